@@ -1,0 +1,91 @@
+// The core catalogue in memory: one core size (CCoreRecord), one loaded
+// core series with its material data (CCoreSeries), and the readers of the
+// series list "Cores series.txt" and of a series database "<series>.txt".
+//
+// The readers take the file's text (UTF-8, already decoded) and never touch
+// a window: the main window opens the files, shows the messages and fills
+// its lists from what they return.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kolvar {
+
+constexpr int kMaxCores = 100;  // core table slots
+constexpr int kMaxGrid = 19;    // flux densities, frequencies
+
+// One core size of a series.
+struct CCoreRecord {
+  std::string name;            // from the header, begins with "QDV"
+  std::string OD0, ID0, H0;    // nominal sizes as written (core label only)
+  double OD = 0, ID = 0, OH = 0;  // mm, used by the calculation
+  double le = 0;               // effective magnetic path length, mm
+  double Ae = 0;               // effective cross-section, mm²
+  double Wa = 0;               // window area ID²·π/4, mm²
+};
+
+struct CMuEntry {
+  double F = 0;   // kHz
+  double mu = 0;  // relative permeability at F
+};
+
+// One loaded core series. Loading another series overwrites it in place.
+struct CCoreSeries {
+  std::array<CCoreRecord, kMaxCores> cores{};
+  int lastCore = -1;  // index of the last loaded core; -1 before any
+  int nB = 0;         // flux-density columns of the loss table
+  int nF = 0;         // frequency rows of the loss table
+  // [0][1..nB]: flux densities in T; [1..nF][0]: frequencies in kHz;
+  // [v][k]: specific loss in W/kg at (F_v, B_k), 0 = no data.
+  double lossTable[20][20] = {};
+  std::array<CMuEntry, 20> muTable{};  // entries 1..nF used
+  double mu = 0;    // permeability in use
+  double ro = 0;    // density, g/cm³
+  double dB = 0;    // largest flux swing, T
+  double tmax = 0;  // highest temperature, °C
+  // False when the loss table cannot be computed on: frequencies or flux
+  // densities that do not strictly ascend, a negative loss, a negative
+  // permeability. The calculation runs refuse such a series.
+  bool lossDataUsable = true;
+
+  // Frequency of the last row of the loss table, the upper bound of F.
+  double LastFrequency() const { return lossTable[nF][0]; }
+};
+
+// What reading a series database text yields besides the series itself.
+struct CSeriesLoadResult {
+  // 1 when the load went through to the end, 0 when it stopped early
+  // (a missing ro, dB or tmax stops it silently, as does a failed lookup).
+  int loaded = 0;
+  // Set when a GetValue lookup failed (a value not ended by a line break):
+  // the key whose lookup failed. The load was abandoned there.
+  std::string failedKey;
+  // Russian texts telling the user what was left out or refused (more than
+  // 100 cores, more than 19 flux densities or frequencies, a loss table
+  // that is not usable). Empty when there is nothing to tell.
+  std::vector<std::string> warnings;
+};
+
+// Reads a series database text into `series` (cores sorted by area product,
+// loss table, permeabilities, ro, dB, tmax). Only the first 100 cores and
+// the first 19 flux densities and frequencies are read; a warning says so
+// when more were there.
+CSeriesLoadResult ParseSeriesDatabase(std::string_view text, CCoreSeries& series);
+
+// What reading "Cores series.txt" yields.
+struct CSeriesListResult {
+  std::vector<std::string> names;  // series1, series2, … up to the first empty one
+  std::string failedKey;           // set when a lookup failed; names hold those read before
+};
+
+// Reads the series names of a series list text.
+CSeriesListResult ParseSeriesList(std::string_view text);
+
+// True iff a series name may name a database file in the program's folder:
+// not empty, no path separator ('/' or '\\'), no "..".
+bool IsSafeSeriesName(std::string_view name);
+
+}  // namespace kolvar

@@ -1,0 +1,38 @@
+// CCoreLossModel: the series' loss grid over frequency and flux density
+// turned into the permeability at the working frequency, the flux swing for
+// a specific-loss budget and the loss of a core stack. Log-log interpolation
+// between neighbouring grid lines, extrapolation with the slope of the
+// first or last interval; natural logarithms.
+#pragma once
+
+#include "catalogue/CoreSeries.h"
+
+namespace kolvar {
+
+class CCoreLossModel {
+ public:
+  explicit CCoreLossModel(CCoreSeries& series) : series_(series) {}
+
+  // Relative permeability at F (kHz), interpolated linearly over ln F; also
+  // stored as series.mu. Needs two frequency rows; with fewer it returns
+  // the permeability of the one row (or series.mu) unchanged.
+  double MuAtFrequency(double F);
+
+  // Design flux swing (T) for the specific-loss budget pFeMax (W/kg) at F:
+  // twice the peak flux density at which the loss equals the budget, capped
+  // at series.dB. Falls back to dB where the cells it needs hold no data or
+  // the table has fewer than two rows or columns. Never nan or infinite.
+  double FluxSwingForLoss(double F, double pFeMax);
+
+  // Specific loss pFe (W/kg) at F (kHz) and peak flux density B (T), and the
+  // loss Pfe = pFe · Ve · ro / 1e6 (W) of a stack of volume Ve (mm³).
+  // Returns false, leaving both unchanged, when a cell around the point is 0
+  // or the table has fewer than two rows or columns, or the result would
+  // not be finite.
+  bool CoreLoss(double F, double B, double Ve, double& pFe, double& Pfe) const;
+
+ private:
+  CCoreSeries& series_;
+};
+
+}  // namespace kolvar

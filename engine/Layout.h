@@ -1,0 +1,42 @@
+// The winding layout on the toroidal stack: windings laid one after another
+// in the winding order, layer by layer around the inside of the hole, with
+// their lengths, resistances, the outline of the wound transformer, the
+// copper losses and the expected temperature.
+#pragma once
+
+#include "Results.h"
+#include "WireTable.h"
+#include "design/DesignInputs.h"
+
+namespace kolvar {
+
+// Working record for one winding, rebuilt for each winding in turn.
+struct CLayerTable {
+  double pitch = 0;    // 1.05 × insulated diameter
+  double spacing = 0;  // 1.15 × insulated diameter
+  double turnLength[101] = {};  // [0]: the surface the winding starts on
+  int turnsInLayer[101] = {};   // layers 1..99, closed by a 0
+  int capacity = 0;
+  int layer = 0;
+  int lastLayerTurns = 0;
+  double innerDiameter = 0;
+  double wireLength = 0;
+};
+
+// Fills pitch, spacing, turnsInLayer, capacity and turnLength from index 1
+// for the wire `wire` in a free hole of diameter x; the caller sets
+// turnLength[0] first.
+void BuildLayerTable(CLayerTable& t, int wire, double x);
+
+// Places `passes` passes (at most t.capacity) from the free diameter x:
+// adds to wireLength and sets layer, lastLayerTurns and innerDiameter.
+void FillLayers(CLayerTable& t, double x, int passes);
+
+// Lays every present winding of the design on the stack (OD, ID, H and the
+// winding values taken from `res` and the converted inputs `in.v`), writes
+// the layout results and their texts and tooltips into `res`. Returns 0
+// when every winding fits, else the code of the first that does not (1
+// primary, 2..4 outputs 1..3, 5 demagnetising winding).
+int LayWindings(const CDesignInputs& in, const CWireTable& wires, CDesignResults& res);
+
+}  // namespace kolvar

@@ -1,0 +1,85 @@
+// CDesignResults: every value of one calculation run, the result texts of
+// the main window's result controls and the texts of its result tooltips;
+// and CalcStatus, the status of the automatic run.
+#pragma once
+
+#include <array>
+#include <string>
+
+namespace kolvar {
+
+// Status of RunAutomatic. 1..5, 10, 32 and 64 are returned alone; the flags
+// 8 and 16 may be combined (0, 8, 16, 24).
+enum CalcStatus : int {
+  CalcOk = 0,
+  CalcPrimaryNotWound = 1,
+  CalcOutput1NotWound = 2,
+  CalcOutput2NotWound = 3,
+  CalcOutput3NotWound = 4,
+  CalcDemagNotWound = 5,
+  CalcTooHot = 8,
+  CalcSwitchDropTooLarge = 10,
+  CalcWindowOverfilled = 16,
+  CalcCoreLossUnavailable = 32,
+  // The inputs cannot be computed on (a zero that would divide, a supply not
+  // above the switch drop, an unusable loss table…); CDesignResults::refusal
+  // holds the message that names the field. Nothing was computed.
+  CalcInputRefused = 64,
+};
+
+// Control ids of the result controls: 1041..1112 (not all are results).
+constexpr int kFirstResultId = 1041;
+constexpr int kLastResultId = 1112;
+
+struct CDesignResults {
+  // Operating point and stack.
+  double delta = 0, dmax = 0, Aeff = 0;
+  int iwMax = 0;
+  double Dw = 0, Hw = 0, Sw = 0, pFeMax = 0, Pallow = 0;
+  double muF = 0, dBdesign = 0;
+  double Pout = 0, Pout1 = 0, Pout2 = 0, Pout3 = 0, eta = 0;
+  double Usw = 0, U1min = 0, U1nom = 0, U1max = 0;
+  double kiUmin = 0, kiUnom = 0, kiUmax = 0;
+  double OD = 0, ID = 0, H = 0, Aestack = 0, Wa = 0, le = 0, Ve = 0;
+  // Windings: 11 primary, 21..23 outputs, 31 demagnetising winding.
+  double w21 = 0, w22 = 0, w23 = 0;
+  double U21 = 0, U22 = 0, U23 = 0;
+  double Irms11 = 0, Irms21 = 0, Irms22 = 0, Irms23 = 0;
+  int iw11 = 0, iw21 = 0, iw22 = 0, iw23 = 0, iw31 = 0;
+  double Aw11 = 0, Aw21 = 0, Aw22 = 0, Aw23 = 0, Aw31 = 0;
+  double Acu11 = 0, Acu21 = 0, Acu22 = 0, Acu23 = 0, Acu31 = 0, Acu = 0;
+  double kac11 = 1, kac21 = 1, kac22 = 1, kac23 = 1;
+  double J11 = 0, J21 = 0, J22 = 0, J23 = 0;
+  double L1 = 0, dBwork = 0, pFe = 0, Pfe = 0;
+  double I1load = 0, I1dc = 0, Imag = 0, I1max = 0;
+  double kof = 0;
+  // Winding layout.
+  double nl11 = 0, nl21 = 0, nl22 = 0, nl23 = 0, nl31 = 0;
+  double l11 = 0, l21 = 0, l22 = 0, l23 = 0;
+  double R11 = 0, R21 = 0, R22 = 0, R23 = 0;
+  double Rac11 = 0, Rac21 = 0, Rac22 = 0, Rac23 = 0;
+  double P11 = 0, P21 = 0, P22 = 0, P23 = 0;
+  double Pcu = 0, Ptot = 0, dT = 0, Tt = 0, Dt = 0, Ht = 0;
+  double Pin = 0, Iac = 0, Pgab = 0;
+  // True once a run has computed delta, the RMS currents and j (the
+  // diameter spins need them).
+  bool haveRun = false;
+  // The message of the last CalcInputRefused.
+  std::string refusal;
+
+  // Text of result control `id` (1041..1112; 1082 is the inductance unit).
+  std::string& Text(int id) { return texts_[static_cast<size_t>(id - kFirstResultId)]; }
+  const std::string& Text(int id) const { return texts_[static_cast<size_t>(id - kFirstResultId)]; }
+  // Text of the result tooltip with that tool number (the result control
+  // it lies over: 1047, 1049..1053, 1055, 1057, 1062, 1084..1086, 1088,
+  // 1092..1094). Tips of tools that the window never registered are kept
+  // but shown nowhere.
+  std::string& Tip(int tool) { return tips_[static_cast<size_t>(tool - kFirstResultId)]; }
+  const std::string& Tip(int tool) const { return tips_[static_cast<size_t>(tool - kFirstResultId)]; }
+
+ private:
+  std::array<std::string, kLastResultId - kFirstResultId + 1> texts_{};
+  std::array<std::string, kLastResultId - kFirstResultId + 1> tips_{};
+};
+
+}  // namespace kolvar
