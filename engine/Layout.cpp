@@ -1,1 +1,249 @@
-// (being written)
+// The winding layout on the toroidal stack.
+#include "Layout.h"
+
+#include <cmath>
+#include <string>
+
+#include "catalogue/TextRules.h"
+
+namespace kolvar {
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+constexpr double kResistivity = 0.0175;  // Ω·mm²/m, copper at 20 °C
+constexpr double kTempCoeff = 0.00428;   // per °C, copper
+constexpr int kMaxLayers = 99;
+// Turns of one layer are capped so that the capacity sum cannot overflow
+// however wide a (nonsensical) hole is.
+constexpr double kMaxTurnsInLayer = 1e7;
+constexpr const char* kLayerStem = "Число слоев ";
+
+int ClampWire(int wire) {
+  if (wire < 0) return 0;
+  if (wire >= kWireCount) return kWireCount - 1;
+  return wire;
+}
+
+// Passes of a winding: the whole part of its turns times its wires, never
+// negative. Kept as a real so that a huge count does not overflow before
+// it is compared with the capacity.
+double Passes(double turns, int wires) {
+  const double p = std::trunc(turns) * static_cast<double>(wires);
+  return p > 0 ? p : 0;
+}
+
+std::string LayerText(double nl) { return Format("Число слоев %.3f", nl); }
+
+// The windings in the order of their codes 1..5.
+enum Winding { kPrimary = 0, kOut1, kOut2, kOut3, kDemag, kWindingCount };
+
+struct CWindingRefs {
+  double passes = 0;
+  int wires = 1;  // parallel conductors
+  int wire = 0;   // standard-wire index
+  bool present = false;
+  double* nl = nullptr;
+  double* l = nullptr;  // null for the demagnetising winding
+  double* R = nullptr;
+  int lengthText = 0, resistanceText = 0;
+};
+
+}  // namespace
+
+void BuildLayerTable(CLayerTable& t, int wire, double x) {
+  const double d = CWireTable::insulatedDiameter[ClampWire(wire)];
+  t.pitch = 1.05 * d;
+  t.spacing = 1.15 * d;
+  t.capacity = 0;
+  int k = 1;
+  while (x >= t.pitch) {
+    const double free = x - t.spacing;
+    const double s = free > 0 ? t.spacing / free : 0;
+    if (s > 0 && s <= 1) {
+      // A turn centred on the circle of diameter x − spacing takes the
+      // angle 2·asin(s) of it.
+      double turns = 2 * kPi / (2 * std::asin(s));
+      if (turns > kMaxTurnsInLayer) turns = kMaxTurnsInLayer;
+      t.turnsInLayer[k] = static_cast<int>(turns);
+      t.turnLength[k] = t.turnLength[k - 1] + (k % 2 == 1 ? 4 : 2) * t.pitch;
+    } else if (x > t.pitch) {
+      t.turnsInLayer[k] = 1;
+      t.turnLength[k] = t.turnLength[k - 1] + 2 * t.pitch;
+    } else {
+      t.turnsInLayer[k] = 0;
+      t.turnLength[k] = 0;
+    }
+    t.capacity += t.turnsInLayer[k];
+    ++k;
+    x -= 2 * t.pitch;
+    if (k > kMaxLayers) break;
+  }
+  t.turnsInLayer[k] = 0;
+  t.turnLength[k] = 0;
+}
+
+void FillLayers(CLayerTable& t, double x, int passes) {
+  int k = 1;
+  // The passes never exceed the capacity, so the closing 0 of the table is
+  // not passed; the bound on k only guards a caller that broke that rule.
+  while (passes > t.turnsInLayer[k] && k < kMaxLayers + 1) {
+    t.wireLength += t.turnsInLayer[k] * t.turnLength[k];
+    passes -= t.turnsInLayer[k];
+    ++k;
+    x -= 2 * t.pitch;
+  }
+  t.wireLength += passes * t.turnLength[k];
+  t.layer = k;
+  t.lastLayerTurns = passes;
+  t.innerDiameter = x;
+}
+
+int LayWindings(const CDesignInputs& in, const CWireTable& wires, CDesignResults& res) {
+  const CDesignValues& v = in.v;
+  CWindingRefs w[kWindingCount];
+  // clang-format off
+  //              passes                 wires  wire      present      layers     length    resistance  texts
+  w[kPrimary] = {Passes(v.w11, v.n11),  v.n11, res.iw11, true,        &res.nl11, &res.l11, &res.R11, 1063, 1067};
+  w[kOut1]    = {Passes(res.w21, v.n21), v.n21, res.iw21, v.U2_1 != 0, &res.nl21, &res.l21, &res.R21, 1064, 1069};
+  w[kOut2]    = {Passes(res.w22, v.n22), v.n22, res.iw22, v.U2_2 != 0, &res.nl22, &res.l22, &res.R22, 1065, 1070};
+  w[kOut3]    = {Passes(res.w23, v.n23), v.n23, res.iw23, v.U2_3 != 0, &res.nl23, &res.l23, &res.R23, 1066, 1072};
+  w[kDemag]   = {Passes(v.w11, 1),       1,     res.iw31, v.d31 != 0,  &res.nl31, nullptr,  nullptr,  0,    0};
+  // clang-format on
+
+  static constexpr Winding kPrimaryFirst[] = {kPrimary, kOut1, kOut2, kOut3, kDemag};
+  static constexpr Winding kOutputsFirst[] = {kOut1, kOut2, kOut3, kPrimary, kDemag};
+  const Winding* order = in.pri_sec == 0 ? kPrimaryFirst : kOutputsFirst;
+
+  res.R11 = res.R21 = res.R22 = res.R23 = 0;
+  res.Dt = res.OD;
+  res.Ht = res.H;
+
+  const double ID = res.ID;
+  double x = ID;
+  double baseLength = res.OD + 2 * res.H - ID;
+  std::string layerText[kWindingCount];
+  for (int i = 0; i < kWindingCount; ++i) layerText[i] = kLayerStem;
+
+  CLayerTable t;
+  for (int step = 0; step < kWindingCount; ++step) {
+    const Winding id = order[step];
+    CWindingRefs& W = w[id];
+    if (!W.present) continue;
+
+    t = CLayerTable{};
+    t.turnLength[0] = baseLength;
+    BuildLayerTable(t, W.wire, x);
+    if (W.passes > t.capacity) return id + 1;
+
+    if (W.passes == 0 && t.capacity == 0) {
+      // Nothing to wind in a hole that holds nothing: the winding takes no
+      // room and the next one starts where this one would have.
+      *W.nl = 0;
+      if (W.l != nullptr) {
+        *W.l = 0;
+        *W.R = 0;
+        res.Text(W.lengthText) = Format("%.3f", *W.l);
+        res.Text(W.resistanceText) = Format("%.3f", *W.R * 1000);
+      }
+      layerText[id] = LayerText(0);
+      continue;
+    }
+
+    t.wireLength = 0;
+    FillLayers(t, x, static_cast<int>(W.passes));
+    // turnsInLayer[layer] is at least the passes of the last layer, and at
+    // least 1 when the hole holds any layer.
+    const int lastCapacity = t.turnsInLayer[t.layer];
+    const double nl =
+        (lastCapacity > 0 ? static_cast<double>(t.lastLayerTurns) / lastCapacity : 0) +
+        (t.layer - 1);
+    *W.nl = nl;
+    layerText[id] = LayerText(nl);
+
+    double xNext = x;
+    if (W.l != nullptr) {
+      if (W.wires > 0) {
+        *W.l = t.wireLength / 1000 / W.wires;
+        *W.R = *W.l * kResistivity / wires.copperArea[ClampWire(W.wire)] / W.wires;
+      } else {
+        *W.l = 0;
+        *W.R = 0;
+      }
+      res.Text(W.lengthText) = Format("%.3f", *W.l);
+      res.Text(W.resistanceText) = Format("%.3f", *W.R * 1000);
+      xNext = x - 2 * nl * t.pitch;
+    }
+
+    // Outline: the area K that the windings so far take in the hole, the
+    // same area assumed around the outside of the stack.
+    const double a = t.innerDiameter;
+    double K;
+    if (t.lastLayerTurns >= 2) {
+      const double b = a - 2 * t.pitch;
+      K = kPi / 4 *
+          (ID * ID - a * a + t.lastLayerTurns * (a * a - b * b) / t.turnsInLayer[t.layer]);
+    } else {
+      K = kPi / 4 * (ID * ID - a * a + t.pitch * t.pitch);
+    }
+    res.Dw = std::sqrt(res.OD * res.OD + 4 * K / kPi);
+    res.Hw = ID > 0 ? res.H + 2 * K / (kPi * ID) : res.H;
+    res.Sw = kPi * (res.Dw * res.Hw + res.Dw * res.Dw / 2) / 100;
+    res.Dt += 2 * t.pitch * ((t.layer + 1) / 2);
+    res.Ht += 2 * t.pitch * t.layer;
+
+    x = xNext;
+    baseLength = t.turnLength[t.layer] + 4 * t.pitch;
+  }
+
+  // Losses and temperature: the copper resistance depends on the winding
+  // temperature, which depends on the losses.
+  const double tamax = v.tamax;
+  res.dT = 0;
+  for (int iteration = 0; iteration < 5; ++iteration) {
+    const double kT = 1 + kTempCoeff * (res.dT + tamax - 20);
+    res.Rac11 = res.kac11 * res.R11 * kT;
+    res.P11 = res.Rac11 * res.Irms11 * res.Irms11;
+    res.Rac21 = res.kac21 * res.R21 * kT;
+    res.P21 = res.Rac21 * res.Irms21 * res.Irms21;
+    res.Rac22 = res.kac22 * res.R22 * kT;
+    res.P22 = res.Rac22 * res.Irms22 * res.Irms22;
+    res.Rac23 = res.kac23 * res.R23 * kT;
+    res.P23 = res.Rac23 * res.Irms23 * res.Irms23;
+    res.Pcu = ((res.P11 + res.P21) + res.P22) + res.P23;
+    res.Ptot = res.Pcu + res.Pfe;
+    // No cooling surface or no loss: no rise (never a power of a negative
+    // number or a division by zero).
+    const double load = res.Sw > 0 ? 1000 * res.Ptot / res.Sw : 0;
+    res.dT = load > 0 ? std::pow(load, 0.9) : 0;
+    if (!std::isfinite(res.dT)) res.dT = 0;
+    res.Tt = res.dT + tamax;
+  }
+
+  res.Tip(1047) = layerText[kPrimary];
+  res.Tip(1052) = layerText[kDemag];
+  res.Tip(1050) = layerText[kOut1];
+  res.Tip(1053) = layerText[kOut2];
+  res.Tip(1055) = layerText[kOut3];
+  res.Text(1091) = Format("%.3f", res.Pcu);
+  res.Text(1073) = Format("%.3f", res.P11);
+  if (w[kOut1].present) {
+    res.Text(1078) = Format("%.4f", res.kac21);
+    res.Text(1074) = Format("%.3f", res.P21);
+  }
+  if (w[kOut2].present) {
+    res.Text(1079) = Format("%.4f", res.kac22);
+    res.Text(1075) = Format("%.3f", res.P22);
+  }
+  if (w[kOut3].present) {
+    res.Text(1080) = Format("%.4f", res.kac23);
+    res.Text(1076) = Format("%.3f", res.P23);
+  }
+  res.Text(1087) = Format("%.3f", res.Ptot);
+  res.Text(1095) = Format("%.1f", res.dT);
+  res.Text(1083) = Format("%.1f", res.Tt);
+  res.Text(1081) = Format("%.1f x %.1f", res.Dt, res.Ht);
+  return 0;
+}
+
+}  // namespace kolvar

@@ -1,0 +1,344 @@
+// The winding layout: layer tables, filling, the order and chaining of the
+// windings, the outline, and the losses and temperature.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "engine/Layout.h"
+
+namespace kolvar {
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+constexpr int kWire05 = 29;             // 0.5 mm, 0.569 mm over the enamel
+constexpr int kWire063 = 0;             // 0.063 mm, 0.085 mm over the enamel
+constexpr int kWire15 = 48;             // 1.5 mm, 1.608 mm over the enamel
+const double kPitch05 = 1.05 * 0.569;   // 0.59745 mm
+const double kPitch063 = 1.05 * 0.085;  // 0.08925 mm
+const double kPitch15 = 1.05 * 1.608;   // 1.6884 mm
+
+TEST(LayerTable, HoleNarrowerThanOnePitchHoldsNothing) {
+  CLayerTable t;
+  BuildLayerTable(t, kWire15, 1.6);  // pitch 1.6884 mm
+  EXPECT_EQ(t.capacity, 0);
+  EXPECT_EQ(t.turnsInLayer[1], 0);
+  // A hole of exactly one pitch has a layer that takes no turn.
+  BuildLayerTable(t, kWire15, kPitch15);
+  EXPECT_EQ(t.capacity, 0);
+}
+
+TEST(LayerTable, NarrowingHoleEndsInOneTurnLayers) {
+  // 1.5 mm wire in a 10 mm hole: pitch p = 1.6884, spacing 1.8492.
+  //  layer 1, x = 10:      s = 1.8492/8.1508 = 0.22687, π/asin(s) = 13.73 → 13
+  //  layer 2, x = 6.6232:  s = 1.8492/4.7740 = 0.38735, π/asin(s) = 7.90  → 7
+  //  layer 3, x = 3.2464:  narrower than two spacings → 1 turn, +2p
+  //  x = −0.1304 < p: no layer 4.
+  CLayerTable t;
+  t.turnLength[0] = 0;
+  BuildLayerTable(t, kWire15, 10);
+  EXPECT_EQ(t.turnsInLayer[1], 13);
+  EXPECT_EQ(t.turnsInLayer[2], 7);
+  EXPECT_EQ(t.turnsInLayer[3], 1);
+  EXPECT_EQ(t.turnsInLayer[4], 0);
+  EXPECT_EQ(t.capacity, 21);
+  EXPECT_NEAR(t.turnLength[1], 4 * kPitch15, 1e-12);
+  EXPECT_NEAR(t.turnLength[2], 6 * kPitch15, 1e-12);
+  EXPECT_NEAR(t.turnLength[3], 8 * kPitch15, 1e-12);  // one-turn layer: +2p although odd
+
+  // A hole between one pitch and two spacings takes one turn.
+  BuildLayerTable(t, kWire15, 3.6);
+  EXPECT_EQ(t.capacity, 1);
+  EXPECT_EQ(t.turnsInLayer[1], 1);
+}
+
+TEST(LayerTable, TurnLengthGrowsByFourAndTwoPitches) {
+  CLayerTable t;
+  t.turnLength[0] = 24;  // L0
+  BuildLayerTable(t, kWire063, 20);
+  EXPECT_NEAR(t.turnLength[1], 24 + 4 * kPitch063, 1e-12);
+  EXPECT_NEAR(t.turnLength[2], 24 + 6 * kPitch063, 1e-12);
+  EXPECT_NEAR(t.turnLength[3], 24 + 10 * kPitch063, 1e-12);
+  EXPECT_NEAR(t.turnLength[4], 24 + 12 * kPitch063, 1e-12);
+}
+
+TEST(LayerTable, AtMost99Layers) {
+  // 0.063 mm wire in a 100 mm hole: room for 560 layers of 2p = 0.1785 mm,
+  // but the table closes after layer 99.
+  CLayerTable t;
+  BuildLayerTable(t, kWire063, 100);
+  EXPECT_GT(t.turnsInLayer[99], 0);
+  EXPECT_EQ(t.turnsInLayer[100], 0);
+  int sum = 0;
+  for (int k = 1; k <= 99; ++k) sum += t.turnsInLayer[k];
+  EXPECT_EQ(t.capacity, sum);
+  // Filled to capacity, the winding ends in layer 99.
+  t.wireLength = 0;
+  FillLayers(t, 100, t.capacity);
+  EXPECT_EQ(t.layer, 99);
+  EXPECT_EQ(t.lastLayerTurns, t.turnsInLayer[99]);
+  EXPECT_NEAR(t.innerDiameter, 100 - 98 * 2 * kPitch063, 1e-9);
+}
+
+TEST(LayerTable, FillingLayerByLayer) {
+  // 1.5 mm wire, 10 mm hole: layers of 13, 7, 1 turns (see above).
+  CLayerTable t;
+  t.turnLength[0] = 30;
+  BuildLayerTable(t, kWire15, 10);
+  t.wireLength = 0;
+  FillLayers(t, 10, 13);  // exactly layer 1
+  EXPECT_EQ(t.layer, 1);
+  EXPECT_EQ(t.lastLayerTurns, 13);
+  EXPECT_EQ(t.innerDiameter, 10);
+  EXPECT_NEAR(t.wireLength, 13 * (30 + 4 * kPitch15), 1e-9);
+  t.wireLength = 0;
+  FillLayers(t, 10, 14);  // one pass more starts layer 2
+  EXPECT_EQ(t.layer, 2);
+  EXPECT_EQ(t.lastLayerTurns, 1);
+  EXPECT_NEAR(t.innerDiameter, 10 - 2 * kPitch15, 1e-12);
+  EXPECT_NEAR(t.wireLength, 13 * (30 + 4 * kPitch15) + (30 + 6 * kPitch15), 1e-9);
+}
+
+// A 20 × 10 × 7 mm stack (OD × ID × H): the first winding starts on a
+// turn length of OD + 2H − ID = 24 mm. 0.5 mm wire: p = 0.59745 mm,
+// spacing 0.65435 mm; at x = 10 mm s = 0.65435/9.34565 = 0.070016,
+// π/asin(s) = 44.83 → 44 turns in layer 1, 39 in layer 2.
+class LayoutTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    wires.FillCopperAreas();
+    in.v = CDesignValues{};
+    in.pri_sec = 0;
+    in.v.w11 = 10;
+    in.v.n11 = 1;
+    in.v.n21 = in.v.n22 = in.v.n23 = 1;
+    in.v.tamax = 55;
+    res = CDesignResults{};
+    res.OD = 20;
+    res.ID = 10;
+    res.H = 7;
+    res.iw11 = res.iw21 = res.iw22 = res.iw23 = res.iw31 = kWire05;
+    res.Pfe = 1;
+  }
+
+  // Sets the text and tip of every control a call may write to a marker.
+  void MarkTexts() {
+    for (int id = kFirstResultId; id <= kLastResultId; ++id) {
+      res.Text(id) = "old";
+      res.Tip(id) = "old";
+    }
+  }
+
+  CWireTable wires;
+  CDesignInputs in;
+  CDesignResults res;
+};
+
+TEST_F(LayoutTest, SinglePassPrimaryAndTheOutline) {
+  // One turn of 0.5 mm wire, no output, no demagnetising winding, no
+  // current: the whole loss is the core's 1 W.
+  in.v.w11 = 1;
+  res.Irms11 = 0;
+  ASSERT_EQ(LayWindings(in, wires, res), 0);
+  // One pass of 24 + 4p = 26.3898 mm.
+  EXPECT_NEAR(res.l11, 0.0263898, 1e-12);
+  EXPECT_NEAR(res.nl11, 1.0 / 44, 1e-15);
+  EXPECT_EQ(res.Tip(1047), "Число слоев 0.023");
+  // One pass in the last layer: K = π/4 · p² = 0.280345 mm²;
+  // Dw = √(400 + p²) = 20.008922, Hw = 7 + p²/20 = 7.017847;
+  // Sw = π·(Dw·Hw + Dw²/2)/100 = 10.700203 cm².
+  EXPECT_NEAR(res.Dw, 20.008921672656, 1e-9);
+  EXPECT_NEAR(res.Hw, 7.017847325125, 1e-9);
+  EXPECT_NEAR(res.Sw, 10.700202710439, 1e-9);
+  // Dt = 20 + 2p·⌈1/2⌉, Ht = 7 + 2p·1: 21.1949 × 8.1949.
+  EXPECT_NEAR(res.Dt, 21.1949, 1e-12);
+  EXPECT_NEAR(res.Ht, 8.1949, 1e-12);
+  EXPECT_EQ(res.Text(1081), "21.2 x 8.2");
+  // dT = (1000 · 1 W / 10.700203 cm²)^0.9 = 59.367 °C, Tt = 114.367 °C.
+  EXPECT_EQ(res.Pcu, 0);
+  EXPECT_EQ(res.Ptot, 1);
+  EXPECT_NEAR(res.dT, 59.36728597620, 1e-8);
+  EXPECT_NEAR(res.Tt, 114.36728597620, 1e-8);
+  EXPECT_EQ(res.Text(1095), "59.4");
+  EXPECT_EQ(res.Text(1083), "114.4");
+  EXPECT_EQ(res.Text(1087), "1.000");
+  // No demagnetising winding, no outputs: their tips carry no number.
+  EXPECT_EQ(res.Tip(1052), "Число слоев ");
+  EXPECT_EQ(res.Tip(1050), "Число слоев ");
+}
+
+TEST_F(LayoutTest, TwoPassesUseTheAnnulusFraction) {
+  // Two passes in layer 1: K = π/4 · 2·(10² − (10 − 2p)²)/44 = 0.802185 mm²
+  // instead of the single pass's π/4·p².
+  in.v.w11 = 2;
+  ASSERT_EQ(LayWindings(in, wires, res), 0);
+  const double K = 0.8021847635861;
+  EXPECT_NEAR(res.Dw, std::sqrt(400 + 4 * K / kPi), 1e-9);
+  EXPECT_NEAR(res.Hw, 7 + 2 * K / (kPi * 10), 1e-9);
+}
+
+TEST_F(LayoutTest, OnlyThePrimaryCarriesTheCopperLoss) {
+  // 10 turns of 0.5 mm: l = 10 · 26.3898 mm = 0.263898 m,
+  // R20 = 0.263898 · 0.0175 / 0.1963495 = 23.5204 mΩ.
+  res.Irms11 = 2;
+  res.kac11 = 1.2;
+  ASSERT_EQ(LayWindings(in, wires, res), 0);
+  EXPECT_NEAR(res.R11, 0.0235203758564, 1e-12);
+  EXPECT_EQ(res.Text(1063), "0.264");
+  EXPECT_EQ(res.Text(1067), "23.520");
+  EXPECT_EQ(res.Pcu, res.P11);
+  EXPECT_EQ(res.Ptot, res.P11 + 1);
+  EXPECT_EQ(res.Text(1091), res.Text(1073));
+  // Five substitutions of the temperature into the copper resistance.
+  double dT = 0, P11 = 0;
+  for (int i = 0; i < 5; ++i) {
+    P11 = 1.2 * res.R11 * (1 + 0.00428 * (dT + 55 - 20)) * 4;
+    dT = std::pow(1000 * (P11 + 1) / res.Sw, 0.9);
+  }
+  EXPECT_DOUBLE_EQ(res.P11, P11);
+  EXPECT_DOUBLE_EQ(res.dT, dT);
+  EXPECT_DOUBLE_EQ(res.Tt, dT + 55);
+}
+
+TEST_F(LayoutTest, OutputsFirstWithOutputOneAbsent) {
+  // pri_sec = 1, output 1 absent: output 2 (10 turns) is laid first, at
+  // the hole with the base turn length 24 mm: l22 = 0.263898 m,
+  // R22 = 23.5204 mΩ, 10/44 = 0.227 layer.
+  in.pri_sec = 1;
+  in.v.U2_2 = 12;
+  res.w22 = 10;
+  in.v.w11 = 1;
+  ASSERT_EQ(LayWindings(in, wires, res), 0);
+  EXPECT_NEAR(res.l22, 0.263898, 1e-12);
+  EXPECT_EQ(res.Text(1065), "0.264");
+  EXPECT_EQ(res.Text(1070), "23.520");
+  EXPECT_EQ(res.Tip(1053), "Число слоев 0.227");
+  EXPECT_EQ(res.R21, 0);
+  // The primary follows at x = 10 − 2·(10/44)·p with the base turn length
+  // of layer 1 plus 4p: 24 + 8p.
+  CLayerTable t;
+  t.turnLength[0] = 24 + 8 * kPitch05;
+  BuildLayerTable(t, kWire05, 10 - 2 * (10.0 / 44) * kPitch05);
+  EXPECT_NEAR(res.l11, t.turnLength[1] / 1000, 1e-12);
+  EXPECT_NEAR(res.nl11, 1.0 / t.turnsInLayer[1], 1e-15);
+}
+
+TEST_F(LayoutTest, FractionalTurnsAreCut) {
+  // A 40 mm hole of 0.063 mm wire: 1282 turns in layer 1 (s = 0.09775 /
+  // 39.90225). 185.7 turns × 2 wires → 370 passes, 0.289 layer (372 passes
+  // would show 0.290); each conductor is 185 turns long.
+  res.OD = 60;
+  res.ID = 40;
+  res.H = 10;
+  res.iw11 = res.iw31 = kWire063;
+  in.v.w11 = 185.7;
+  in.v.n11 = 2;
+  in.v.d31 = 0.063;
+  ASSERT_EQ(LayWindings(in, wires, res), 0);
+  EXPECT_NEAR(res.nl11, 370.0 / 1282, 1e-15);
+  EXPECT_EQ(res.Tip(1047), "Число слоев 0.289");
+  EXPECT_NEAR(res.l11, 185 * (60 + 20 - 40 + 4 * kPitch063) / 1000, 1e-12);
+  // The demagnetising winding: 185 passes from x = 40 − 2·0.28861·p =
+  // 39.948483 mm, where layer 1 takes 1280 turns.
+  EXPECT_NEAR(res.nl31, 185.0 / 1280, 1e-15);
+  EXPECT_EQ(res.Tip(1052), "Число слоев 0.145");
+}
+
+TEST_F(LayoutTest, FirstFailingWindingByOrder) {
+  // A 10 mm hole of 0.5 mm wire takes 44 + 39 + 33 + … turns, well below
+  // 1000: a 1000-turn winding never fits.
+  struct Case {
+    const char* name;
+    int priSec;
+    double w11, w21, w22, w23;
+    double d31;
+    int expected;
+  } cases[] = {
+      {"primary first, primary too big", 0, 1000, 10, 10, 10, 0.5, 1},
+      {"primary first, output 1 too big", 0, 10, 1000, 1000, 10, 0.5, 2},
+      {"primary first, output 2 too big", 0, 10, 10, 1000, 1000, 0.5, 3},
+      {"primary first, output 3 too big", 0, 10, 10, 10, 1000, 0.5, 4},
+      {"outputs first, output 3 before the primary", 1, 1000, 10, 10, 1000, 0.5, 4},
+      {"outputs first, primary too big", 1, 1000, 10, 10, 10, 0.5, 1},
+      {"demagnetising winding last", 0, 100, 10, 10, 10, 0.5, 5},
+      {"no demagnetising winding", 0, 100, 10, 10, 10, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    MarkTexts();
+    in.pri_sec = c.priSec;
+    in.v.U2_1 = in.v.U2_2 = in.v.U2_3 = 5;
+    in.v.w11 = c.w11;
+    res.w21 = c.w21;
+    res.w22 = c.w22;
+    res.w23 = c.w23;
+    in.v.d31 = c.d31;
+    res.R11 = res.R21 = res.R22 = res.R23 = 7;
+    res.Ptot = -3;
+    EXPECT_EQ(LayWindings(in, wires, res), c.expected);
+    if (c.expected == 0) continue;
+    // Losses, temperature, outline text and tips keep what they held.
+    EXPECT_EQ(res.Ptot, -3);
+    EXPECT_EQ(res.Text(1087), "old");
+    EXPECT_EQ(res.Text(1081), "old");
+    EXPECT_EQ(res.Tip(1047), "old");
+    // The failing winding has no resistance.
+    const double* R[] = {&res.R11, &res.R21, &res.R22, &res.R23};
+    if (c.expected <= 4) {
+      EXPECT_EQ(*R[c.expected - 1], 0);
+    }
+  }
+}
+
+TEST_F(LayoutTest, WindingsLaidBeforeAFailureKeepTheirResults) {
+  // Primary first; output 1 does not fit. The primary's length and
+  // resistance are written, output 2 is never tried.
+  MarkTexts();
+  in.v.U2_1 = in.v.U2_2 = 5;
+  res.w21 = 1000;
+  res.w22 = 10;
+  ASSERT_EQ(LayWindings(in, wires, res), 2);
+  EXPECT_EQ(res.Text(1063), "0.264");
+  EXPECT_GT(res.R11, 0);
+  EXPECT_EQ(res.R22, 0);
+  EXPECT_EQ(res.Text(1065), "old");
+}
+
+TEST_F(LayoutTest, WindingsWithoutPassesGiveNoNan) {
+  // Half a turn is no pass; in an 0.5 mm hole nothing fits at all.
+  MarkTexts();
+  in.v.w11 = 0.5;
+  in.v.d31 = 0.5;
+  in.v.U2_1 = 5;
+  res.w21 = 3;
+  in.v.n21 = 0;  // no parallel wire: no pass and no conductor
+  res.Sw = 0;
+  res.ID = 0.5;
+  ASSERT_EQ(LayWindings(in, wires, res), 0);
+  EXPECT_EQ(res.nl11, 0);
+  EXPECT_EQ(res.nl21, 0);
+  EXPECT_EQ(res.nl31, 0);
+  EXPECT_EQ(res.l21, 0);
+  EXPECT_EQ(res.R21, 0);
+  EXPECT_EQ(res.Tip(1047), "Число слоев 0.000");
+  EXPECT_EQ(res.Tip(1052), "Число слоев 0.000");
+  // No surface and no loss: no rise.
+  EXPECT_EQ(res.dT, 0);
+  for (int id = kFirstResultId; id <= kLastResultId; ++id) {
+    SCOPED_TRACE(id);
+    EXPECT_EQ(res.Text(id).find("nan"), std::string::npos);
+    EXPECT_EQ(res.Text(id).find("inf"), std::string::npos);
+    EXPECT_EQ(res.Tip(id).find("nan"), std::string::npos);
+  }
+  // The same in a hole with room: no passes, no layer, no length.
+  SetUp();
+  in.v.w11 = 0;
+  ASSERT_EQ(LayWindings(in, wires, res), 0);
+  EXPECT_EQ(res.nl11, 0);
+  EXPECT_EQ(res.l11, 0);
+  EXPECT_TRUE(std::isfinite(res.dT));
+}
+
+}  // namespace
+}  // namespace kolvar
