@@ -1,1 +1,144 @@
-// (being written)
+#include "DesignInputs.h"
+
+#include "catalogue/TextRules.h"
+
+namespace kolvar {
+
+namespace {
+
+using In = CDesignInputs;
+
+constexpr CDesignField Text(const char* key, std::string In::*member) {
+  return CDesignField{key, member, nullptr};
+}
+constexpr CDesignField Integer(const char* key, int In::*member) {
+  return CDesignField{key, nullptr, member};
+}
+
+// The real fields converted by both runs, each with the value it feeds.
+struct RealField {
+  std::string In::*text;
+  double CDesignValues::*value;
+};
+
+constexpr RealField kCommonReals[] = {
+    {&In::F, &CDesignValues::F},         {&In::ki, &CDesignValues::ki},
+    {&In::Rds, &CDesignValues::Rds},     {&In::Unas, &CDesignValues::Unas},
+    {&In::ko, &CDesignValues::ko},       {&In::j, &CDesignValues::j},
+    {&In::Ud1, &CDesignValues::Ud1},     {&In::Ud2, &CDesignValues::Ud2},
+    {&In::Ud3, &CDesignValues::Ud3},     {&In::Umin, &CDesignValues::Umin},
+    {&In::Unom, &CDesignValues::Unom},   {&In::Umax, &CDesignValues::Umax},
+    {&In::U2_1, &CDesignValues::U2_1},   {&In::U2_2, &CDesignValues::U2_2},
+    {&In::U2_3, &CDesignValues::U2_3},   {&In::I2_1, &CDesignValues::I2_1},
+    {&In::I2_2, &CDesignValues::I2_2},   {&In::I2_3, &CDesignValues::I2_3},
+    {&In::d31, &CDesignValues::d31},     {&In::tamax, &CDesignValues::tamax},
+    {&In::tdmax, &CDesignValues::tdmax}, {&In::Racdc0, &CDesignValues::Racdc0},
+};
+
+// The wire diameters that only the optimisation run takes from the window.
+constexpr RealField kWireReals[] = {
+    {&In::d11, &CDesignValues::d11},
+    {&In::d21, &CDesignValues::d21},
+    {&In::d22, &CDesignValues::d22},
+    {&In::d23, &CDesignValues::d23},
+};
+
+struct CountField {
+  std::string In::*text;
+  int CDesignValues::*value;
+};
+
+constexpr CountField kWireCounts[] = {
+    {&In::n11, &CDesignValues::n11},
+    {&In::n21, &CDesignValues::n21},
+    {&In::n22, &CDesignValues::n22},
+    {&In::n23, &CDesignValues::n23},
+};
+
+// The part shared by both conversions: the real fields by the comma rule,
+// then the two normalisations (Rac/Rdc at least 1, an empty stack count
+// taken as one core) and the stack count.
+void ConvertCommon(CDesignInputs& in) {
+  for (const RealField& f : kCommonReals) in.v.*f.value = CommaAtof(in.*f.text);
+  if (in.v.Racdc0 < 1) {
+    in.v.Racdc0 = 1;
+    in.Racdc0 = "1";
+  }
+  if (in.stek.empty()) in.stek = "1";
+  in.v.stek = CAtoi(in.stek);
+}
+
+}  // namespace
+
+const CDesignField kDesignFields[kDesignFieldCount] = {
+    Text("series", &In::series),  Text("core", &In::core),
+    Text("F", &In::F),            Text("ki", &In::ki),
+    Text("Rds", &In::Rds),        Text("Unas", &In::Unas),
+    Integer("rds", &In::rds),     Text("ko", &In::ko),
+    Text("j", &In::j),            Text("Umin", &In::Umin),
+    Text("Unom", &In::Unom),      Text("Umax", &In::Umax),
+    Integer("setevoe", &In::setevoe), Integer("stab", &In::stab),
+    Text("U2_1", &In::U2_1),      Text("U2_2", &In::U2_2),
+    Text("U2_3", &In::U2_3),      Text("I2_1", &In::I2_1),
+    Text("I2_2", &In::I2_2),      Text("I2_3", &In::I2_3),
+    Text("Ud1", &In::Ud1),        Text("Ud2", &In::Ud2),
+    Text("Ud3", &In::Ud3),        Integer("pri_sec", &In::pri_sec),
+    Text("stek", &In::stek),      Text("tamax", &In::tamax),
+    Text("tdmax", &In::tdmax),    Text("Racdc0", &In::Racdc0),
+    Text("w11", &In::w11),        Text("d11", &In::d11),
+    Text("d21", &In::d21),        Text("d22", &In::d22),
+    Text("d23", &In::d23),        Text("d31", &In::d31),
+    Text("n11", &In::n11),        Text("n21", &In::n21),
+    Text("n22", &In::n22),        Text("n23", &In::n23),
+};
+
+std::string* FindTextField(CDesignInputs& in, std::string_view key) {
+  for (const CDesignField& f : kDesignFields) {
+    if (key == f.key) return f.text ? &(in.*f.text) : nullptr;
+  }
+  return nullptr;
+}
+
+void ConvertForAutomatic(CDesignInputs& in) { ConvertCommon(in); }
+
+void ConvertForOptimisation(CDesignInputs& in) {
+  ConvertCommon(in);
+  for (const RealField& f : kWireReals) in.v.*f.value = CommaAtof(in.*f.text);
+  // The turns edit takes digits only, so its text is read without the comma step.
+  in.v.w11 = CAtof(in.w11);
+  for (const CountField& f : kWireCounts) in.v.*f.value = CAtoi(in.*f.text);
+}
+
+bool ClampF(CDesignInputs& in, double lastFrequency) {
+  in.v.F = CommaAtof(in.F);
+  if (!(in.v.F > lastFrequency)) return false;
+  in.F = Format("%.0f", lastFrequency);
+  return true;
+}
+
+namespace {
+
+// The duty-cycle and window-fill rule: the value of a copy of the text with
+// its commas replaced; the text itself changes only when it is replaced.
+bool ClampFraction(std::string& text, double limit, const char* limitText) {
+  std::string copy = text;
+  if (!(CommaAtof(copy) > limit)) return false;
+  text = limitText;
+  return true;
+}
+
+}  // namespace
+
+bool ClampKi(CDesignInputs& in) { return ClampFraction(in.ki, 0.5, "0.5"); }
+
+bool ClampKo(CDesignInputs& in) { return ClampFraction(in.ko, 0.4, "0.4"); }
+
+bool ClampTdmax(CDesignInputs& in, double tmax) {
+  in.v.tdmax = CAtoi(in.tdmax);
+  in.v.tamax = CAtoi(in.tamax);
+  if (!(in.v.tdmax > tmax)) return false;
+  in.tdmax = Format("%.0f", tmax);
+  return true;
+}
+
+}  // namespace kolvar
