@@ -1,1 +1,232 @@
-// (being written)
+#include "CoreSeries.h"
+
+#include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "KeyValue.h"
+#include "TextRules.h"
+
+namespace kolvar {
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+
+// Highest series number tried in a series list; the list has no count limit
+// of its own, this only bounds the loop.
+constexpr int kMaxSeriesEntries = 10000;
+
+// Reads the core sections: every "QDV" begins a core whose name runs up to
+// the next "]". Stops after kMaxCores cores, telling so when more follow.
+void ScanCores(std::string_view text, CCoreSeries& series, CSeriesLoadResult& result) {
+  series.lastCore = -1;
+  size_t pos = 0;
+  // Every pass moves `pos` past the start of the core just read, so the
+  // loop ends after at most one pass per byte; the bound only says so.
+  for (size_t pass = 0; pass <= text.size() && pos <= text.size(); ++pass) {
+    size_t start = text.find("QDV", pos);
+    if (start == std::string_view::npos) break;
+    if (series.lastCore + 1 >= kMaxCores) {
+      result.warnings.push_back(Format(
+          "В файле базы данных больше %i сердечников: прочитаны первые %i.", kMaxCores, kMaxCores));
+      break;
+    }
+    ++series.lastCore;
+    size_t close = text.find(']', start);
+    CCoreRecord core;
+    if (close != std::string_view::npos) core.name = std::string(text.substr(start, close - start));
+    const std::string& s = core.name;
+    core.OD0 = GetSectionValue(text, s, "OD0");
+    core.ID0 = GetSectionValue(text, s, "ID0");
+    core.H0 = GetSectionValue(text, s, "H0");
+    core.OD = CAtof(GetSectionValue(text, s, "OD"));
+    core.ID = CAtof(GetSectionValue(text, s, "ID"));
+    core.OH = CAtof(GetSectionValue(text, s, "OH"));
+    core.le = CAtof(GetSectionValue(text, s, "le"));
+    core.Ae = CAtof(GetSectionValue(text, s, "Ae"));
+    core.Wa = core.ID * core.ID * kPi * 0.25;
+    series.cores[static_cast<size_t>(series.lastCore)] = std::move(core);
+    if (close == std::string_view::npos) break;  // a header without "]" ends the scan
+    pos = close;
+  }
+}
+
+// Orders the cores by area product Ae·Wa, smallest first, by exchanges:
+// records of equal area product are never exchanged with each other
+// directly, but a smaller third one can reorder them (A, B equal and C
+// smaller become C, B, A).
+void SortByAreaProduct(CCoreSeries& series) {
+  auto product = [&](int i) {
+    const CCoreRecord& c = series.cores[static_cast<size_t>(i)];
+    return c.Ae * c.Wa;
+  };
+  for (int p = 0; p < series.lastCore; ++p) {
+    for (int j = p + 1; j <= series.lastCore; ++j) {
+      if (product(p) > product(j)) {
+        std::swap(series.cores[static_cast<size_t>(p)], series.cores[static_cast<size_t>(j)]);
+      }
+    }
+  }
+}
+
+// The value text of flux density k of the "Flux density" section.
+std::string FluxDensityText(std::string_view text, int k) {
+  return GetSectionValue(text, "Flux density", Format("B%i", k));
+}
+
+// Fills row 0 of the loss table with the flux densities in tesla.
+void ReadFluxDensities(std::string_view text, CCoreSeries& series, CSeriesLoadResult& result) {
+  series.nB = 0;
+  for (int k = 1; k <= kMaxGrid; ++k) {
+    std::string b = FluxDensityText(text, k);
+    if (b.empty()) break;
+    series.lossTable[0][k] = CAtof(b) / 1000.0;
+    series.nB = k;
+  }
+  if (series.nB == kMaxGrid && !FluxDensityText(text, kMaxGrid + 1).empty()) {
+    result.warnings.push_back(
+        Format("В файле базы данных больше %i значений индукции: прочитаны первые %i.", kMaxGrid,
+               kMaxGrid));
+  }
+}
+
+// Fills column 0, the loss cells and the permeabilities, one frequency
+// section ("F_" and the frequency's text) per row.
+void ReadFrequencies(std::string_view text, CCoreSeries& series, CSeriesLoadResult& result) {
+  series.nF = 0;
+  for (int v = 1; v <= kMaxGrid; ++v) {
+    std::string f = GetSectionValue(text, "Frequencies", Format("F%i", v));
+    if (f.empty()) break;
+    double F = CAtof(f);
+    series.lossTable[v][0] = F;
+    series.muTable[static_cast<size_t>(v)].F = F;
+    std::string section = "F_" + f;
+    for (int k = 1; k <= series.nB; ++k) {
+      std::string key = "B_" + FluxDensityText(text, k);
+      series.lossTable[v][k] = CAtof(GetSectionValue(text, section, key));
+    }
+    series.muTable[static_cast<size_t>(v)].mu = CAtof(GetSectionValue(text, section, "mu"));
+    series.nF = v;
+  }
+  if (series.nF == kMaxGrid &&
+      !GetSectionValue(text, "Frequencies", Format("F%i", kMaxGrid + 1)).empty()) {
+    result.warnings.push_back(
+        Format("В файле базы данных больше %i частот: прочитаны первые %i.", kMaxGrid, kMaxGrid));
+  }
+}
+
+// Checks that the loss model can compute on the table: at least two rows
+// and two columns, positive, finite and strictly ascending frequencies and
+// flux densities, finite non-negative losses (0 = no data) and finite
+// non-negative permeabilities. Adds one warning per kind of fault, naming
+// its first instance, and returns whether the table is usable.
+bool CheckLossTable(const CCoreSeries& s, CSeriesLoadResult& result) {
+  const std::string head = "Таблица потерь не годится для расчета: ";
+  std::vector<std::string> faults;
+  if (s.nF < 2) faults.push_back(Format("задано частот: %i, нужно не меньше двух.", s.nF));
+  if (s.nB < 2)
+    faults.push_back(Format("задано значений индукции: %i, нужно не меньше двух.", s.nB));
+  for (int v = 1; v <= s.nF; ++v) {
+    double F = s.lossTable[v][0];
+    if (!std::isfinite(F) || F <= 0) {
+      faults.push_back(Format("частота F%i не является положительным числом.", v));
+      break;
+    }
+    if (v > 1 && !(F > s.lossTable[v - 1][0])) {
+      faults.push_back(Format("частоты не возрастают (F%i не больше F%i).", v, v - 1));
+      break;
+    }
+  }
+  for (int k = 1; k <= s.nB; ++k) {
+    double B = s.lossTable[0][k];
+    if (!std::isfinite(B) || B <= 0) {
+      faults.push_back(Format("индукция B%i не является положительным числом.", k));
+      break;
+    }
+    if (k > 1 && !(B > s.lossTable[0][k - 1])) {
+      faults.push_back(Format("значения индукции не возрастают (B%i не больше B%i).", k, k - 1));
+      break;
+    }
+  }
+  bool cellFault = false;
+  for (int v = 1; v <= s.nF && !cellFault; ++v) {
+    for (int k = 1; k <= s.nB; ++k) {
+      double p = s.lossTable[v][k];
+      if (!std::isfinite(p) || p < 0) {
+        faults.push_back(Format("потери при F%i, B%i отрицательны или не являются числом.", v, k));
+        cellFault = true;
+        break;
+      }
+    }
+  }
+  for (int v = 1; v <= s.nF; ++v) {
+    double mu = s.muTable[static_cast<size_t>(v)].mu;
+    if (!std::isfinite(mu) || mu < 0) {
+      faults.push_back(Format("проницаемость mu при F%i отрицательна или не является числом.", v));
+      break;
+    }
+  }
+  for (const std::string& f : faults) result.warnings.push_back(head + f);
+  return faults.empty();
+}
+
+// Reads one material constant with GetValue. Returns false when the load
+// ends here: the value is missing (silently) or its lookup failed (the key
+// goes into failedKey).
+bool ReadConstant(std::string_view text, const char* key, double& out, CSeriesLoadResult& result) {
+  std::string value;
+  if (!GetValue(text, key, value)) {
+    result.failedKey = key;
+    return false;
+  }
+  if (value.empty()) return false;
+  out = CAtof(value);
+  return true;
+}
+
+}  // namespace
+
+CSeriesLoadResult ParseSeriesDatabase(std::string_view text, CCoreSeries& series) {
+  CSeriesLoadResult result;
+  ScanCores(text, series, result);
+  SortByAreaProduct(series);
+  for (auto& row : series.lossTable) {
+    for (double& cell : row) cell = 0;
+  }
+  ReadFluxDensities(text, series, result);
+  ReadFrequencies(text, series, result);
+  series.mu = series.muTable[static_cast<size_t>(series.nF)].mu;
+  series.lossDataUsable = CheckLossTable(series, result);
+  if (!ReadConstant(text, "ro", series.ro, result)) return result;
+  if (!ReadConstant(text, "dB", series.dB, result)) return result;
+  if (!ReadConstant(text, "tmax", series.tmax, result)) return result;
+  result.loaded = 1;
+  return result;
+}
+
+CSeriesListResult ParseSeriesList(std::string_view text) {
+  CSeriesListResult result;
+  for (int i = 1; i <= kMaxSeriesEntries; ++i) {
+    std::string key = Format("series%i", i);
+    std::string name;
+    if (!GetValue(text, key, name)) {
+      result.failedKey = key;
+      break;
+    }
+    if (name.empty()) break;
+    result.names.push_back(std::move(name));
+  }
+  return result;
+}
+
+bool IsSafeSeriesName(std::string_view name) {
+  if (name.empty()) return false;
+  if (name.find('/') != std::string_view::npos) return false;
+  if (name.find('\\') != std::string_view::npos) return false;
+  if (name.find("..") != std::string_view::npos) return false;
+  if (name.find('\0') != std::string_view::npos) return false;
+  return true;
+}
+
+}  // namespace kolvar

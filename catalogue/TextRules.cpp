@@ -100,6 +100,10 @@ std::string Utf8ToCp1251(std::string_view text) {
         c = (c << 6) | (cb & 0x3F);
       }
     }
+    // Overlong forms are not valid UTF-8 (they would smuggle in, say, a NUL
+    // or a '/' under another spelling).
+    static constexpr char32_t kMinForLength[5] = {0, 0, 0x80, 0x800, 0x10000};
+    if (ok && c < kMinForLength[len]) ok = false;
     if (!ok) {
       out += '?';
       ++i;

@@ -1,0 +1,219 @@
+// The catalogue shipped beside the program: the series list, one database
+// per series and the help text. Checks what the program and its users rely
+// on, including the layout rules that the substring reader cannot check
+// for itself (a key missing from its section would silently be taken from
+// a later one).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "catalogue/CoreSeries.h"
+#include "catalogue/FileIO.h"
+#include "catalogue/KeyValue.h"
+#include "catalogue/TextRules.h"
+
+namespace kolvar {
+namespace {
+
+const std::string kDataDir = KOLVAR_DATA_DIR;
+
+// Checks the bytes of a shipped text file: below `limit` bytes, CR LF line
+// ends only (the last line too), valid Windows-1251, no zero byte.
+void CheckFileBytes(const std::string& name, size_t limit, std::string& text) {
+  SCOPED_TRACE(name);
+  std::string bytes;
+  ASSERT_TRUE(ReadFileBytes(kDataDir + "/" + name, bytes)) << "missing";
+  EXPECT_LT(bytes.size(), limit);
+  ASSERT_GE(bytes.size(), 2u);
+  EXPECT_EQ(bytes.substr(bytes.size() - 2), "\r\n");
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '\n') {
+      EXPECT_TRUE(i > 0 && bytes[i - 1] == '\r') << "bare LF at " << i;
+    }
+    if (bytes[i] == '\r') {
+      EXPECT_TRUE(i + 1 < bytes.size() && bytes[i + 1] == '\n') << "bare CR at " << i;
+    }
+  }
+  EXPECT_EQ(bytes.find('\0'), std::string::npos);
+  EXPECT_EQ(bytes.find('\x98'), std::string::npos) << "byte not in Windows-1251";
+  ASSERT_TRUE(ReadTextFile(kDataDir + "/" + name, text));
+}
+
+size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
+  return n;
+}
+
+// The lines of the section that begins with the header line `header`, up to
+// the next header or the end of the text.
+std::string SectionBody(const std::string& text, const std::string& header) {
+  size_t at = text.find("\r\n" + header + "\r\n");
+  if (at == std::string::npos) return {};
+  size_t begin = at + header.size() + 4;
+  size_t end = text.find("\r\n[", begin);
+  return "\r\n" +
+         text.substr(begin, end == std::string::npos ? std::string::npos : end - begin + 2);
+}
+
+// True iff the section's own lines hold the key, so that the reader does
+// not fall back on a later section.
+bool HasOwnKey(const std::string& body, const std::string& key) {
+  return body.find("\r\n" + key + "=") != std::string::npos;
+}
+
+std::vector<std::string> SeriesNames() {
+  std::string text;
+  if (!ReadTextFile(kDataDir + "/Cores series.txt", text)) return {};
+  return ParseSeriesList(text).names;
+}
+
+TEST(ShippedCatalogue, SeriesListNamesExistingDatabases) {
+  std::string text;
+  CheckFileBytes("Cores series.txt", 10000, text);
+  CSeriesListResult list = ParseSeriesList(text);
+  EXPECT_EQ(list.failedKey, "");
+  ASSERT_GE(list.names.size(), 2u);
+  EXPECT_EQ(list.names[0], "QDVN-TH cores");  // the default series
+  std::set<std::string> unique(list.names.begin(), list.names.end());
+  EXPECT_EQ(unique.size(), list.names.size());
+  for (const std::string& name : list.names) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(IsSafeSeriesName(name));
+    EXPECT_TRUE(FileReadable(kDataDir + "/" + name + ".txt"));
+  }
+}
+
+TEST(ShippedCatalogue, EveryDatabaseLoadsCompletely) {
+  const std::vector<std::string> names = SeriesNames();
+  ASSERT_FALSE(names.empty());
+  for (const std::string& series : names) {
+    SCOPED_TRACE(series);
+    std::string text;
+    CheckFileBytes(series + ".txt", 100000, text);
+    CCoreSeries s;
+    CSeriesLoadResult r = ParseSeriesDatabase(text, s);
+    EXPECT_EQ(r.loaded, 1);
+    EXPECT_EQ(r.failedKey, "");
+    EXPECT_EQ(r.warnings, std::vector<std::string>{});
+    EXPECT_TRUE(s.lossDataUsable);
+
+    // The database does not name its own series (it holds "QDV"), and every
+    // "QDV" begins a core header.
+    EXPECT_EQ(text.find(series), std::string::npos);
+    EXPECT_EQ(Count(text, "QDV"), Count(text, "\r\n[QDV"));
+    ASSERT_GE(s.lastCore, 9);
+
+    // ro, dB and tmax: their first occurrences are their own key lines.
+    for (const char* key : {"ro", "dB", "tmax"}) {
+      SCOPED_TRACE(key);
+      size_t at = text.find(key);
+      ASSERT_NE(at, std::string::npos);
+      EXPECT_TRUE(at == 0 || text[at - 1] == '\n');
+      EXPECT_EQ(text.substr(at + std::string(key).size(), 1), "=");
+    }
+    EXPECT_GT(s.ro, 4);
+    EXPECT_LT(s.ro, 6);
+    EXPECT_GT(s.dB, 0.2);
+    EXPECT_LT(s.dB, 0.4);  // below the material's saturation less remanence
+    EXPECT_GE(s.tmax, 100);
+
+    // Cores: every key in its own section, all numbers positive, the file
+    // already in ascending area product so the list shows it in file order.
+    std::set<std::string> seen;
+    double lastProduct = 0;
+    size_t lastHeader = 0;
+    for (int i = 0; i <= s.lastCore; ++i) {
+      const CCoreRecord& c = s.cores[static_cast<size_t>(i)];
+      SCOPED_TRACE(c.name);
+      EXPECT_EQ(c.name.rfind("QDV", 0), 0u);
+      EXPECT_TRUE(seen.insert(c.name).second) << "duplicate name";
+      size_t header = text.find("[" + c.name + "]");
+      EXPECT_GT(header, lastHeader) << "not in file order";
+      lastHeader = header;
+      const std::string body = SectionBody(text, "[" + c.name + "]");
+      for (const char* key : {"OD", "ID", "OH", "le", "Ae", "OD0", "ID0", "H0"}) {
+        EXPECT_TRUE(HasOwnKey(body, key)) << key;
+      }
+      EXPECT_GT(c.OD, c.ID);
+      EXPECT_GT(c.ID, 0);
+      EXPECT_GT(c.OH, 0);
+      EXPECT_GT(c.le, 0);
+      EXPECT_GT(c.Ae, 0);
+      // The nominal texts of the label agree with the figures calculated on.
+      EXPECT_EQ(CAtof(c.OD0), c.OD);
+      EXPECT_EQ(CAtof(c.ID0), c.ID);
+      EXPECT_EQ(CAtof(c.H0), c.OH);
+      // Effective parameters of a rectangular ring (IEC 60205), r1 = ID/2,
+      // r2 = OD/2: le = 2π·ln(r2/r1) / (1/r1 − 1/r2),
+      // Ae = h·ln²(r2/r1) / (1/r1 − 1/r2). The file gives them to 0.01, so
+      // they agree within half of that.
+      const double r1 = c.ID / 2, r2 = c.OD / 2, ln = std::log(r2 / r1);
+      EXPECT_NEAR(c.le, 2 * 3.141592653589793 * ln / (1 / r1 - 1 / r2), 0.005);
+      EXPECT_NEAR(c.Ae, c.OH * ln * ln / (1 / r1 - 1 / r2), 0.005);
+      EXPECT_GT(c.Ae * c.Wa, lastProduct);
+      lastProduct = c.Ae * c.Wa;
+    }
+
+    // Loss table: every frequency section present with all its keys, no
+    // empty cell, losses rising with frequency and flux density.
+    ASSERT_GE(s.nF, 2);
+    ASSERT_GE(s.nB, 2);
+    for (int v = 1; v <= s.nF; ++v) {
+      std::string f = GetSectionValue(text, "Frequencies", Format("F%i", v));
+      SCOPED_TRACE("F_" + f);
+      const std::string body = SectionBody(text, "[F_" + f + "]");
+      ASSERT_FALSE(body.empty()) << "section missing";
+      EXPECT_TRUE(HasOwnKey(body, "mu"));
+      EXPECT_GT(s.muTable[static_cast<size_t>(v)].mu, 0);
+      for (int k = 1; k <= s.nB; ++k) {
+        std::string b = GetSectionValue(text, "Flux density", Format("B%i", k));
+        SCOPED_TRACE("B_" + b);
+        EXPECT_TRUE(HasOwnKey(body, "B_" + b));
+        EXPECT_GT(s.lossTable[v][k], 0);
+        if (k > 1) {
+          EXPECT_GT(s.lossTable[v][k], s.lossTable[v][k - 1]);
+        }
+        if (v > 1) {
+          EXPECT_GT(s.lossTable[v][k], s.lossTable[v - 1][k]);
+        }
+      }
+    }
+  }
+}
+
+TEST(ShippedCatalogue, DefaultCoreOpensOnASoundDesign) {
+  std::string text;
+  ASSERT_TRUE(ReadTextFile(kDataDir + "/QDVN-TH cores.txt", text));
+  CCoreSeries s;
+  ParseSeriesDatabase(text, s);
+  const CCoreRecord* core = nullptr;
+  for (int i = 0; i <= s.lastCore; ++i) {
+    if (s.cores[static_cast<size_t>(i)].name == "QDVN-16A-TH")
+      core = &s.cores[static_cast<size_t>(i)];
+  }
+  ASSERT_NE(core, nullptr);
+  EXPECT_EQ(core->OD, 16);
+  // The default design (260 V minimum supply, duty 0.5, 100 kHz, 185
+  // primary turns) swings the flux by U·D / (f·w·Ae):
+  // 260 · 0.5 · 1000 / (100 · 185 · Ae) T with Ae in mm², f in kHz. It must
+  // stay below the series' largest swing.
+  const double swing = 260 * 0.5 * 1000 / (100 * 185 * core->Ae);
+  EXPECT_LT(swing, s.dB);
+  // The default frequency lies inside the table.
+  EXPECT_LE(s.lossTable[1][0], 100);
+  EXPECT_GE(s.LastFrequency(), 100);
+}
+
+TEST(ShippedCatalogue, HelpTextFitsTheHelpWindow) {
+  std::string text;
+  CheckFileBytes("ReadMe.txt", 10000, text);
+  EXPECT_NE(text.find("KolvarQDV"), std::string::npos);
+  EXPECT_NE(text.find("Оптимизация"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kolvar
