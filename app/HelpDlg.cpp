@@ -1,1 +1,95 @@
-// (being written)
+#include "app/HelpDlg.h"
+
+#include "catalogue/FileIO.h"
+#include "catalogue/TextRules.h"
+
+namespace kolvar {
+namespace {
+
+ui::ControlDef Control(int id, ui::ControlKind kind, const char* text, int x, int y, int w, int h,
+                       unsigned style) {
+  ui::ControlDef d;
+  d.id = id;
+  d.kind = kind;
+  d.text = text;
+  d.x = x;
+  d.y = y;
+  d.w = w;
+  d.h = h;
+  d.style = style;
+  return d;
+}
+
+ui::DialogTemplate BuildHelpTemplate() {
+  ui::DialogTemplate t;
+  t.id = CHelpDlg::kTemplateId;
+  t.caption = "Помощь";
+  t.width = 400;
+  t.height = 275;
+  t.controls = {
+      Control(CHelpDlg::kTextEdit, ui::ControlKind::Edit, "", 7, 7, 386, 240,
+              ui::kMultiLine | ui::kReadOnly | ui::kVScroll),
+      Control(ui::IDOK, ui::ControlKind::Button, "ОК", 175, 254, 50, 14, ui::kDefault),
+  };
+  t.tabOrder = {CHelpDlg::kTextEdit, ui::IDOK};
+  return t;
+}
+
+ui::DialogTemplate BuildAboutTemplate() {
+  ui::DialogTemplate t;
+  t.id = CAboutDlg::kTemplateId;
+  t.caption = "О программе";
+  t.width = 270;
+  t.height = 126;
+  t.controls = {
+      Control(-1, ui::ControlKind::Icon, "", 11, 17, 20, 20, ui::kNone),
+      Control(-2, ui::ControlKind::Label,
+              "KolvarQDV - Расчет импульсного трансформатора прямоходового преобразователя на "
+              "магнитопроводах серий QDV",
+              40, 10, 190, 24, ui::kCenter | ui::kWrap),
+      Control(-3, ui::ControlKind::Label, "Версия 2.0.0.0", 110, 40, 50, 8, ui::kCenter),
+      Control(-4, ui::ControlKind::Label, "22.12.2026", 115, 55, 40, 8, ui::kCenter),
+      Control(ui::IDOK, ui::ControlKind::Button, "OK", 110, 103, 50, 16, ui::kDefault),
+  };
+  t.tabOrder = {ui::IDOK};
+  return t;
+}
+
+}  // namespace
+
+const ui::DialogTemplate& CHelpDlg::Template() {
+  static const ui::DialogTemplate t = BuildHelpTemplate();
+  return t;
+}
+
+void CHelpDlg::OnInitDialog(ui::IWindow& w) {
+  w_ = &w;
+  std::string bytes;
+  if (!ReadFileBytes("ReadMe.txt", bytes)) {
+    w.MessageBox("В папке с программой отсутствует файл \"ReadMe.txt\".\nПомощь не загружена",
+                 "Ошибка!", ui::MsgButtons::Ok);
+    w.EndDialog(ui::IDCANCEL);
+    return;
+  }
+  // The whole file, whatever its size; its first zero byte ends the text.
+  CutAtNul(bytes);
+  text_ = Cp1251ToUtf8(bytes);
+  w.SetText(kTextEdit, text_);
+}
+
+void CHelpDlg::OnCommand(int id) {
+  if (id == ui::kCmdHelp && onHelp_) onHelp_();
+  if (w_ != nullptr && (id == ui::IDOK || id == ui::IDCANCEL)) w_->EndDialog(id);
+}
+
+const ui::DialogTemplate& CAboutDlg::Template() {
+  static const ui::DialogTemplate t = BuildAboutTemplate();
+  return t;
+}
+
+void CAboutDlg::OnCommand(int id) {
+  if (id == ui::kCmdHelp && onHelp_) onHelp_();
+  if (w_ != nullptr && (id == ui::IDOK || id == ui::IDCANCEL)) w_->EndDialog(id);
+}
+
+}  // namespace kolvar

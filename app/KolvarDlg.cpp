@@ -1,1 +1,261 @@
-// (being written)
+// CKolvarDlg: construction, start-up, the exchange between the controls and
+// the records, the window side of the series loader, exit, help and About,
+// and the dispatch of the window's events to their handlers.
+#include "app/KolvarDlg.h"
+
+#include "app/HelpDlg.h"
+#include "app/MainLayout.h"
+#include "catalogue/FileIO.h"
+#include "design/DesignFile.h"
+
+namespace kolvar {
+namespace {
+
+constexpr const char* kStateFile = "KolvarQDV.ini";
+constexpr const char* kSeriesListFile = "Cores series.txt";
+constexpr const char* kCaptionWarning = "Внимание!";
+constexpr const char* kCaptionError = "Ошибка!";
+
+// The message for a value that is not ended by a line break.
+std::string UnterminatedValueMessage(const std::string& file, const std::string& key) {
+  return "Ошибка чтения файла " + file + ": значение ключа " + key +
+         " не завершено переводом строки.";
+}
+
+// The message for a series name that could name a file outside the
+// program's folder.
+std::string UnsafeSeriesMessage(const std::string& name) {
+  return "Недопустимое имя серии магнитопроводов \"" + name +
+         "\": имя файла базы данных не должно содержать путь.";
+}
+
+}  // namespace
+
+CKolvarDlg::CKolvarDlg(ui::IWindowFactory& factory, bool readStateFile, bool startTimer)
+    : factory_(factory),
+      engine_(*this, inputs, series, wires, results),
+      readStateFile_(readStateFile),
+      startTimer_(startTimer) {
+  // The result tips start with their fixed texts; the first WriteControls
+  // pushes them to the tools.
+  for (const auto& tool : layout::kResultTools) results.Tip(tool.tool) = tool.text;
+}
+
+const ui::DialogTemplate& CKolvarDlg::Template() { return layout::MainTemplate(); }
+
+int CKolvarDlg::DoModal() {
+  int result = factory_.RunModal(Template(), *this);
+  w_ = nullptr;
+  return result;
+}
+
+void CKolvarDlg::OnInitDialog(ui::IWindow& w) {
+  w_ = &w;
+  // The controls show the defaults of the record.
+  WriteControls();
+  // (The back end shows the application icon itself.)
+  wires.FillCopperAreas();
+
+  for (const auto& s : layout::kSpinBindings) w.SpinSetRange(s.spin, s.lo, s.hi);
+
+  for (const auto& t : layout::kControlTools) w.AddControlTool(t.id, t.text);
+  for (const auto& t : layout::kResultTools)
+    w.AddRectTool(t.tool, layout::ResultToolRect(t), results.Tip(t.tool));
+
+  // The last design; a missing state file leaves the defaults.
+  if (readStateFile_) ReadDesign(inputs, kStateFile);
+  WriteControls();
+
+  if (!ReadTextFile(kSeriesListFile, seriesListText_)) {
+    ShowMessage(
+        "В папке с программой отсутствует файл перечня применяемых в программе материалов Cores "
+        "series.txt.",
+        kCaptionWarning);
+    w.EndDialog(ui::IDCANCEL);
+    return;
+  }
+
+  CSeriesListResult list = ParseSeriesList(seriesListText_);
+  for (const std::string& name : list.names) {
+    if (!IsSafeSeriesName(name)) {
+      ShowMessage(UnsafeSeriesMessage(name), kCaptionWarning);
+      continue;
+    }
+    if (!FileReadable(name + ".txt")) {
+      ShowMessage("В папке с программой отсутствует файл " + name + ".txt", kCaptionWarning);
+      w.EndDialog(ui::IDCANCEL);
+      return;
+    }
+    w.ListAppend(layout::kListSeries, name);
+  }
+  if (!list.failedKey.empty()) {
+    // The window stays open without the rest of the start-up.
+    ShowMessage(UnterminatedValueMessage(kSeriesListFile, list.failedKey), kCaptionError);
+    return;
+  }
+
+  w.ListSelect(layout::kListSeries, w.ListFindPrefix(layout::kListSeries, inputs.series));
+
+  for (const char* entry : layout::kWindingOrders) w.ListAppend(layout::kListOrder, entry);
+  w.ListSelect(layout::kListOrder, inputs.pri_sec);
+
+  EnableSwitchFields();
+  LoadSeries(inputs.series);
+
+  if (startTimer_) w.SetTimer(layout::kStartupTimer, layout::kStartupTimerMs);
+}
+
+void CKolvarDlg::OnCommand(int id) {
+  switch (id) {
+    case layout::kBtnAutoSelect: OnAutoSelect(); break;
+    case layout::kBtnExit: OnExit(); break;
+    case layout::kBtnSave: OnSave(); break;
+    case layout::kBtnLoad: OnLoad(); break;
+    case layout::kBtnPrevSize: OnPrevSize(); break;
+    case layout::kBtnNextSize: OnNextSize(); break;
+    case layout::kBtnStart: RunOptimisation(); break;
+    case layout::kRadioUnas: OnRadioUnas(); break;
+    case layout::kRadioRds: OnRadioRds(); break;
+    case layout::kRadioDc: OnRadioDc(); break;
+    case layout::kRadioAc: OnRadioAc(); break;
+    case ui::kCmdHelp: OnHelp(); break;
+    case ui::kCmdAbout: OnAbout(); break;
+    default: break;
+  }
+}
+
+void CKolvarDlg::OnEditChange(int id) {
+  switch (id) {
+    case layout::kEditF: OnChangeF(); break;
+    case layout::kEditKi: OnChangeKi(); break;
+    case layout::kEditKo: OnChangeKo(); break;
+    case layout::kEditTdmax: OnChangeTdmax(); break;
+    default: break;
+  }
+}
+
+void CKolvarDlg::OnListPick(int id) {
+  switch (id) {
+    case layout::kListSeries: OnSelchangeSeries(); break;
+    case layout::kListOrder: OnSelchangeOrder(); break;
+    case layout::kListCore: OnSelchangeCore(); break;
+    default: break;
+  }
+}
+
+void CKolvarDlg::OnSpin(int spin, int code, int pos) { OnVScroll(spin, code, pos); }
+
+void CKolvarDlg::OnTimer(int timer) {
+  if (timer != layout::kStartupTimer || w_ == nullptr) return;
+  w_->KillTimer(layout::kStartupTimer);  // fires once
+  SelectLoadedCore();
+}
+
+void CKolvarDlg::ReadControls() {
+  if (w_ == nullptr) return;
+  for (const auto& b : layout::kEditBindings) {
+    if (std::string* field = FindTextField(inputs, b.key)) *field = w_->GetText(b.id);
+  }
+  for (const auto& g : layout::kRadioBindings) {
+    int value = -1;  // no button of the group checked
+    if (w_->IsChecked(g.button0)) value = 0;
+    else if (w_->IsChecked(g.button1)) value = 1;
+    inputs.*g.field = value;
+  }
+  for (int id : layout::kResultIds) results.Text(id) = w_->GetText(id);
+}
+
+void CKolvarDlg::WriteControls() {
+  if (w_ == nullptr) return;
+  for (const auto& b : layout::kEditBindings) {
+    if (const std::string* field = FindTextField(inputs, b.key)) w_->SetText(b.id, *field);
+  }
+  for (const auto& g : layout::kRadioBindings) {
+    const int value = inputs.*g.field;
+    if (value == 0) {
+      w_->SetCheck(g.button0, true);
+    } else if (value == 1) {
+      w_->SetCheck(g.button1, true);
+    } else {
+      w_->SetCheck(g.button0, false);
+      w_->SetCheck(g.button1, false);
+    }
+  }
+  for (int id : layout::kResultIds) w_->SetText(id, results.Text(id));
+  for (const auto& t : layout::kResultTools) w_->SetToolText(t.tool, results.Tip(t.tool));
+}
+
+void CKolvarDlg::ShowMessage(const std::string& text, const std::string& caption) {
+  if (w_ != nullptr) w_->MessageBox(text, caption, ui::MsgButtons::Ok);
+}
+
+void CKolvarDlg::SetSpinPos(int spin, int pos) {
+  if (w_ != nullptr) w_->SpinSetPos(spin, pos);
+}
+
+void CKolvarDlg::SelectCoreEntry(const std::string& name) {
+  if (w_ == nullptr) return;
+  w_->ListSelect(layout::kListCore, w_->ListFindPrefix(layout::kListCore, name));
+}
+
+int CKolvarDlg::LoadSeries(const std::string& name) {
+  if (w_ == nullptr) return 0;
+  if (!IsSafeSeriesName(name)) {
+    ShowMessage(UnsafeSeriesMessage(name), kCaptionWarning);
+    return 0;
+  }
+  const std::string file = name + ".txt";
+  std::string text;
+  if (!FileReadable(file) || !ReadTextFile(file, text)) {
+    // The previous series, its tables and the core list stay as they were.
+    ShowMessage("В папке с программой отсутствует файл базы данных сердечников!", kCaptionWarning);
+    return 0;
+  }
+  w_->ListClear(layout::kListCore);
+  databaseText_ = std::move(text);
+  CSeriesLoadResult result = ParseSeriesDatabase(databaseText_, series);
+  for (int i = 0; i <= series.lastCore; ++i) w_->ListAppend(layout::kListCore, series.cores[i].name);
+  // No core is selected until a flow selects one.
+  selectedCore = series.lastCore + 1;
+
+  for (const std::string& warning : result.warnings)
+    ShowMessage("Файл " + file + ": " + warning, kCaptionWarning);
+  if (!result.failedKey.empty())
+    ShowMessage(UnterminatedValueMessage(file, result.failedKey), kCaptionError);
+  return result.loaded;
+}
+
+void CKolvarDlg::OnExit() {
+  if (w_ == nullptr) return;
+  ReadControls();
+  std::string error;
+  if (!WriteDesign(inputs, kStateFile, error)) {
+    // The design is not lost: the window stays open.
+    ShowMessage(std::string("Не удалось записать файл ") + kStateFile + ": " + error, kCaptionError);
+    return;
+  }
+  w_->EndDialog(ui::IDCANCEL);
+}
+
+void CKolvarDlg::OnHelp() {
+  CHelpDlg dlg([this] { OnHelp(); });
+  factory_.RunModal(CHelpDlg::Template(), dlg);
+}
+
+void CKolvarDlg::OnAbout() {
+  CAboutDlg dlg([this] { OnHelp(); });
+  factory_.RunModal(CAboutDlg::Template(), dlg);
+}
+
+void CKolvarDlg::EnableSwitchFields() {
+  if (w_ == nullptr) return;
+  const bool onResistance = inputs.rds == 1;
+  w_->Enable(layout::kEditUnas, !onResistance);
+  w_->Enable(layout::kEditRds, onResistance);
+}
+
+void CKolvarDlg::FocusStart() {
+  if (w_ != nullptr) w_->SetFocus(layout::kBtnStart);
+}
+
+}  // namespace kolvar

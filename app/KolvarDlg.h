@@ -99,6 +99,8 @@ class CKolvarDlg : public ui::IDialogHandler, public IRunHost {
   CDesignInputs inputs;
   CCoreSeries series;
   int selectedCore = 0;
+  // CalcStatus of the last automatic run (0 before any).
+  int lastStatus = 0;
   CWireTable wires;
   CDesignResults results;
 
@@ -114,6 +116,10 @@ class CKolvarDlg : public ui::IDialogHandler, public IRunHost {
   bool startTimer_;
   std::string seriesListText_;  // "Cores series.txt" as read last
   std::string databaseText_;    // the series database as read last
+  // Whether the last run computed the window fill and the expected
+  // temperature that DrawLimitWarnings compares (KolvarFlows.cpp).
+  bool fillComputed_ = false;
+  bool tempComputed_ = false;
 };
 
 }  // namespace kolvar

@@ -1,1 +1,382 @@
-// (being written)
+#include "app/MainLayout.h"
+
+#include <cassert>
+
+namespace kolvar::layout {
+namespace {
+
+using ui::ControlDef;
+using ui::ControlKind;
+
+constexpr int kLabelH = 8;
+constexpr int kEditH = 12;
+constexpr int kRadioH = 10;
+constexpr int kResultH = 8;
+
+// Left area "Исходные данные": labels at x = 15, single edits at 174 and the
+// three output columns at 144, 174, 204; labels end 3 units before the first
+// edit of their row and stand 2 units below the edit's top.
+constexpr int kInLabelX = 15;
+constexpr int kInEditW = 28;
+// Left area "Результаты расчета": labels at 265, units at 447.
+constexpr int kResLabelX = 265;
+constexpr int kResUnitX = 447;
+constexpr int kResUnitW = 22;
+// Output table: columns of results 35 wide.
+constexpr int kOutCol[3] = {355, 390, 425};
+constexpr int kOutW = 35;
+// Right area "Результаты расчета": labels at 485, units at 652.
+constexpr int kRightLabelX = 485;
+constexpr int kRightUnitX = 652;
+constexpr int kRightUnitW = 20;
+
+class Builder {
+ public:
+  explicit Builder(std::vector<ControlDef>& c) : c_(c) {}
+
+  void Group(const char* text, int x, int y, int w, int h) {
+    Add(next_--, ControlKind::GroupBox, text, x, y, w, h, ui::kNone);
+  }
+  void Label(const char* text, int x, int y, int w, unsigned style = ui::kNone, int h = kLabelH,
+             int id = 0) {
+    Add(id != 0 ? id : next_--, ControlKind::Label, text, x, y, w, h, style);
+  }
+  void Edit(int id, int x, int y, int w, unsigned style = ui::kNone) {
+    Add(id, ControlKind::Edit, "", x, y, w, kEditH, ui::kCenter | ui::kAutoHScroll | style);
+  }
+  void Radio(int id, const char* text, int x, int y, int w, bool first) {
+    Add(id, ControlKind::Radio, text, x, y, w, kRadioH, first ? ui::kGroup : ui::kNone);
+  }
+  void Result(int id, int x, int y, int w, unsigned style = ui::kRight) {
+    Add(id, ControlKind::Result, "", x, y, w, kResultH, style);
+  }
+  void List(int id, int x, int y, int w, int h) {
+    Add(id, ControlKind::DropList, "", x, y, w, h, ui::kNone);
+  }
+  void Spin(int id, int buddy, int x, int y, bool writes) {
+    Add(id, ControlKind::Spin, "", x, y, 11, kEditH, writes ? ui::kSpinWrites : ui::kNone);
+    c_.back().buddy = buddy;
+  }
+  void Button(int id, const char* text, int x, int y, int w, int h, unsigned style = ui::kNone) {
+    Add(id, ControlKind::Button, text, x, y, w, h, style);
+  }
+
+  // A row of the left input area: label and one edit at 174.
+  void InputRow(const char* text, int y, int id, unsigned style = ui::kNone) {
+    Label(text, kInLabelX, y + 2, 174 - kInLabelX - 3);
+    Edit(id, 174, y, kInEditW, style);
+  }
+  // A row of the left input area with the three output columns.
+  void InputRow3(const char* text, int y, int a, int b, int c) {
+    Label(text, kInLabelX, y + 2, 144 - kInLabelX - 3);
+    Edit(a, 144, y, kInEditW);
+    Edit(b, 174, y, kInEditW);
+    Edit(c, 204, y, kInEditW);
+  }
+  // A row of the left result area: label, result ending at 445, unit.
+  void ResultRow(const char* text, int y, int id, int x, int w, const char* unit) {
+    Label(text, kResLabelX, y, x - kResLabelX - 3);
+    Result(id, x, y, w);
+    if (unit != nullptr) Label(unit, kResUnitX, y, kResUnitW);
+  }
+  // A row of the output table: label and three centred results.
+  void OutputRow(const char* text, int y, int a, int b, int c, int labelId = 0) {
+    Label(text, kResLabelX, y, kOutCol[0] - kResLabelX - 3, ui::kNone, kLabelH, labelId);
+    Result(a, kOutCol[0], y, kOutW, ui::kCenter);
+    Result(b, kOutCol[1], y, kOutW, ui::kCenter);
+    Result(c, kOutCol[2], y, kOutW, ui::kCenter);
+  }
+  // A row of the right result area: label, result ending at 650, unit.
+  void RightRow(const char* text, int y, int id, int x, int w, const char* unit) {
+    Label(text, kRightLabelX, y, x - kRightLabelX - 3);
+    Result(id, x, y, w);
+    if (unit != nullptr) Label(unit, kRightUnitX, y, kRightUnitW);
+  }
+
+ private:
+  void Add(int id, ControlKind kind, const char* text, int x, int y, int w, int h, unsigned style) {
+    ControlDef d;
+    d.id = id;
+    d.kind = kind;
+    d.text = text;
+    d.x = x;
+    d.y = y;
+    d.w = w;
+    d.h = h;
+    d.style = style;
+    c_.push_back(std::move(d));
+  }
+
+  std::vector<ControlDef>& c_;
+  int next_ = -1;  // numbers of the controls never addressed: -1, -2, …
+};
+
+ui::DialogTemplate BuildMainTemplate() {
+  ui::DialogTemplate t;
+  t.id = kMainTemplateId;
+  t.caption =
+      "KolvarQDV - Расчет импульсного трансформатора прямоходового преобразователя на "
+      "магнитопроводах серий QDV (Версия 2000)";
+  t.width = 682;
+  t.height = 399;
+  t.minimizeBox = true;
+  t.menu = {{ui::kCmdHelp, "Помощь"}, {0, ""}, {ui::kCmdAbout, "О программе..."}};
+
+  Builder b(t.controls);
+
+  // Areas.
+  b.Group("Исходные данные", 7, 3, 245, 324);
+  b.Group("Результаты расчета", 257, 3, 215, 324);
+  b.Group("Результаты расчета", 477, 33, 198, 115);
+  b.Group("Оптимизация", 477, 188, 198, 139);
+  b.Group("Автоматические расчеты", 7, 332, 530, 60);
+
+  // Area "Исходные данные".
+  b.InputRow("Частота преобразования, кГц", 16, 1005);
+  b.InputRow("Коэффициент заполнения импульса, не менее", 32, 1006);
+  b.InputRow("Сопротивление канала Rds(on), Ом", 48, 1007);
+  b.InputRow("Напряжение насыщения Uнас., В", 64, 1008);
+  b.Radio(1036, "Uнас.", 205, 64, 45, true);
+  b.Radio(1037, "Rds(on)", 205, 48, 45, false);
+  b.InputRow("Коэффициент заполнения окна", 80, 1009);
+  b.InputRow("Плотность тока, А/мм2", 96, 1010);
+  b.InputRow("Макс. температура окружающей среды", 112, 1011);
+  b.InputRow("Количество магнитопроводов  в пакете", 128, 1012, ui::kDigits);
+  b.InputRow3("Питание (мин., ном., макс.), В", 144, 1013, 1090, 1014);
+  b.Radio(1038, "DC", 150, 160, 25, true);
+  b.Radio(1039, "AC", 200, 160, 25, false);
+  b.Label("Выходные характеристики преобразователя", 52, 192, 160, ui::kCenter, 10);
+  b.Label("Стабилизация выходов", kInLabelX, 208, 140 - kInLabelX - 3);
+  b.Radio(1110, "Нет", 195, 208, 30, true);
+  b.Radio(1109, "Есть", 140, 208, 30, false);
+  b.Label("Выходы", kInLabelX, 222, 144 - kInLabelX - 3);
+  b.Label("1.", 154, 222, 8, ui::kRight);
+  b.Label("2.", 184, 222, 8, ui::kRight);
+  b.Label("3.", 214, 222, 8, ui::kRight);
+  b.InputRow3("Номинальное напряжение, В", 232, 1018, 1019, 1020);
+  b.InputRow3("Номинальный ток, А", 248, 1021, 1022, 1023);
+  b.InputRow3("Падение на диодах, В", 264, 1015, 1016, 1017);
+  b.Label("Диаметр провода обмотки размагничивания, мм", kInLabelX, 298, 204 - kInLabelX - 3);
+  b.Edit(1040, 204, 296, kInEditW);
+
+  // Area "Результаты расчета" (left).
+  b.ResultRow("Размах индукции в магнитопроводе", 15, 1071, 420, 25, "Т");
+  b.ResultRow("Габаритная мощность трансформатора", 25, 1043, 410, 35, "Вт");
+  b.ResultRow("Потребляемая нагрузкой мощность", 35, 1044, 410, 35, "Вт");
+  b.ResultRow("Индуктивность первичной обмотки", 50, 1048, 410, 35, nullptr);
+  b.Result(1082, kResUnitX, 50, 17, ui::kLeft);
+  b.ResultRow("Макс. ток намагничивания перв. обмотки", 60, 1045, 415, 30, "А");
+  b.ResultRow("Амплитуда тока первичной обмотки", 70, 1046, 415, 30, "А");
+  b.ResultRow("Номинальный ток потребления (DC)", 80, 1096, 415, 30, "А");
+  b.ResultRow("Максимальный ток потребления (AC)", 90, 1108, 415, 30, "А");
+  b.Label("Число витков первичной обмотки и обмотки размагничивания", kResLabelX, 105, 115,
+          ui::kWrap, 16);
+  b.Result(1047, 425, 105, 20);
+  b.ResultRow("Диаметр провода обмотки размагничивания", 125, 1052, 420, 25, "мм");
+  b.ResultRow("Диаметр провода первичной обмотки", 140, 1049, 420, 25, "мм");
+  b.ResultRow("Число проводов в первичной обмотке", 150, 1088, 425, 20, nullptr);
+  b.ResultRow("Длина  первичной обмотки", 160, 1063, 415, 30, "м");
+  b.ResultRow("Сопротивление первичной обмотки (DC)", 170, 1067, 410, 35, nullptr);
+  b.Label("мОм", kResUnitX, 170, kResUnitW, ui::kNone, kLabelH, 1068);
+  b.ResultRow("Отношение Rac/Rdc первичной обмотки", 180, 1077, 415, 30, nullptr);
+  b.ResultRow("Мощность потерь в первичной обмотке", 190, 1073, 420, 25, "Вт");
+
+  // Output table.
+  b.Label("Выходные характеристики преобразователя", 285, 205, 160, ui::kCenter);
+  b.Label("Выходы", kResLabelX, 215, kOutCol[0] - kResLabelX - 3);
+  b.Label("1.", 368, 215, 8, ui::kRight);
+  b.Label("2.", 403, 215, 8, ui::kRight);
+  b.Label("3.", 438, 215, 8, ui::kRight);
+  b.OutputRow("Число витков", 225, 1050, 1053, 1055);
+  b.OutputRow("Диаметр провода, мм", 235, 1051, 1054, 1056);
+  b.OutputRow("Число проводов", 245, 1084, 1085, 1086);
+  b.OutputRow("Минимальное напр., В", 255, 1057, 1058, 1060);
+  b.OutputRow("Номинальное напр., В", 265, 1092, 1093, 1094);
+  b.OutputRow("Максимальное напр., В", 275, 1062, 1111, 1112);
+  b.OutputRow("Длина обмотки, м", 285, 1064, 1065, 1066);
+  b.OutputRow("Сопротивление (DC), мОм", 295, 1069, 1070, 1072, 1107);
+  b.OutputRow("Отношение Rac/Rdc", 305, 1078, 1079, 1080);
+  b.OutputRow("Мощность потерь, Вт", 315, 1074, 1075, 1076);
+
+  // Series list above the right area, winding order between the right areas.
+  b.Label("Серия магнитопроводов:", 490, 16, 86, ui::kCenter);
+  b.List(kListSeries, 580, 14, 75, 12);
+  b.Label("Последовательность намотки:", 520, 158, 106, ui::kCenter);
+  b.List(kListOrder, 495, 168, 160, 12);
+
+  // Area "Результаты расчета" (right).
+  b.RightRow("Сердечник", 45, 1041, 525, 135, nullptr);
+  b.RightRow("Габариты пакета (Dxdxh)", 55, 1042, 580, 70, "мм");
+  b.RightRow("Габариты трансформатора (Dxh)", 65, 1081, 605, 45, "мм");
+  b.RightRow("Коэффициент заполнения окна", 75, 1059, 625, 25, nullptr);
+  b.RightRow("Мощность потерь в обмотках", 85, 1091, 625, 25, "Вт");
+  b.RightRow("Мощность потерь в магнитопроводе", 95, 1089, 625, 25, "Вт");
+  b.RightRow("Полная мощность потерь", 105, 1087, 625, 25, "Вт");
+  b.RightRow("КПД преобразователя", 115, 1097, 625, 25, "%");
+  b.RightRow("Ожидаемое превышение температуры", 125, 1095, 630, 20, "град.");
+  b.RightRow("Ожидаемая температура трансформатора", 135, 1083, 630, 20, "град.");
+
+  // Area "Оптимизация".
+  b.Label("Число витков в первичной обмотке", 490, 201, 620 - 490 - 3);
+  b.Edit(1030, 620, 200, 25, ui::kDigits);
+  b.Spin(1098, 1030, 645, 200, true);
+  b.Label("Первич. обмотка", 492, 224, 29, ui::kCenter | ui::kWrap, 16);
+  b.Label("1.", 550, 228, 8);
+  b.Label("2.", 590, 228, 8);
+  b.Label("3.", 630, 227, 8);
+  b.Label("Диаметр провода обмоток, мм", 525, 238, 110, ui::kCenter);
+  const int optX[4] = {490, 540, 580, 620};
+  for (int i = 0; i < 4; ++i) {
+    b.Edit(1024 + i, optX[i], 248, 25);
+    b.Spin(1099 + i, 1024 + i, optX[i] + 25, 248, false);
+  }
+  b.Label("Число проводов в обмотках", 530, 270, 100, ui::kCenter);
+  for (int i = 0; i < 4; ++i) {
+    b.Edit(1031 + i, optX[i], 280, 25, ui::kDigits);
+    b.Spin(1103 + i, 1031 + i, optX[i] + 25, 280, true);
+  }
+  b.Button(kBtnStart, "Старт оптимизации", 535, 304, 80, 16, ui::kDefault);
+
+  // Area "Автоматические расчеты".
+  b.Label("Ожидаемая макс. температура, не более", 20, 345, 180 - 20 - 3);
+  b.Edit(1028, 180, 344, 25);
+  b.Label("град.", 207, 345, 25);
+  b.Label("Отношение сопротивлений Rac/Rdc, не более", 20, 371, 180 - 20 - 3);
+  b.Edit(1029, 180, 370, 25);
+  b.Label("Выбор магнитопровода:", 240, 345, 83, ui::kCenter);
+  b.List(kListCore, 330, 344, 80, 14);
+  b.Button(kBtnAutoSelect, "Автоматический выбор магнитопровода и его расчет", 430, 348, 90, 32,
+           ui::kWrap);
+  b.Button(kBtnPrevSize, "Предыдущий размер", 240, 368, 80, 16);
+  b.Button(kBtnNextSize, "Следующий размер", 330, 368, 80, 16);
+
+  // Bottom right, outside the areas.
+  b.Button(kBtnSave, "Сохранить", 557, 340, 50, 16);
+  b.Button(kBtnLoad, "Загрузить", 615, 340, 50, 16);
+  b.Button(kBtnExit, "Выход", 585, 368, 50, 16);
+
+  t.tabOrder = {7,    1,    2,    3,    4,    1002, 1009, 1010, 1005, 1006, 1007, 1008, 1013, 1090,
+                1014, 1018, 1019, 1020, 1021, 1022, 1023, 1015, 1016, 1017, 1030, 1024, 1025, 1026,
+                1027, 1000, 1011, 1012, 1028, 5,    6,    1031, 1032, 1033, 1034, 1001, 1029, 1040};
+  return t;
+}
+
+}  // namespace
+
+const ui::DialogTemplate& MainTemplate() {
+  static const ui::DialogTemplate t = BuildMainTemplate();
+  return t;
+}
+
+const ui::ControlDef* FindControl(const ui::DialogTemplate& t, int id) {
+  for (const auto& c : t.controls) {
+    if (c.id == id) return &c;
+  }
+  return nullptr;
+}
+
+const std::array<EditBinding, kEditBindingCount> kEditBindings = {{
+    {1005, "F"},     {1006, "ki"},    {1007, "Rds"},   {1008, "Unas"},  {1009, "ko"},
+    {1010, "j"},     {1011, "tamax"}, {1012, "stek"},  {1013, "Umin"},  {1090, "Unom"},
+    {1014, "Umax"},  {1018, "U2_1"},  {1019, "U2_2"},  {1020, "U2_3"},  {1021, "I2_1"},
+    {1022, "I2_2"},  {1023, "I2_3"},  {1015, "Ud1"},   {1016, "Ud2"},   {1017, "Ud3"},
+    {1040, "d31"},   {1030, "w11"},   {1024, "d11"},   {1025, "d21"},   {1026, "d22"},
+    {1027, "d23"},   {1031, "n11"},   {1032, "n21"},   {1033, "n22"},   {1034, "n23"},
+    {1028, "tdmax"}, {1029, "Racdc0"},
+}};
+
+const std::array<RadioBinding, 3> kRadioBindings = {{
+    {"rds", &CDesignInputs::rds, 1036, 1037},
+    {"setevoe", &CDesignInputs::setevoe, 1038, 1039},
+    {"stab", &CDesignInputs::stab, 1110, 1109},
+}};
+
+const std::array<int, kResultCount> kResultIds = {
+    1041, 1042, 1043, 1044, 1045, 1046, 1047, 1048, 1049, 1050, 1051, 1052, 1053, 1054, 1055,
+    1056, 1057, 1058, 1059, 1060, 1062, 1063, 1064, 1065, 1066, 1067, 1069, 1070, 1071, 1072,
+    1073, 1074, 1075, 1076, 1077, 1078, 1079, 1080, 1081, 1082, 1083, 1084, 1085, 1086, 1087,
+    1088, 1089, 1091, 1092, 1093, 1094, 1095, 1096, 1097, 1108, 1111, 1112,
+};
+
+const std::array<SpinBinding, 9> kSpinBindings = {{
+    {1099, 1024, 0, 48, false},
+    {1100, 1025, 0, 48, false},
+    {1101, 1026, 0, 48, false},
+    {1102, 1027, 0, 48, false},
+    {1098, 1030, 1, 1000, true},
+    {1103, 1031, 1, 1000, true},
+    {1104, 1032, 1, 1000, true},
+    {1105, 1033, 1, 1000, true},
+    {1106, 1034, 1, 1000, true},
+}};
+
+const std::array<ControlTool, 10> kControlTools = {{
+    {1005,
+     "Не стоит гнаться за большой частотой. При высокой частоте увеличиваются коммутационные "
+     "потери в транзисторах и диодах. Также при большой частоте из-за малого числа витков ток "
+     "намагничивания получается слиишком велик, что приводит к большому току холостого хода и, "
+     "соответственно, низкому КПД."},
+    {1006,
+     "Сюда вводится максимальное рабочее время (duty cycle). Применять следует контроллеры "
+     "UC3844 и им подобные с рабочим временем не более 50% или двухтактные контроллеры, но "
+     "использовать только один выход."},
+    {1009,
+     "Коэффициент заполнения окна характеризует, какую часть окна сердечника займет медь всех "
+     "обмоток."},
+    {1010, "Плотность тока зависит от условий охлаждения и от размеров сердечника."},
+    {1015,
+     "В эти поля вводится прямое падение напряжения на диодах, которое можно узнать из "
+     "даташита. Если диоды нагружены не на номинальный ток, то по графику в даташите можно "
+     "оценить падение для заданного тока."},
+    {1040,
+     "Если задать диаметр провода равным нулю, это будет означать, что обмотки размагничивания "
+     "нет."},
+    {kBtnAutoSelect,
+     "Основная работа в программе происходит в группе \"Оптимизация\".\nАвтоматический расчет "
+     "применяется при выборе другого сердечника или при изменении любых исходных данных (за "
+     "пределами группы \"Оптимизация\") для получения отправной точки при оптимизации намоточных "
+     "данных трансформатора."},
+    {kBtnStart,
+     "При изменении значений с помощью стрелок старт оптимизации запускается автоматически.\nНо "
+     "если новое значение введено \"вручную\", то следует запускать оптимизацию этой кнопкой."},
+    {kBtnSave,
+     "Сохранение исходных данных в файл с расширеним .sav для последующего использования."},
+    {kBtnLoad, "Загрузка сохраненных исходных данных из файла с расширеним .sav"},
+}};
+
+const std::array<ResultTool, 14> kResultTools = {{
+    {1049, 1049, 1049, true, "Диаметр провода по скин-эффекту"},
+    {1051, 1051, 1056, false, "Коэффициент заполнения импульса"},
+    {1047, 1047, 1047, false, "Число слоев "},
+    {1052, 1052, 1052, false, "Число слоев "},
+    {1050, 1050, 1050, false, ""},
+    {1053, 1053, 1053, false, ""},
+    {1055, 1055, 1055, false, ""},
+    {1088, 1088, 1088, false, "Плотность тока "},
+    {1084, 1084, 1084, false, "Плотность тока"},
+    {1085, 1085, 1085, false, "Плотность тока"},
+    {1086, 1086, 1086, false, "Плотность тока"},
+    {1057, 1057, 1060, true, "Минимальная амплитуда вторичных обмоток, Вольт"},
+    {1092, 1092, 1094, true, "Номинальная амплитуда вторичных обмоток, Вольт"},
+    {1062, 1062, 1112, true, "Максимальная амплитуда вторичных обмоток, Вольт"},
+}};
+
+ui::Rect ResultToolRect(const ResultTool& tool) {
+  const ui::DialogTemplate& t = MainTemplate();
+  const ui::ControlDef* first = FindControl(t, tool.first);
+  const ui::ControlDef* last = FindControl(t, tool.last);
+  assert(first != nullptr && last != nullptr);
+  ui::Rect r;
+  r.left = tool.widened ? kWidenedToolLeft : first->x;
+  r.top = first->y;
+  r.right = last->x + last->w;
+  r.bottom = first->y + first->h;
+  return r;
+}
+
+const std::array<const char*, 2> kWindingOrders = {
+    "Первичная обмотка - Вторичные обмотки",
+    "Вторичные обмотки - Первичная обмотка",
+};
+
+}  // namespace kolvar::layout
