@@ -1,1 +1,407 @@
-// (being written)
+// CKolvarDlg, second half: the core selection flows (automatic choice, size
+// stepping, a pick in the core or series list, the winding order), the
+// report of an automatic run with its red limit marking, the return to a
+// stored design's core, the handlers that keep input fields within their
+// limits, the radio buttons, the spins of the "Оптимизация" group, and
+// saving and loading designs.
+#include <cmath>
+#include <string>
+
+#include "KolvarDlg.h"
+#include "catalogue/TextRules.h"
+#include "design/DesignFile.h"
+#include "design/FileDialogs.h"
+
+namespace kolvar {
+
+namespace {
+
+// Controls addressed here.
+constexpr int kIdcSeries = 1000;
+constexpr int kIdcOrder = 1001;
+constexpr int kIdcCore = 1002;
+constexpr int kIdcRds = 1007;
+constexpr int kIdcUnas = 1008;
+constexpr int kIdcFill = 1059;  // "Коэффициент заполнения окна"
+constexpr int kIdcTemperature = 1083;  // "Ожидаемая температура трансформатора"
+
+constexpr int kSpinTurns = 1098;
+constexpr int kSpinD11 = 1099;
+constexpr int kSpinD23 = 1102;
+constexpr int kSpinN11 = 1103;
+constexpr int kSpinN23 = 1106;
+
+// RunAutomatic's answer when no core is selected: nothing was computed.
+constexpr int kNothingRun = -1;
+
+// The margin by which the window fill may exceed ko unmarked.
+constexpr double kFillMargin = 0.0005;
+
+// AC mains: rectified DC volts per volt of mains.
+constexpr double kRectifiedPerMains = 1.348;
+
+const char* const kCaptionWarning = "Внимание!";
+const char* const kCaptionError = "Ошибка!";
+
+const char* const kMsgNoCoreSelected = "Не выбран магнитопровод. Выберите магнитопровод в списке.";
+const char* const kMsgSwitchDropAuto =
+    "Падение на транзисторах слишком велико.\nНеправильно выбраны транзисторы.\n"
+    "Велико сопротивление канала\nили напряжение насыщения.";
+const char* const kMsgNoCoreFits =
+    "   Не удалось подобрать типоразмер магнитопровода, удовлетворяющий заданным исходным "
+    "данным.\nУвеличьте число магнитопроводов в пакете.";
+const char* const kMsgLargest = "Уже выбран максимальный типоразмер из имеющихся.";
+const char* const kMsgSmallest = "Уже выбран минимальный типоразмер из имеющихся.";
+
+// The report of one automatic run, for the statuses that carry a message.
+const char* RunReport(int status) {
+  switch (status) {
+    case CalcPrimaryNotWound:
+      return "Не удалось намотать первичную обмотку.";
+    case CalcOutput1NotWound:
+      return "Не удалось намотать первую вторичную обмотку.";
+    case CalcOutput2NotWound:
+      return "Не удалось намотать вторую вторичную обмотку.";
+    case CalcOutput3NotWound:
+      return "Не удалось намотать третью вторичную обмотку.";
+    case CalcDemagNotWound:
+      return "Не удалось намотать обмотку размагничивания.";
+    case CalcSwitchDropTooLarge:
+      return "   Расчеты прерваны.\nПадение на транзисторах слишком велико.\n"
+             "Неправильно выбраны транзисторы.\nВелико сопротивление канала\n"
+             "или напряжение насыщения.";
+    case CalcCoreLossUnavailable:
+      return "Не удалось рассчитать потери в магнитопроводе.\n"
+             "Нет данных по потерям или потери слишком велики";
+    default:
+      return nullptr;
+  }
+}
+
+// True for the statuses of a run that went through every pass (with or
+// without the temperature and fill flags).
+bool Finished(int status) {
+  return status == CalcOk || status == CalcTooHot || status == CalcWindowOverfilled ||
+         status == (CalcTooHot | CalcWindowOverfilled);
+}
+
+bool LayoutFailed(int status) {
+  return status >= CalcPrimaryNotWound && status <= CalcDemagNotWound;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The runs on the selected core.
+
+int CKolvarDlg::RunAutomatic() {
+  if (w_) w_->ClearWarnings();
+  fillComputed_ = tempComputed_ = false;
+  if (selectedCore < 0 || selectedCore > series.lastCore) return kNothingRun;
+  int status = engine_.RunAutomatic(selectedCore);
+  lastStatus = status;
+  // The window fill is computed before the layout of each pass, the
+  // temperature only by a layout that went through.
+  fillComputed_ = Finished(status) || LayoutFailed(status);
+  tempComputed_ = Finished(status);
+  return status;
+}
+
+void CKolvarDlg::RunOptimisation() {
+  if (w_) w_->ClearWarnings();
+  fillComputed_ = tempComputed_ = false;
+  if (selectedCore < 0 || selectedCore > series.lastCore) {
+    ShowMessage(kMsgNoCoreSelected, kCaptionWarning);
+    return;
+  }
+  // The optimisation run draws the marking itself, and only after its last
+  // pass, when both values are computed.
+  fillComputed_ = tempComputed_ = true;
+  engine_.RunOptimisation(selectedCore);
+  fillComputed_ = tempComputed_ = false;
+}
+
+// ---------------------------------------------------------------------------
+// Core selection flows.
+
+void CKolvarDlg::AutoSelectCore() {
+  if (!w_) return;
+  w_->BeginWaitCursor();
+  if (series.lastCore < 0) {
+    ShowMessage(kMsgNoCoreFits, kCaptionWarning);
+  } else {
+    // One run per core at most, from the smallest upwards.
+    selectedCore = 0;
+    int status = RunAutomatic();
+    while (status != CalcOk) {
+      if (status == CalcSwitchDropTooLarge) {
+        ShowMessage(kMsgSwitchDropAuto, kCaptionWarning);
+        break;
+      }
+      if (status == CalcInputRefused) {
+        ShowMessage(results.refusal, kCaptionWarning);
+        break;
+      }
+      if (selectedCore >= series.lastCore) {
+        ShowMessage(kMsgNoCoreFits, kCaptionWarning);
+        break;
+      }
+      ++selectedCore;
+      status = RunAutomatic();
+    }
+  }
+  w_->EndWaitCursor();
+  WriteControls();
+  w_->Repaint();
+}
+
+void CKolvarDlg::RunAutoAndReport() {
+  int status = RunAutomatic();
+  if (status == kNothingRun) {
+    ShowMessage(kMsgNoCoreSelected, kCaptionWarning);
+  } else if (status == CalcInputRefused) {
+    ShowMessage(results.refusal, kCaptionWarning);
+  } else if (const char* text = RunReport(status)) {
+    ShowMessage(text, kCaptionWarning);
+  }
+  WriteControls();
+  DrawLimitWarnings();
+}
+
+void CKolvarDlg::DrawLimitWarnings() {
+  if (!w_) return;
+  if (fillComputed_ && inputs.v.ko + kFillMargin < results.kof) w_->SetWarning(kIdcFill);
+  if (tempComputed_ && inputs.v.tdmax < results.Tt) w_->SetWarning(kIdcTemperature);
+}
+
+void CKolvarDlg::OnAutoSelect() {
+  AutoSelectCore();
+  FocusStart();
+}
+
+void CKolvarDlg::OnNextSize() {
+  if (selectedCore < series.lastCore) {
+    ++selectedCore;
+    RunAutoAndReport();
+  } else {
+    ShowMessage(kMsgLargest, kCaptionWarning);
+  }
+  FocusStart();
+}
+
+void CKolvarDlg::OnPrevSize() {
+  // One past the last core (after a series load) steps to the largest.
+  if (selectedCore > series.lastCore + 1) selectedCore = series.lastCore + 1;
+  if (selectedCore > 0) {
+    --selectedCore;
+    RunAutoAndReport();
+  } else {
+    ShowMessage(kMsgSmallest, kCaptionWarning);
+  }
+  FocusStart();
+}
+
+void CKolvarDlg::OnSelchangeCore() {
+  if (!w_) return;
+  int index = w_->ListSelected(kIdcCore);
+  if (index < 0) return;
+  inputs.core = w_->ListText(kIdcCore, index);
+  // Two cores of one name: the first of them is meant.
+  for (int i = 0; i <= series.lastCore; ++i) {
+    if (series.cores[static_cast<size_t>(i)].name == inputs.core) {
+      selectedCore = i;
+      break;
+    }
+  }
+  RunAutoAndReport();
+}
+
+void CKolvarDlg::OnSelchangeSeries() {
+  if (!w_) return;
+  int index = w_->ListSelected(kIdcSeries);
+  if (index < 0) return;
+  ReadControls();
+  inputs.series = w_->ListText(kIdcSeries, index);
+  LoadSeries(inputs.series);
+  ClampTdmax(inputs, series.tmax);
+  WriteControls();
+  AutoSelectCore();
+  FocusStart();
+}
+
+void CKolvarDlg::OnSelchangeOrder() {
+  if (!w_) return;
+  int index = w_->ListSelected(kIdcOrder);
+  if (index < 0) return;
+  inputs.pri_sec = index;
+  AutoSelectCore();
+  FocusStart();
+}
+
+void CKolvarDlg::SelectLoadedCore() {
+  if (!w_) return;
+  int found = w_->ListFindPrefix(kIdcCore, inputs.core);
+  if (found >= 0) {
+    selectedCore = found;
+    w_->ListSelect(kIdcCore, selectedCore);
+    WriteControls();
+    RunOptimisation();
+    return;
+  }
+  if (series.lastCore < 0 || w_->ListCount(kIdcCore) == 0) {
+    // No core to evaluate; the loader has already told the user why.
+    w_->ListSelect(kIdcCore, -1);
+    WriteControls();
+    return;
+  }
+  ShowMessage("Магнитопровод " + inputs.core + " отсутствует в серии " + inputs.series +
+                  ". Выбран первый магнитопровод серии.",
+              kCaptionWarning);
+  selectedCore = 0;
+  w_->ListSelect(kIdcCore, 0);
+  WriteControls();
+  RunOptimisation();
+}
+
+// ---------------------------------------------------------------------------
+// Input handlers: the limits upheld while the user types. None starts a
+// calculation.
+
+void CKolvarDlg::OnChangeF() {
+  ReadControls();
+  ClampF(inputs, series.LastFrequency());
+  WriteControls();
+}
+
+void CKolvarDlg::OnChangeKi() {
+  ReadControls();
+  ClampKi(inputs);
+  WriteControls();
+}
+
+void CKolvarDlg::OnChangeKo() {
+  ReadControls();
+  ClampKo(inputs);
+  WriteControls();
+}
+
+void CKolvarDlg::OnChangeTdmax() {
+  ReadControls();
+  ClampTdmax(inputs, series.tmax);
+  WriteControls();
+}
+
+void CKolvarDlg::OnRadioRds() {
+  if (!w_) return;
+  w_->Enable(kIdcUnas, false);
+  w_->Enable(kIdcRds, true);
+}
+
+void CKolvarDlg::OnRadioUnas() {
+  if (!w_) return;
+  w_->Enable(kIdcUnas, true);
+  w_->Enable(kIdcRds, false);
+}
+
+void CKolvarDlg::OnRadioDc() {
+  // Only a change from AC (as last read) converts the mains voltages into
+  // the rectified DC voltages.
+  if (inputs.setevoe != 1) return;
+  ReadControls();
+  for (std::string* u : {&inputs.Umin, &inputs.Unom, &inputs.Umax})
+    *u = Format("%.0f", CAtof(*u) * kRectifiedPerMains);
+  WriteControls();
+}
+
+void CKolvarDlg::OnRadioAc() {
+  ReadControls();
+  inputs.Umin = "205";
+  inputs.Unom = "230";
+  inputs.Umax = "255";
+  WriteControls();
+}
+
+void CKolvarDlg::OnVScroll(int spin, int code, int pos) {
+  if (code >= ui::kSpinEndScroll) return;
+  if (spin == kSpinTurns || (spin >= kSpinN11 && spin <= kSpinN23)) {
+    RunOptimisation();
+    return;
+  }
+  if (spin < kSpinD11 || spin > kSpinD23 || pos < 0 || pos >= kWireCount) return;
+
+  // A wire-diameter spin: the standard wire at the new position, and the
+  // parallel wires that carry the last run's current at its density.
+  struct Winding {
+    std::string CDesignInputs::*d;
+    std::string CDesignInputs::*n;
+    int CDesignValues::*nValue;
+    double CDesignResults::*Irms;
+  };
+  static const Winding kWindings[] = {
+      {&CDesignInputs::d11, &CDesignInputs::n11, &CDesignValues::n11, &CDesignResults::Irms11},
+      {&CDesignInputs::d21, &CDesignInputs::n21, &CDesignValues::n21, &CDesignResults::Irms21},
+      {&CDesignInputs::d22, &CDesignInputs::n22, &CDesignValues::n22, &CDesignResults::Irms22},
+      {&CDesignInputs::d23, &CDesignInputs::n23, &CDesignValues::n23, &CDesignResults::Irms23},
+  };
+  const Winding& wd = kWindings[spin - kSpinD11];
+  // What the user typed elsewhere since the last run is kept: the window is
+  // read before the stepped texts are written back.
+  ReadControls();
+  double d = CWireTable::bareDiameter[pos];
+  inputs.*wd.d = Format("%.3f", d);
+  // Before the first run there is no current to size the wires for: the
+  // count stays as the user set it.
+  if (results.haveRun) {
+    double k = CWireTable::AcFactor(d, results.delta);
+    double j = inputs.v.j;
+    double area = wires.copperArea[pos];
+    if (std::isfinite(j) && j > 0 && area > 0) {
+      double x = results.*wd.Irms / j / area * k;
+      if (std::isfinite(x) && x >= 0 && x < 1e9) {
+        int n = static_cast<int>(x) + 1;
+        inputs.v.*wd.nValue = n;
+        inputs.*wd.n = Format("%i", n);
+      }
+    }
+  }
+  WriteControls();
+  RunOptimisation();
+}
+
+// ---------------------------------------------------------------------------
+// Saving and loading designs.
+
+void CKolvarDlg::OnSave() {
+  ReadControls();
+  CSaveFileDlg dlg;
+  dlg.fileName = SuggestDesignName(inputs);
+  if (dlg.DoModal(factory_) != ui::IDOK) {
+    FocusStart();
+    return;
+  }
+  std::string name = dlg.fileName;
+  if (name.find(".sav") == std::string::npos) name += ".sav";
+  std::string error;
+  if (!WriteDesign(inputs, name, error))
+    ShowMessage("Не удалось сохранить файл " + name + ":\n" + error, kCaptionError);
+  FocusStart();
+}
+
+void CKolvarDlg::OnLoad() {
+  if (!w_) return;
+  COpenFileDlg dlg;
+  if (dlg.DoModal(factory_) != ui::IDOK) {
+    FocusStart();
+    return;
+  }
+  if (ReadDesign(inputs, dlg.fileName) == 0) return;
+  WriteControls();
+  EnableSwitchFields();
+  w_->ListSelect(kIdcSeries, w_->ListFindPrefix(kIdcSeries, inputs.series));
+  w_->ListSelect(kIdcOrder, inputs.pri_sec);
+  LoadSeries(inputs.series);
+  SelectLoadedCore();
+  FocusStart();
+}
+
+}  // namespace kolvar

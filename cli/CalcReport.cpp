@@ -1,0 +1,498 @@
+#include "CalcReport.h"
+
+#include <memory>
+
+#include "catalogue/TextRules.h"
+#include "design/DesignFile.h"
+#include "design/DesignInputs.h"
+
+namespace kolvar::cli {
+namespace {
+
+// Result controls in ascending id, the unit field 1082 included.
+constexpr int kResultIds[] = {
+    1041, 1042, 1043, 1044, 1045, 1046, 1047, 1048, 1049, 1050, 1051, 1052, 1053, 1054, 1055,
+    1056, 1057, 1058, 1059, 1060, 1062, 1063, 1064, 1065, 1066, 1067, 1069, 1070, 1071, 1072,
+    1073, 1074, 1075, 1076, 1077, 1078, 1079, 1080, 1081, 1082, 1083, 1084, 1085, 1086, 1087,
+    1088, 1089, 1091, 1092, 1093, 1094, 1095, 1096, 1097, 1108, 1111, 1112};
+// The result tools in registration order.
+constexpr int kToolIds[] = {1049, 1051, 1047, 1052, 1050, 1053, 1055,
+                            1088, 1084, 1085, 1086, 1057, 1092, 1062};
+constexpr int kDiameterSpins[] = {1099, 1100, 1101, 1102};
+constexpr int kLists[] = {1000, 1001, 1002};
+constexpr int kWarned[] = {1059, 1083};
+
+// Labels and units of the inputs for the readable report, in file order.
+struct InputLabel {
+  const char* key;
+  const char* label;
+};
+constexpr InputLabel kInputLabels[] = {
+    {"series", "Серия магнитопроводов"},
+    {"core", "Магнитопровод"},
+    {"F", "Частота преобразования, кГц"},
+    {"ki", "Коэффициент заполнения импульса, не менее"},
+    {"Rds", "Сопротивление канала Rds(on), Ом"},
+    {"Unas", "Напряжение насыщения Uнас., В"},
+    {"rds", "Модель ключа (1 = Rds(on), 0 = Uнас.)"},
+    {"ko", "Коэффициент заполнения окна"},
+    {"j", "Плотность тока, А/мм2"},
+    {"Umin", "Питание мин., В"},
+    {"Unom", "Питание ном., В"},
+    {"Umax", "Питание макс., В"},
+    {"setevoe", "Питание (0 = DC, 1 = AC)"},
+    {"stab", "Стабилизация выходов (1 = есть, 0 = нет)"},
+    {"U2_1", "Выход 1: номинальное напряжение, В"},
+    {"U2_2", "Выход 2: номинальное напряжение, В"},
+    {"U2_3", "Выход 3: номинальное напряжение, В"},
+    {"I2_1", "Выход 1: номинальный ток, А"},
+    {"I2_2", "Выход 2: номинальный ток, А"},
+    {"I2_3", "Выход 3: номинальный ток, А"},
+    {"Ud1", "Выход 1: падение на диодах, В"},
+    {"Ud2", "Выход 2: падение на диодах, В"},
+    {"Ud3", "Выход 3: падение на диодах, В"},
+    {"pri_sec", "Последовательность намотки (0 = первичная первой)"},
+    {"stek", "Количество магнитопроводов в пакете"},
+    {"tamax", "Макс. температура окружающей среды, град."},
+    {"tdmax", "Ожидаемая макс. температура, не более, град."},
+    {"Racdc0", "Отношение сопротивлений Rac/Rdc, не более"},
+    {"w11", "Число витков в первичной обмотке"},
+    {"d11", "Диаметр провода первичной обмотки, мм"},
+    {"d21", "Диаметр провода выхода 1, мм"},
+    {"d22", "Диаметр провода выхода 2, мм"},
+    {"d23", "Диаметр провода выхода 3, мм"},
+    {"d31", "Диаметр провода обмотки размагничивания, мм"},
+    {"n11", "Число проводов первичной обмотки"},
+    {"n21", "Число проводов выхода 1"},
+    {"n22", "Число проводов выхода 2"},
+    {"n23", "Число проводов выхода 3"},
+};
+
+// Labels of the single results, as the window groups them.
+struct ResultLabel {
+  int id;
+  const char* label;
+  const char* unit;  // empty: none; "*1082": the unit field
+};
+constexpr ResultLabel kOperating[] = {
+    {1071, "Размах индукции в магнитопроводе", "Т"},
+    {1043, "Габаритная мощность трансформатора", "Вт"},
+    {1044, "Потребляемая нагрузкой мощность", "Вт"},
+    {1048, "Индуктивность первичной обмотки", "*1082"},
+    {1045, "Макс. ток намагничивания перв. обмотки", "А"},
+    {1046, "Амплитуда тока первичной обмотки", "А"},
+    {1096, "Номинальный ток потребления (DC)", "А"},
+    {1108, "Максимальный ток потребления (AC)", "А"},
+};
+constexpr ResultLabel kCoreAndLosses[] = {
+    {1041, "Сердечник", ""},
+    {1042, "Габариты пакета (Dxdxh)", "мм"},
+    {1081, "Габариты трансформатора (Dxh)", "мм"},
+    {1059, "Коэффициент заполнения окна", ""},
+    {1091, "Мощность потерь в обмотках", "Вт"},
+    {1089, "Мощность потерь в магнитопроводе", "Вт"},
+    {1087, "Полная мощность потерь", "Вт"},
+    {1097, "КПД преобразователя", "%"},
+    {1095, "Ожидаемое превышение температуры", "град."},
+    {1083, "Ожидаемая температура трансформатора", "град."},
+};
+// Rows of the windings table: primary, outputs 1..3, demagnetising winding
+// (0: no such result).
+struct WindingRow {
+  const char* label;
+  int ids[5];
+};
+constexpr WindingRow kWindingRows[] = {
+    {"Число витков", {1047, 1050, 1053, 1055, 1047}},
+    {"Диаметр провода, мм", {1049, 1051, 1054, 1056, 1052}},
+    {"Число проводов", {1088, 1084, 1085, 1086, 0}},
+    {"Минимальное напр., В", {0, 1057, 1058, 1060, 0}},
+    {"Номинальное напр., В", {0, 1092, 1093, 1094, 0}},
+    {"Максимальное напр., В", {0, 1062, 1111, 1112, 0}},
+    {"Длина обмотки, м", {1063, 1064, 1065, 1066, 0}},
+    {"Сопротивление (DC), мОм", {1067, 1069, 1070, 1072, 0}},
+    {"Отношение Rac/Rdc", {1077, 1078, 1079, 1080, 0}},
+    {"Мощность потерь, Вт", {1073, 1074, 1075, 1076, 0}},
+};
+
+std::string InputText(const CDesignInputs& in, const CDesignField& f) {
+  if (f.text) return in.*(f.text);
+  return Format("%i", in.*(f.integer));
+}
+
+std::string TsvEscape(const std::string& s) {
+  std::string out;
+  out.reserve(s.size());
+  for (char c : s) {
+    if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (c == '\\') {
+      out += "\\\\";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::string JsonString(const std::string& s) {
+  std::string out = "\"";
+  for (unsigned char c : s) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20) {
+          out += Format("\\u%04x", c);
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+  }
+  out += '"';
+  return out;
+}
+
+void Line(std::string& out, std::initializer_list<std::string> fields) {
+  bool first = true;
+  for (const std::string& f : fields) {
+    if (!first) out += '\t';
+    out += TsvEscape(f);
+    first = false;
+  }
+  out += '\n';
+}
+
+std::string CoreName(const CKolvarDlg& dlg) {
+  if (dlg.selectedCore >= 0 && dlg.selectedCore <= dlg.series.lastCore) {
+    return dlg.series.cores[static_cast<size_t>(dlg.selectedCore)].name;
+  }
+  return {};
+}
+
+std::string ListSelectedText(const ui::HeadlessWindow& w, int id) {
+  int sel = w.ListSelected(id);
+  return sel >= 0 ? w.ListText(id, sel) : std::string();
+}
+
+std::string WithUnit(const ui::HeadlessWindow& w, const ResultLabel& r) {
+  std::string text = w.GetText(r.id);
+  std::string unit = r.unit;
+  if (unit == "*1082") unit = w.GetText(1082);
+  if (text.empty() || unit.empty()) return text;
+  return text + " " + unit;
+}
+
+const char* CommandName(Command c) {
+  switch (c) {
+    case Command::Evaluate: return "evaluate";
+    case Command::Design: return "design";
+    case Command::Autoselect: return "autoselect";
+  }
+  return "";
+}
+
+std::string FormatText(const CalcOptions& o, const CKolvarDlg& dlg, const ui::HeadlessWindow& w,
+                       const std::vector<ui::ShownMessage>& messages, bool withStatus) {
+  std::string out;
+  out += "KolvarQDV - расчет импульсного трансформатора прямоходового преобразователя\n";
+  out += "Команда: " + std::string(CommandName(o.command)) + ", файл: " + o.file + "\n";
+  if (!messages.empty()) {
+    out += "\nСообщения:\n";
+    for (const auto& m : messages) {
+      std::string text = m.text;
+      for (size_t p = text.find('\n'); p != std::string::npos; p = text.find('\n', p + 5)) {
+        text.replace(p, 1, "\n    ");
+      }
+      out += "  [" + m.caption + "] " + text + "\n";
+    }
+  }
+  if (withStatus) out += Format("\nКод результата автоматического расчета: %i\n", dlg.lastStatus);
+
+  out += "\nИсходные данные:\n";
+  for (const auto& l : kInputLabels) {
+    const CDesignField* f = nullptr;
+    for (const auto& d : kDesignFields) {
+      if (std::string_view(d.key) == l.key) f = &d;
+    }
+    if (f) out += "  " + std::string(l.label) + ": " + InputText(dlg.inputs, *f) + "\n";
+  }
+
+  out += "\nРезультаты расчета:\n";
+  for (const auto& r : kOperating) out += "  " + std::string(r.label) + ": " + WithUnit(w, r) + "\n";
+
+  out += "\nОбмотки:\n";
+  const char* heads[] = {"Первичная", "Выход 1", "Выход 2", "Выход 3", "Размагн."};
+  std::string head = Format("  %-26s", "");
+  for (const char* h : heads) head += "  " + std::string(h);
+  out += head + "\n";
+  for (const auto& row : kWindingRows) {
+    out += "  " + std::string(row.label) + ":";
+    for (int i = 0; i < 5; ++i) {
+      std::string v = row.ids[i] ? w.GetText(row.ids[i]) : std::string();
+      if (row.ids[i] == 1047 && i == 4 && dlg.inputs.v.d31 == 0) v.clear();
+      out += " | " + (v.empty() ? std::string("-") : v);
+    }
+    out += "\n";
+  }
+
+  out += "\nСердечник и потери:\n";
+  for (const auto& r : kCoreAndLosses) {
+    std::string mark = w.HasWarning(r.id) ? "  (превышение!)" : "";
+    out += "  " + std::string(r.label) + ": " + WithUnit(w, r) + mark + "\n";
+  }
+  return out;
+}
+
+std::string FormatJson(const CalcOptions& o, const CKolvarDlg& dlg, const ui::HeadlessWindow& w,
+                       const std::vector<ui::ShownMessage>& messages, bool withStatus) {
+  std::string out = "{\n";
+  out += "  \"command\": " + JsonString(CommandName(o.command)) + ",\n";
+  out += "  \"file\": " + JsonString(o.file) + ",\n";
+  out += "  \"messages\": [";
+  for (size_t i = 0; i < messages.size(); ++i) {
+    out += i ? ", " : "";
+    out += "{\"caption\": " + JsonString(messages[i].caption) +
+           ", \"text\": " + JsonString(messages[i].text) + "}";
+  }
+  out += "],\n";
+  out += withStatus ? Format("  \"status\": %i,\n", dlg.lastStatus) : "  \"status\": null,\n";
+  out += Format("  \"core\": {\"index\": %i, \"name\": ", dlg.selectedCore) +
+         JsonString(CoreName(dlg)) + "},\n";
+  out += "  \"lists\": {";
+  bool first = true;
+  for (int id : kLists) {
+    out += first ? "" : ", ";
+    first = false;
+    out += Format("\"%i\": {\"selected\": %i, \"text\": ", id, w.ListSelected(id)) +
+           JsonString(ListSelectedText(w, id)) + "}";
+  }
+  out += "},\n  \"inputs\": {";
+  first = true;
+  for (const auto& f : kDesignFields) {
+    out += first ? "" : ", ";
+    first = false;
+    out += JsonString(f.key) + ": " + JsonString(InputText(dlg.inputs, f));
+  }
+  out += "},\n  \"results\": {";
+  first = true;
+  for (int id : kResultIds) {
+    out += first ? "" : ", ";
+    first = false;
+    out += Format("\"%i\": ", id) + JsonString(w.GetText(id));
+  }
+  out += "},\n  \"tips\": {";
+  first = true;
+  for (int id : kToolIds) {
+    out += first ? "" : ", ";
+    first = false;
+    out += Format("\"%i\": ", id) + JsonString(w.ToolText(id));
+  }
+  out += "},\n  \"spins\": {";
+  first = true;
+  for (int id : kDiameterSpins) {
+    out += first ? "" : ", ";
+    first = false;
+    out += Format("\"%i\": %i", id, w.SpinPos(id));
+  }
+  out += "},\n  \"warnings\": {";
+  first = true;
+  for (int id : kWarned) {
+    out += first ? "" : ", ";
+    first = false;
+    out += Format("\"%i\": %s", id, w.HasWarning(id) ? "true" : "false");
+  }
+  out += "}\n}\n";
+  return out;
+}
+
+}  // namespace
+
+bool ParseArguments(const std::vector<std::string>& args, CalcOptions& options, bool& help,
+                    std::string& error) {
+  help = false;
+  bool haveCommand = false, haveFile = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--help" || a == "-h") {
+      help = true;
+      return true;
+    }
+    std::string value;
+    bool isFormat = false;
+    if (a == "--format") {
+      if (i + 1 >= args.size()) {
+        error = "после --format нужен формат: text, json или tsv";
+        return false;
+      }
+      value = args[++i];
+      isFormat = true;
+    } else if (a.rfind("--format=", 0) == 0) {
+      value = a.substr(9);
+      isFormat = true;
+    }
+    if (isFormat) {
+      if (value == "text") {
+        options.format = OutputFormat::Text;
+      } else if (value == "json") {
+        options.format = OutputFormat::Json;
+      } else if (value == "tsv") {
+        options.format = OutputFormat::Tsv;
+      } else {
+        error = "неизвестный формат \"" + value + "\": допустимы text, json, tsv";
+        return false;
+      }
+      continue;
+    }
+    if (!a.empty() && a[0] == '-' && a != "-") {
+      error = "неизвестный параметр \"" + a + "\"";
+      return false;
+    }
+    if (!haveCommand) {
+      if (a == "evaluate") {
+        options.command = Command::Evaluate;
+      } else if (a == "design") {
+        options.command = Command::Design;
+      } else if (a == "autoselect") {
+        options.command = Command::Autoselect;
+      } else {
+        error = "неизвестная команда \"" + a + "\": допустимы evaluate, design, autoselect";
+        return false;
+      }
+      haveCommand = true;
+    } else if (!haveFile) {
+      options.file = a;
+      haveFile = true;
+    } else {
+      error = "лишний аргумент \"" + a + "\"";
+      return false;
+    }
+  }
+  if (!haveCommand || !haveFile) {
+    error = "нужны команда и файл проекта (.sav)";
+    return false;
+  }
+  return true;
+}
+
+std::string UsageText() {
+  return "Использование: kolvarqdv-calc КОМАНДА ФАЙЛ.sav [--format text|json|tsv]\n"
+         "\n"
+         "Расчет сохраненного проекта трансформатора так же, как в окне программы KolvarQDV.\n"
+         "Запускается в папке, где лежат \"Cores series.txt\", базы данных серий и ФАЙЛ.sav.\n"
+         "Файл состояния KolvarQDV.ini не читается и не записывается.\n"
+         "\n"
+         "Команды:\n"
+         "  evaluate    как загрузка проекта: выбираются его серия и магнитопровод,\n"
+         "              намоточные данные проверяются оптимизационным расчетом\n"
+         "  design      как выбор сохраненного магнитопровода в списке:\n"
+         "              один автоматический расчет на этом магнитопроводе\n"
+         "  autoselect  как кнопка \"Автоматический выбор магнитопровода и его расчет\":\n"
+         "              наименьший подходящий магнитопровод серии\n"
+         "\n"
+         "Форматы вывода:\n"
+         "  text  (по умолчанию) отчет на русском языке\n"
+         "  json  тот же отчет одним объектом JSON\n"
+         "  tsv   машинный вывод: одна запись в строке, поля через табуляцию\n"
+         "\n"
+         "Коды завершения: 0 - расчет выполнен (с любым результатом), 2 - ошибка в\n"
+         "аргументах, файл проекта не читается или программа не смогла запуститься.\n";
+}
+
+std::string FormatTsv(const CKolvarDlg& dlg, const ui::HeadlessWindow& w,
+                      const std::vector<ui::ShownMessage>& messages, bool withStatus) {
+  std::string out;
+  for (const auto& m : messages) Line(out, {"message", m.caption, m.text});
+  if (withStatus) Line(out, {"status", Format("%i", dlg.lastStatus)});
+  Line(out, {"core", Format("%i", dlg.selectedCore), CoreName(dlg)});
+  for (int id : kLists) {
+    Line(out, {"list", Format("%i", id), Format("%i", w.ListSelected(id)), ListSelectedText(w, id)});
+  }
+  for (const auto& f : kDesignFields) Line(out, {"input", f.key, InputText(dlg.inputs, f)});
+  for (int id : kResultIds) Line(out, {"result", Format("%i", id), w.GetText(id)});
+  for (int id : kToolIds) Line(out, {"tip", Format("%i", id), w.ToolText(id)});
+  for (int id : kDiameterSpins) Line(out, {"spin", Format("%i", id), Format("%i", w.SpinPos(id))});
+  for (int id : kWarned) Line(out, {"warn", Format("%i", id), w.HasWarning(id) ? "1" : "0"});
+  return out;
+}
+
+int RunCalc(const CalcOptions& options, std::string& out, std::string& err) {
+  ui::HeadlessFactory factory;
+  CKolvarDlg dlg(factory, /*readStateFile=*/false, /*startTimer=*/false);
+  std::unique_ptr<ui::HeadlessWindow> w = factory.Open(CKolvarDlg::Template(), dlg);
+  auto messages = [&] { return factory.Messages(); };
+  if (w->Ended()) {
+    // The initialisation ended the program: only its messages are printed.
+    const auto shown = messages();
+    if (options.format == OutputFormat::Json) out += "{\"messages\": [";
+    for (size_t i = 0; i < shown.size(); ++i) {
+      const auto& m = shown[i];
+      if (options.format == OutputFormat::Tsv) {
+        Line(out, {"message", m.caption, m.text});
+      } else if (options.format == OutputFormat::Json) {
+        out += (i ? ", " : "") + std::string("{\"caption\": ") + JsonString(m.caption) +
+               ", \"text\": " + JsonString(m.text) + "}";
+      } else {
+        out += "[" + m.caption + "] " + m.text + "\n";
+      }
+    }
+    if (options.format == OutputFormat::Json) out += "]}\n";
+    err += "kolvarqdv-calc: программа не смогла запуститься в этой папке\n";
+    return 2;
+  }
+
+  // The design is loaded without evaluation, as the Load command does
+  // before it selects the core.
+  if (ReadDesign(dlg.inputs, options.file) == 0) {
+    err += "kolvarqdv-calc: не удается прочитать файл проекта \"" + options.file + "\"\n";
+    return 2;
+  }
+  dlg.WriteControls();
+  dlg.EnableSwitchFields();
+  w->ListSelect(1000, w->ListFindPrefix(1000, dlg.inputs.series));
+  w->ListSelect(1001, dlg.inputs.pri_sec);
+  dlg.LoadSeries(dlg.inputs.series);
+
+  bool withStatus = false;
+  switch (options.command) {
+    case Command::Evaluate:
+      dlg.SelectLoadedCore();
+      break;
+    case Command::Design: {
+      // As the user picking the stored core in the core list.
+      int index = -1;
+      for (int i = 0; i < w->ListCount(1002); ++i) {
+        if (w->ListText(1002, i) == dlg.inputs.core) {
+          index = i;
+          break;
+        }
+      }
+      if (index < 0) {
+        err += "kolvarqdv-calc: магнитопровода \"" + dlg.inputs.core + "\" нет в серии \"" +
+               dlg.inputs.series + "\"\n";
+        return 2;
+      }
+      w->Pick(1002, index);
+      withStatus = true;
+      break;
+    }
+    case Command::Autoselect:
+      dlg.AutoSelectCore();
+      withStatus = true;
+      break;
+  }
+
+  switch (options.format) {
+    case OutputFormat::Tsv: out += FormatTsv(dlg, *w, messages(), withStatus); break;
+    case OutputFormat::Json: out += FormatJson(options, dlg, *w, messages(), withStatus); break;
+    case OutputFormat::Text: out += FormatText(options, dlg, *w, messages(), withStatus); break;
+  }
+  return 0;
+}
+
+}  // namespace kolvar::cli

@@ -1,0 +1,43 @@
+// kolvarqdv-calc: the command-line calculator. It runs the main window's own
+// logic (CKolvarDlg) over the headless window layer, so it computes exactly
+// what the window shows, and prints the results as a readable Russian
+// report, as JSON or as the machine dump (one TAB-separated record a line).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "app/KolvarDlg.h"
+#include "ui/Headless.h"
+
+namespace kolvar::cli {
+
+enum class Command { Evaluate, Design, Autoselect };
+enum class OutputFormat { Text, Json, Tsv };
+
+struct CalcOptions {
+  Command command = Command::Evaluate;
+  OutputFormat format = OutputFormat::Text;
+  std::string file;
+};
+
+// Parses the command line (without the program name). Returns false with a
+// message in `error` for a usage error; sets `help` for --help.
+bool ParseArguments(const std::vector<std::string>& args, CalcOptions& options, bool& help,
+                    std::string& error);
+
+// The usage text of --help.
+std::string UsageText();
+
+// The machine dump of the main window's state after a flow: message, status
+// (when `withStatus`), core, list, input, result, tip, spin and warn records.
+std::string FormatTsv(const CKolvarDlg& dlg, const ui::HeadlessWindow& w,
+                      const std::vector<ui::ShownMessage>& messages, bool withStatus);
+
+// Runs the calculator in the current folder; writes the report to `out`
+// and diagnostics to `err`. Returns the exit code: 0 when the command's
+// flow ran, 2 for a missing or unreadable design file, a core not found by
+// `design`, or an initialisation that ended the program.
+int RunCalc(const CalcOptions& options, std::string& out, std::string& err);
+
+}  // namespace kolvar::cli

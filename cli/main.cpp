@@ -1,0 +1,26 @@
+// kolvarqdv-calc: computes a saved transformer design from the command line.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "CalcReport.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  kolvar::cli::CalcOptions options;
+  bool help = false;
+  std::string error;
+  if (!kolvar::cli::ParseArguments(args, options, help, error)) {
+    std::fprintf(stderr, "kolvarqdv-calc: %s\n\n%s", error.c_str(), kolvar::cli::UsageText().c_str());
+    return 2;
+  }
+  if (help) {
+    std::fputs(kolvar::cli::UsageText().c_str(), stdout);
+    return 0;
+  }
+  std::string out, err;
+  int code = kolvar::cli::RunCalc(options, out, err);
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  std::fwrite(err.data(), 1, err.size(), stderr);
+  return code;
+}

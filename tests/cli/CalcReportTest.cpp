@@ -1,0 +1,247 @@
+// The command-line calculator: argument handling, exit codes, and its
+// machine dump compared line for line with what the headless main window
+// holds after the same user actions.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "catalogue/FileIO.h"
+#include "cli/CalcReport.h"
+#include "design/DesignFile.h"
+#include "design/FileDialogs.h"
+
+namespace fs = std::filesystem;
+using namespace kolvar;
+
+namespace {
+
+// A temporary program folder holding the shipped catalogue; the test runs in it.
+class CalcFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    old_ = fs::current_path();
+    dir_ = fs::temp_directory_path() / ("kolvar-cli-" + std::to_string(::getpid()) + "-" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    for (const auto& e : fs::directory_iterator(KOLVAR_DATA_DIR)) {
+      if (e.path().extension() == ".txt") fs::copy_file(e.path(), dir_ / e.path().filename());
+    }
+    fs::current_path(dir_);
+  }
+  void TearDown() override {
+    fs::current_path(old_);
+    fs::remove_all(dir_);
+  }
+
+  // Runs the calculator binary in the folder; returns its exit code.
+  int RunExe(const std::string& args, std::string& out, std::string& err) {
+    std::string cmd = std::string("'") + KOLVAR_CALC_EXE + "' " + args + " >out.tmp 2>err.tmp";
+    int rc = std::system(cmd.c_str());
+    ReadFileBytes("out.tmp", out);
+    ReadFileBytes("err.tmp", err);
+    fs::remove("out.tmp");
+    fs::remove("err.tmp");
+    return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+  }
+
+  void Save(const CDesignInputs& in, const std::string& name) {
+    std::string error;
+    ASSERT_TRUE(WriteDesign(in, name, error)) << error;
+  }
+
+  fs::path old_, dir_;
+};
+
+// Every line of `a` that is not a message record, in order.
+std::vector<std::string> NonMessageLines(const std::string& a) {
+  std::vector<std::string> lines;
+  std::istringstream s(a);
+  for (std::string l; std::getline(s, l);) {
+    if (l.rfind("message\t", 0) != 0) lines.push_back(l);
+  }
+  return lines;
+}
+
+TEST(CalcArguments, AcceptsAndRejects) {
+  struct Case {
+    std::vector<std::string> args;
+    bool ok;
+    cli::Command command;
+    cli::OutputFormat format;
+  };
+  const Case cases[] = {
+      {{"evaluate", "a.sav"}, true, cli::Command::Evaluate, cli::OutputFormat::Text},
+      {{"design", "a.sav", "--format", "tsv"}, true, cli::Command::Design, cli::OutputFormat::Tsv},
+      {{"--format=json", "autoselect", "a.sav"}, true, cli::Command::Autoselect, cli::OutputFormat::Json},
+      {{"evaluate"}, false, {}, {}},
+      {{}, false, {}, {}},
+      {{"compute", "a.sav"}, false, {}, {}},
+      {{"evaluate", "a.sav", "b.sav"}, false, {}, {}},
+      {{"evaluate", "a.sav", "--format"}, false, {}, {}},
+      {{"evaluate", "a.sav", "--format", "xml"}, false, {}, {}},
+      {{"evaluate", "a.sav", "--verbose"}, false, {}, {}},
+  };
+  for (const Case& c : cases) {
+    std::string joined;
+    for (const auto& a : c.args) joined += a + " ";
+    SCOPED_TRACE(joined);
+    cli::CalcOptions o;
+    bool help = false;
+    std::string error;
+    ASSERT_EQ(cli::ParseArguments(c.args, o, help, error), c.ok);
+    EXPECT_FALSE(help);
+    if (c.ok) {
+      EXPECT_EQ(o.command, c.command);
+      EXPECT_EQ(o.format, c.format);
+      EXPECT_EQ(o.file, "a.sav");
+    } else {
+      EXPECT_FALSE(error.empty());
+    }
+  }
+}
+
+TEST_F(CalcFolder, HelpBadArgumentsAndUnreadableFiles) {
+  std::string out, err;
+  EXPECT_EQ(RunExe("--help", out, err), 0);
+  EXPECT_NE(out.find("evaluate"), std::string::npos);
+  EXPECT_NE(out.find("--format"), std::string::npos);
+
+  EXPECT_EQ(RunExe("frobnicate x.sav", out, err), 2);
+  EXPECT_NE(err.find("frobnicate"), std::string::npos);
+  EXPECT_TRUE(out.empty());
+
+  EXPECT_EQ(RunExe("evaluate missing.sav", out, err), 2);
+  EXPECT_NE(err.find("missing.sav"), std::string::npos);
+
+  fs::create_directory("folder.sav");
+  EXPECT_EQ(RunExe("evaluate folder.sav", out, err), 2);
+}
+
+TEST_F(CalcFolder, InitialisationThatEndsTheProgramExitsWithItsMessage) {
+  fs::remove("Cores series.txt");
+  Save(CDesignInputs{}, "d.sav");
+  std::string out, err;
+  EXPECT_EQ(RunExe("evaluate d.sav --format tsv", out, err), 2);
+  EXPECT_EQ(out,
+            "message\tВнимание!\tВ папке с программой отсутствует файл перечня применяемых в "
+            "программе материалов Cores series.txt.\n");
+}
+
+TEST_F(CalcFolder, DesignOfACoreNotInTheSeriesIsAnError) {
+  CDesignInputs in;
+  in.core = "QDVN-NOSUCH";
+  Save(in, "d.sav");
+  std::string out, err;
+  EXPECT_EQ(RunExe("design d.sav --format tsv", out, err), 2);
+  EXPECT_TRUE(out.empty());
+  EXPECT_NE(err.find("QDVN-NOSUCH"), std::string::npos);
+}
+
+// `evaluate` prints exactly what the window holds after the user loads the
+// design with button 4 (the window started without state file and timer,
+// as the calculator starts).
+TEST_F(CalcFolder, EvaluateEqualsLoadingInTheWindow) {
+  CDesignInputs three;  // three outputs, not regulated, AC supply
+  three.stab = 0;
+  three.setevoe = 1;
+  three.Umin = "205";
+  three.Unom = "230";
+  three.Umax = "255";
+  const CDesignInputs designs[] = {CDesignInputs{}, three};
+  for (const CDesignInputs& d : designs) {
+    Save(d, "d.sav");
+    std::string out, err;
+    ASSERT_EQ(RunExe("evaluate d.sav --format tsv", out, err), 0) << err;
+
+    ui::HeadlessFactory f;
+    CKolvarDlg dlg(f, false, false);
+    auto w = f.Open(CKolvarDlg::Template(), dlg);
+    ASSERT_FALSE(w->Ended());
+    f.Script(141, [](ui::HeadlessWindow& open) {
+      int i = open.ListFindPrefix(1035, "d.sav");
+      open.Pick(1035, i);
+      open.Click(1);
+    });
+    w->Click(4);
+    EXPECT_EQ(out, cli::FormatTsv(dlg, *w, f.Messages(), false));
+    EXPECT_NE(out.find("result\t1071\t"), std::string::npos);
+  }
+}
+
+// `design` and `autoselect` end as picking the stored core in the list and
+// button 1 after loading; the loading's own optimisation run adds only
+// messages of its own, so every other record must agree.
+TEST_F(CalcFolder, DesignAndAutoselectEqualTheWindowsFlows) {
+  Save(CDesignInputs{}, "d.sav");
+  for (const char* command : {"design", "autoselect"}) {
+    SCOPED_TRACE(command);
+    std::string out, err;
+    ASSERT_EQ(RunExe(std::string(command) + " d.sav --format tsv", out, err), 0) << err;
+
+    ui::HeadlessFactory f;
+    CKolvarDlg dlg(f, false, false);
+    auto w = f.Open(CKolvarDlg::Template(), dlg);
+    f.Script(141, [](ui::HeadlessWindow& open) {
+      open.Pick(1035, open.ListFindPrefix(1035, "d.sav"));
+      open.Click(1);
+    });
+    w->Click(4);
+    f.ClearMessages();
+    if (std::string(command) == "design") {
+      w->Pick(1002, w->ListFindPrefix(1002, dlg.inputs.core));
+    } else {
+      w->Click(1);
+    }
+    std::string window = cli::FormatTsv(dlg, *w, f.Messages(), true);
+    EXPECT_EQ(NonMessageLines(out), NonMessageLines(window));
+    EXPECT_NE(out.find("status\t"), std::string::npos);
+  }
+}
+
+TEST_F(CalcFolder, StateFileIsNeitherReadNorWritten) {
+  CDesignInputs state;
+  state.F = "50";
+  std::string error;
+  ASSERT_TRUE(WriteDesign(state, "KolvarQDV.ini", error));
+  std::string before;
+  ReadFileBytes("KolvarQDV.ini", before);
+  Save(CDesignInputs{}, "d.sav");
+  std::string out, err;
+  ASSERT_EQ(RunExe("evaluate d.sav --format tsv", out, err), 0);
+  EXPECT_NE(out.find("input\tF\t100\n"), std::string::npos);
+  std::string after;
+  ReadFileBytes("KolvarQDV.ini", after);
+  EXPECT_EQ(before, after);
+}
+
+TEST_F(CalcFolder, TextAndJsonReports) {
+  Save(CDesignInputs{}, "d.sav");
+  std::string text, json, err;
+  ASSERT_EQ(RunExe("evaluate d.sav", text, err), 0);
+  ASSERT_EQ(RunExe("evaluate d.sav --format json", json, err), 0);
+  std::string tsv;
+  ASSERT_EQ(RunExe("evaluate d.sav --format tsv", tsv, err), 0);
+
+  // The readable report shows the flux swing with its unit, grouped like the window.
+  size_t p = tsv.find("result\t1071\t");
+  ASSERT_NE(p, std::string::npos);
+  std::string swing = tsv.substr(p + 12, tsv.find('\n', p) - p - 12);
+  ASSERT_FALSE(swing.empty());
+  EXPECT_NE(text.find("Размах индукции в магнитопроводе: " + swing + " Т"), std::string::npos);
+  for (const char* group : {"Исходные данные:", "Результаты расчета:", "Обмотки:", "Сердечник и потери:"}) {
+    EXPECT_NE(text.find(group), std::string::npos) << group;
+  }
+  EXPECT_NE(json.find("\"1071\": \"" + swing + "\""), std::string::npos);
+  EXPECT_EQ(json.front(), '{');
+  EXPECT_EQ(json.substr(json.size() - 2), "}\n");
+}
+
+}  // namespace

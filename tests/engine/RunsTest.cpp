@@ -1,0 +1,583 @@
+// Whole runs of the automatic and the optimisation calculation on a small
+// fixture series, against the figures of an independent model
+// (tests/engine/derive_runs.py, output in runs_expected.inc), and the
+// refusal of inputs the physics cannot be computed on.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "catalogue/TextRules.h"
+#include "design/DesignInputs.h"
+#include "engine/CalcEngine.h"
+
+namespace kolvar {
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+
+// The window as the runs see it: keeps the inputs as given (ReadControls
+// changes nothing) and records everything the runs ask of it.
+class CFakeHost : public IRunHost {
+ public:
+  explicit CFakeHost(const CDesignInputs& in) : in_(in) {}
+  void ReadControls() override { ++reads; }
+  void WriteControls() override { ++writes; }
+  void ShowMessage(const std::string& text, const std::string& caption) override {
+    messages.emplace_back(text, caption);
+  }
+  void SetSpinPos(int spin, int pos) override { spins[spin] = pos; }
+  void SelectCoreEntry(const std::string& name) override { selected = name; }
+  void DrawLimitWarnings() override {
+    ++draws;
+    tdmaxAtDraw = in_.v.tdmax;
+  }
+
+  int reads = 0, writes = 0, draws = 0;
+  double tdmaxAtDraw = -1;
+  std::string selected;
+  std::map<int, int> spins;
+  std::vector<std::pair<std::string, std::string>> messages;
+
+ private:
+  const CDesignInputs& in_;
+};
+
+enum class ELoss { Full, ZeroAt200k015, ZeroAllAt100k };
+
+// Three toroids and a ferrite-like loss grid: F = 50, 100, 200 kHz by
+// B = 0.05, 0.1, 0.15, 0.2 T (W/kg), ro 4.8 g/cm³, swing limit 0.25 T.
+CCoreSeries MakeSeries(ELoss loss = ELoss::Full) {
+  CCoreSeries s;
+  struct {
+    const char *name, *OD0, *ID0, *H0;
+    double OD, ID, OH, le, Ae;
+  } const cores[] = {
+      {"QDV-16-T", "16", "9.6", "8", 16.0, 9.6, 8.0, 38.5, 24.5},
+      {"QDV-10-T", "10", "4", "4", 10.0, 4.0, 4.0, 20.0, 11.5},
+      {"QDV-20-T", "20", "12", "10", 20.0, 12.0, 10.0, 60.0, 40.0},
+  };
+  for (int i = 0; i < 3; ++i) {
+    CCoreRecord& c = s.cores[static_cast<size_t>(i)];
+    c.name = cores[i].name;
+    c.OD0 = cores[i].OD0;
+    c.ID0 = cores[i].ID0;
+    c.H0 = cores[i].H0;
+    c.OD = cores[i].OD;
+    c.ID = cores[i].ID;
+    c.OH = cores[i].OH;
+    c.le = cores[i].le;
+    c.Ae = cores[i].Ae;
+    c.Wa = c.ID * c.ID * kPi / 4;
+  }
+  s.lastCore = 2;
+  s.nB = 4;
+  s.nF = 3;
+  const double B[4] = {0.05, 0.1, 0.15, 0.2};
+  const double F[3] = {50, 100, 200};
+  const double P[3][4] = {{6, 30, 80, 160}, {15, 75, 200, 400}, {40, 200, 530, 1060}};
+  const double mu[3] = {2000, 1900, 1700};
+  for (int k = 0; k < 4; ++k) s.lossTable[0][k + 1] = B[k];
+  for (int r = 0; r < 3; ++r) {
+    s.lossTable[r + 1][0] = F[r];
+    for (int k = 0; k < 4; ++k) s.lossTable[r + 1][k + 1] = P[r][k];
+    s.muTable[static_cast<size_t>(r + 1)] = {F[r], mu[r]};
+  }
+  if (loss == ELoss::ZeroAt200k015) s.lossTable[3][3] = 0;
+  if (loss == ELoss::ZeroAllAt100k) s.lossTable[3][2] = s.lossTable[3][4] = 0;
+  s.mu = mu[2];
+  s.ro = 4.8;
+  s.dB = 0.25;
+  s.tmax = 125;
+  return s;
+}
+
+struct CRadio {
+  int rds = 1, setevoe = 0, stab = 1, pri_sec = 0;
+};
+
+struct CCase {
+  const char* name;
+  bool automatic;
+  int core;
+  ELoss loss;
+  std::vector<std::pair<const char*, const char*>> texts;
+  CRadio radio;
+};
+
+// Inputs of the cases; each starts from the default design.
+std::vector<std::pair<const char*, const char*>> With(
+    std::vector<std::pair<const char*, const char*>> base,
+    std::vector<std::pair<const char*, const char*>> more) {
+  base.insert(base.end(), more.begin(), more.end());
+  return base;
+}
+const std::vector<std::pair<const char*, const char*>> kNoOutputs = {
+    {"U2_1", "0"}, {"U2_2", "0"}, {"U2_3", "0"}};
+// 24 V DC, no switch drop, ki 0.5, 100 kHz, 0.25 T (the series' limit) on
+// the 40 mm² core: x = 24·0.5·1000 / (100·0.25·40) = 12 exactly.
+const std::vector<std::pair<const char*, const char*>> kX12 =
+    With(kNoOutputs, {{"Umin", "24"}, {"Unom", "24"}, {"Umax", "24"}, {"Unas", "0"},
+                      {"tamax", "-20"}, {"tdmax", "125"}});
+
+CRadio Radio(int rds, int setevoe, int stab, int pri_sec) { return CRadio{rds, setevoe, stab, pri_sec}; }
+
+const CCase kCases[] = {
+    {"default_opt", false, 0, ELoss::Full, {}, {}},
+    {"default_auto", true, 0, ELoss::Full, {}, {}},
+    {"three_outputs_unstab_auto", true, 0, ELoss::Full, {}, Radio(1, 0, 0, 0)},
+    {"three_outputs_unstab_opt", false, 0, ELoss::Full, {}, Radio(1, 0, 0, 0)},
+    {"ac_supply_auto", true, 0, ELoss::Full, {{"Umin", "205"}, {"Unom", "220"}, {"Umax", "250"}},
+     Radio(1, 1, 1, 0)},
+    {"ac_no_load_opt", false, 0, ELoss::Full,
+     With(kNoOutputs, {{"Umin", "205"}, {"Unom", "220"}, {"Umax", "250"}}), Radio(1, 1, 1, 0)},
+    {"rds_later_pass_auto", true, 0, ELoss::Full, {{"Rds", "31.2"}}, {}},
+    {"not_wound_pri_first_auto", true, 1, ELoss::Full, {{"tdmax", "125"}}, Radio(0, 0, 1, 0)},
+    {"not_wound_sec_first_auto", true, 1, ELoss::Full, {{"tdmax", "125"}}, Radio(0, 0, 1, 1)},
+    {"hot_and_full_auto", true, 0, ELoss::Full, {{"ko", "0,25"}, {"tdmax", "100"}}, {}},
+    {"hot_retry_auto", true, 0, ELoss::Full,
+     {{"F", "80"}, {"I2_1", "0,2"}, {"I2_2", "0,02"}, {"I2_3", "0,02"}, {"tdmax", "70"},
+      {"ko", "0,4"}},
+     {}},
+    {"core_loss_restart_auto", true, 0, ELoss::ZeroAt200k015, {{"tdmax", "125"}}, {}},
+    {"core_loss_unavailable_auto", true, 0, ELoss::ZeroAllAt100k, {{"tdmax", "125"}}, {}},
+    {"core_loss_missing_opt", false, 0, ELoss::ZeroAllAt100k, {}, {}},
+    {"x12_auto", true, 2, ELoss::Full, kX12, Radio(0, 0, 0, 0)},
+    {"x12_opt", false, 2, ELoss::Full, With(kX12, {{"w11", "13"}}), Radio(0, 0, 0, 0)},
+    {"out2_7005_auto", true, 2, ELoss::Full,
+     With(kX12, {{"U2_2", "6.4661538461538"}, {"Ud2", "0"}}), Radio(0, 0, 1, 0)},
+    {"out2_702_auto", true, 2, ELoss::Full, With(kX12, {{"U2_2", "6.48"}, {"Ud2", "0"}}),
+     Radio(0, 0, 1, 0)},
+    {"out2_7005_opt", false, 2, ELoss::Full,
+     With(kX12, {{"w11", "13"}, {"U2_2", "6.4661538461538"}, {"Ud2", "0"}}), Radio(0, 0, 1, 0)},
+    {"d31_0095_auto", true, 0, ELoss::Full, {{"d31", "0,095"}}, {}},
+    {"d31_2_auto", true, 0, ELoss::Full, {{"d31", "2"}}, {}},
+    {"d31_0_auto", true, 0, ELoss::Full, {{"d31", "0"}}, {}},
+    {"tdmax_raised_opt", false, 0, ELoss::Full, {{"tdmax", "60"}}, {}},
+    {"d11_snap_opt", false, 0, ELoss::Full, {{"d11", "0,11"}}, {}},
+    {"d11_standard_opt", false, 0, ELoss::Full, {{"d11", "0,1"}}, {}},
+};
+
+struct CExpected {
+  const char* kase;
+  char kind;
+  int id;
+  const char* field;
+  const char* text;
+  double value;
+  double tolerance;
+};
+
+const CExpected kExpected[] = {
+#include "engine/runs_expected.inc"
+};
+
+// One finished run of a case with everything it left behind.
+struct CRunOutcome {
+  CDesignInputs in;
+  CCoreSeries series;
+  CWireTable wires;
+  CDesignResults res;
+  CFakeHost host{in};
+  int status = -1;
+};
+
+void RunCase(const CCase& c, CRunOutcome& o) {
+  o.series = MakeSeries(c.loss);
+  o.wires.FillCopperAreas();
+  for (const auto& [key, text] : c.texts) {
+    std::string* field = FindTextField(o.in, key);
+    ASSERT_NE(field, nullptr) << key;
+    *field = text;
+  }
+  o.in.rds = c.radio.rds;
+  o.in.setevoe = c.radio.setevoe;
+  o.in.stab = c.radio.stab;
+  o.in.pri_sec = c.radio.pri_sec;
+  CCalcEngine engine(o.host, o.in, o.series, o.wires, o.res);
+  if (c.automatic)
+    o.status = engine.RunAutomatic(c.core);
+  else
+    engine.RunOptimisation(c.core);
+}
+
+double ResultValue(const CRunOutcome& o, const std::string& name) {
+  const CDesignResults& r = o.res;
+  if (name == "w11") return o.in.v.w11;
+  const std::map<std::string, double> values = {
+      {"Tt", r.Tt},       {"kof", r.kof},       {"Pfe", r.Pfe}, {"eta", r.eta},
+      {"L1", r.L1},       {"dBwork", r.dBwork}, {"Irms11", r.Irms11},
+      {"Pcu", r.Pcu},     {"I1load", r.I1load},
+  };
+  auto it = values.find(name);
+  return it == values.end() ? std::nan("") : it->second;
+}
+
+bool ShowsNoNumberFault(const std::string& s) {
+  return s.find("nan") == std::string::npos && s.find("inf") == std::string::npos;
+}
+
+TEST(RunsTest, WholeRunsMatchTheIndependentModel) {
+  for (const CCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    CRunOutcome o;
+    RunCase(c, o);
+    int checked = 0;
+    for (const CExpected& e : kExpected) {
+      if (std::string(e.kase) != c.name) continue;
+      ++checked;
+      SCOPED_TRACE(testing::Message() << "kind " << e.kind << " id " << e.id << " " << e.field);
+      switch (e.kind) {
+        case 'S': EXPECT_EQ(o.status, static_cast<int>(e.value)); break;
+        case 'R': EXPECT_EQ(o.res.Text(e.id), e.text); break;
+        case 'T': EXPECT_EQ(o.res.Tip(e.id), e.text); break;
+        case 'I': EXPECT_EQ(*FindTextField(o.in, e.field), e.text); break;
+        case 'N': EXPECT_EQ(o.host.messages.size(), static_cast<size_t>(e.value)); break;
+        case 'M':
+          if (static_cast<size_t>(e.id) < o.host.messages.size()) {
+            EXPECT_EQ(o.host.messages[static_cast<size_t>(e.id)].first, e.text);
+            EXPECT_EQ(o.host.messages[static_cast<size_t>(e.id)].second, "Внимание!");
+          }
+          break;
+        case 'P': EXPECT_EQ(o.host.spins[e.id], static_cast<int>(e.value)); break;
+        case 'W': EXPECT_EQ(o.host.writes, static_cast<int>(e.value)); break;
+        case 'D': EXPECT_EQ(o.host.draws, static_cast<int>(e.value)); break;
+        case 'E': EXPECT_EQ(o.host.tdmaxAtDraw, e.value); break;
+        case 'V': EXPECT_NEAR(ResultValue(o, e.field), e.value, e.tolerance); break;
+        default: ADD_FAILURE() << "unknown kind " << e.kind;
+      }
+    }
+    EXPECT_GT(checked, 0) << "no derived figures for this case";
+    EXPECT_EQ(o.host.reads, 1);
+    EXPECT_EQ(o.host.selected, o.in.core);
+    if (o.status == CalcOk || o.host.draws == 1) {
+      EXPECT_TRUE(o.res.haveRun);
+    }
+    for (int id = kFirstResultId; id <= kLastResultId; ++id) {
+      EXPECT_TRUE(ShowsNoNumberFault(o.res.Text(id))) << id << ": " << o.res.Text(id);
+      EXPECT_TRUE(ShowsNoNumberFault(o.res.Tip(id))) << id << ": " << o.res.Tip(id);
+    }
+  }
+}
+
+const CCase& Case(const char* name) {
+  for (const CCase& c : kCases)
+    if (std::string(c.name) == name) return c;
+  throw std::logic_error(name);
+}
+
+// Rds(on) = 31.2 Ω, Umin 260 V: the first pass takes the 0.9-efficiency
+// estimate I1load = 53.5 / 0.9 / 290 / 0.5 = 0.410 A, a drop of 12.79 V
+// below 13 V (5 %); the reflected current of that pass (about 3 % more)
+// pushes the second pass over the limit.
+TEST(RunsTest, OnResistanceDropEndsInALaterPass) {
+  CRunOutcome o;
+  RunCase(Case("rds_later_pass_auto"), o);
+  EXPECT_EQ(o.status, CalcSwitchDropTooLarge);
+  EXPECT_FALSE(o.in.w11.empty()) << "the first pass ran through its output turns";
+  EXPECT_EQ(o.host.writes, 2);  // the preparation and the stop
+  EXPECT_GT(CAtof(o.in.Unas), 13.0);
+  EXPECT_TRUE(o.host.messages.empty()) << "the automatic run leaves the message to its callers";
+}
+
+// The same design on the 10 mm core: whichever winding is laid first is
+// the one reported.
+TEST(RunsTest, WindingThatDoesNotFitIsNamedByWindingOrder) {
+  CRunOutcome primaryFirst, secondariesFirst;
+  RunCase(Case("not_wound_pri_first_auto"), primaryFirst);
+  RunCase(Case("not_wound_sec_first_auto"), secondariesFirst);
+  EXPECT_EQ(primaryFirst.status, CalcPrimaryNotWound);
+  EXPECT_EQ(secondariesFirst.status, CalcOutput1NotWound);
+}
+
+TEST(RunsTest, MissingLossDataRestartsWithMoreTurnsOrGivesUp) {
+  CRunOutcome full, restarted, hopeless;
+  RunCase(Case("default_auto"), full);
+  RunCase(Case("core_loss_restart_auto"), restarted);
+  RunCase(Case("core_loss_unavailable_auto"), hopeless);
+  // No data between 0.1 and 0.15 T at 100 kHz: the turns rise until the
+  // peak flux density falls below 0.1 T.
+  EXPECT_EQ(restarted.status, CalcOk);
+  EXPECT_LT(restarted.res.dBwork / 2, 0.1);
+  EXPECT_GT(restarted.in.v.w11, full.in.v.w11);
+  // Nothing usable at 100 kHz: the run stops once the flux density lies
+  // below the first tabulated one (0.05 T), where more turns cannot help.
+  EXPECT_EQ(hopeless.status, CalcCoreLossUnavailable);
+  EXPECT_LT(hopeless.res.dBwork / 2, 0.05);
+  EXPECT_TRUE(hopeless.host.messages.empty());
+}
+
+TEST(RunsTest, OptimisationRaisesTdmaxButComparesWithTheValueRead) {
+  CRunOutcome o;
+  RunCase(Case("tdmax_raised_opt"), o);
+  EXPECT_EQ(o.in.tdmax, "65");
+  EXPECT_EQ(o.host.draws, 1);
+  EXPECT_EQ(o.host.tdmaxAtDraw, 60.0);
+}
+
+TEST(RunsTest, InductanceUnitChangesAtOneTenthInOptimisationAndAtOneInAutomatic) {
+  // 13 turns on the 40 mm² / 60 mm core, mu 1900 at 100 kHz:
+  // L1 = 1900 · 4π·1e-7 · 169 · 40 / 60 = 0.269 mH.
+  CRunOutcome automatic, optimisation;
+  RunCase(Case("x12_auto"), automatic);
+  RunCase(Case("x12_opt"), optimisation);
+  EXPECT_EQ(automatic.res.Text(1047), "13");  // x = 12.0 exactly gives 13 turns
+  EXPECT_EQ(automatic.res.Text(1082), "мкГн");
+  EXPECT_EQ(automatic.res.Text(1048), "269.0");
+  EXPECT_EQ(optimisation.res.Text(1082), "мГн");
+  EXPECT_EQ(optimisation.res.Text(1048), "0.269");
+}
+
+TEST(RunsTest, OutputTurnsRoundingDiffersBetweenTheRuns) {
+  // Output 2 alone, 13 primary turns at 24 V and ki 0.5: raw turns =
+  // U2_2 · 13 / 12. 7.005 stays 7 with the 0.01 tolerance of the automatic
+  // run, 7.02 becomes 8; the optimisation run always rounds 7.005 up to 8.
+  struct {
+    const char* kase;
+    const char* turns;
+  } const rows[] = {{"out2_7005_auto", "7"}, {"out2_702_auto", "8"}, {"out2_7005_opt", "8"}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.kase);
+    CRunOutcome o;
+    RunCase(Case(r.kase), o);
+    EXPECT_EQ(o.res.Text(1053), r.turns);
+  }
+}
+
+TEST(RunsTest, DemagnetisingWireEntries) {
+  CRunOutcome comma, large, none;
+  RunCase(Case("d31_0095_auto"), comma);
+  RunCase(Case("d31_2_auto"), large);
+  RunCase(Case("d31_0_auto"), none);
+  ASSERT_EQ(comma.host.messages.size(), 1u);
+  EXPECT_EQ(comma.host.messages[0].first,
+            "Указанный диаметр обмотки размагничивания 0.095 заменен на ближайший стандартный "
+            "диаметр 0.100");
+  EXPECT_EQ(comma.in.d31, "0.1");
+  EXPECT_TRUE(large.host.messages.empty());
+  EXPECT_EQ(large.in.d31, "1.5");
+  EXPECT_EQ(none.res.Text(1052), "");
+  EXPECT_EQ(none.res.Acu31, 0.0);
+}
+
+TEST(RunsTest, PrimaryDiameterSnapsUpWithAMessage) {
+  CRunOutcome snapped, standard;
+  RunCase(Case("d11_snap_opt"), snapped);
+  RunCase(Case("d11_standard_opt"), standard);
+  ASSERT_GE(snapped.host.messages.size(), 1u);
+  EXPECT_EQ(snapped.host.messages[0].first,
+            "Указанный диаметр первичной обмотки 0.110 заменен на ближайший стандартный диаметр "
+            "0.112");
+  EXPECT_EQ(snapped.in.d11, "0.112");
+  EXPECT_EQ(snapped.host.spins[1099], 5);
+  EXPECT_TRUE(standard.host.messages.empty());
+  EXPECT_EQ(standard.in.d11, "0.1");
+  EXPECT_EQ(standard.host.spins[1099], 4);
+}
+
+TEST(RunsTest, NoLoadOnMainsShowsZeroEfficiencyNotNan) {
+  CRunOutcome o;
+  RunCase(Case("ac_no_load_opt"), o);
+  EXPECT_EQ(o.res.Text(1097), "0.00");
+  EXPECT_EQ(o.res.Text(1108), "0.000");
+  EXPECT_EQ(o.res.Text(1043), "0.0");
+  EXPECT_EQ(o.host.draws, 1);
+}
+
+// Inputs that cannot be computed on: the automatic run returns 64 with the
+// message in res.refusal, the optimisation run shows it; neither computes
+// anything nor touches a result text.
+TEST(RunsTest, RefusedInputs) {
+  const std::string kPrefix = "Расчеты прерваны.\nНедопустимое значение поля ";
+  struct CRefusal {
+    const char* name;
+    std::vector<std::pair<const char*, const char*>> texts;
+    CRadio radio;
+    bool automatic, optimisation;  // which runs refuse
+    std::string message;
+  };
+  const CRefusal rows[] = {
+      {"F zero", {{"F", "0"}}, {}, true, true,
+       kPrefix + "\"Частота преобразования, кГц\": значение должно быть больше нуля."},
+      {"ki zero", {{"ki", "0"}}, {}, true, true,
+       kPrefix + "\"Коэффициент заполнения импульса, не менее\": значение должно быть больше нуля."},
+      {"j negative", {{"j", "-1"}}, {}, true, true,
+       kPrefix + "\"Плотность тока, А/мм2\": значение должно быть больше нуля."},
+      {"stek zero", {{"stek", "0"}}, {}, true, true,
+       kPrefix + "\"Количество магнитопроводов  в пакете\": значение должно быть больше нуля."},
+      {"F not finite", {{"F", "inf"}}, {}, true, true,
+       kPrefix + "\"Частота преобразования, кГц\": значение должно быть числом."},
+      {"Ud nan", {{"Ud2", "nan"}}, {}, true, true,
+       kPrefix + "\"Падение на диодах, В\" (выход 2): значение должно быть числом."},
+      {"Umin zero", {{"Umin", "0"}}, {}, true, true,
+       kPrefix + "\"Питание (мин., ном., макс.), В\" (мин.): значение должно быть больше нуля."},
+      {"supply below Unas", {{"Unas", "300"}}, Radio(0, 0, 1, 0), true, true,
+       kPrefix + "\"Питание (мин., ном., макс.), В\" (мин.): значение должно быть больше "
+                 "падения на транзисторах."},
+      {"rds neither", {}, Radio(2, 0, 1, 0), true, true,
+       "Расчеты прерваны.\nНе выбрано положение переключателя \"Rds(on) / Uнас.\"."},
+      {"stab none", {}, Radio(1, 0, -1, 0), true, true,
+       "Расчеты прерваны.\nНе выбрано положение переключателя \"Стабилизация выходов\"."},
+      {"setevoe neither", {}, Radio(1, 5, 1, 0), true, true,
+       "Расчеты прерваны.\nНе выбрано положение переключателя \"DC / AC\"."},
+      {"tdmax not above tamax", {{"tdmax", "55"}}, {}, true, false,
+       kPrefix + "\"Ожидаемая макс. температура, не более\": значение должно быть больше "
+                 "значения поля \"Макс. температура окружающей среды\"."},
+      {"w11 zero", {{"w11", "0"}}, {}, false, true,
+       kPrefix + "\"Число витков в первичной обмотке\": значение должно быть не меньше 1."},
+      {"n11 zero", {{"n11", "0"}}, {}, false, true,
+       kPrefix + "\"Число проводов в обмотках\" (первичная обмотка): значение должно быть не "
+                 "меньше 1."},
+      {"n21 zero", {{"n21", "0"}}, {}, false, true,
+       kPrefix + "\"Число проводов в обмотках\" (выход 1): значение должно быть не меньше 1."},
+      {"output voltage cancels diode drop", {{"U2_1", "-0,6"}}, {}, true, true,
+       kPrefix + "\"Падение на диодах, В\" (выход 1): сумма с номинальным напряжением выхода "
+                 "должна быть больше нуля."},
+  };
+  for (const CRefusal& r : rows) {
+    for (bool automatic : {true, false}) {
+      SCOPED_TRACE(testing::Message() << r.name << (automatic ? " automatic" : " optimisation"));
+      CRunOutcome o;
+      o.res.Text(1047) = "old";
+      o.res.Tip(1051) = "old tip";
+      CCase c{r.name, automatic, 0, ELoss::Full, r.texts, r.radio};
+      RunCase(c, o);
+      bool refuses = automatic ? r.automatic : r.optimisation;
+      if (!refuses) {
+        EXPECT_NE(o.res.Text(1047), "old");
+        continue;
+      }
+      EXPECT_EQ(o.res.Text(1047), "old");
+      EXPECT_EQ(o.res.Tip(1051), "old tip");
+      EXPECT_EQ(o.host.writes, 0);
+      EXPECT_EQ(o.host.draws, 0);
+      EXPECT_FALSE(o.res.haveRun);
+      if (automatic) {
+        EXPECT_EQ(o.status, CalcInputRefused);
+        EXPECT_EQ(o.res.refusal, r.message);
+        EXPECT_TRUE(o.host.messages.empty());
+      } else {
+        ASSERT_EQ(o.host.messages.size(), 1u);
+        EXPECT_EQ(o.host.messages[0].first, r.message);
+        EXPECT_EQ(o.host.messages[0].second, "Внимание!");
+      }
+    }
+  }
+}
+
+TEST(RunsTest, RefusedSeriesAndCore) {
+  struct {
+    const char* name;
+    void (*spoil)(CCoreSeries&);
+    int core;
+    std::string message;
+  } const rows[] = {
+      {"no cores", [](CCoreSeries& s) { s.lastCore = -1; }, 0,
+       "Расчеты прерваны.\nДанные серии магнитопроводов \"QDVN-TH cores\" непригодны для "
+       "расчета: в серии нет ни одного магнитопровода."},
+      {"loss table unusable", [](CCoreSeries& s) { s.lossDataUsable = false; }, 0,
+       "Расчеты прерваны.\nДанные серии магнитопроводов \"QDVN-TH cores\" непригодны для "
+       "расчета: таблица потерь не может быть использована."},
+      {"core past the last", [](CCoreSeries&) {}, 3, "Расчеты прерваны.\nНе выбран магнитопровод."},
+      {"core before the first", [](CCoreSeries&) {}, -1,
+       "Расчеты прерваны.\nНе выбран магнитопровод."},
+      {"core without cross-section", [](CCoreSeries& s) { s.cores[0].Ae = 0; }, 0,
+       "Расчеты прерваны.\nДанные магнитопровода \"QDV-16-T\" непригодны для расчета: значение "
+       "\"площадь сечения Ae\" должно быть больше нуля."},
+  };
+  for (const auto& r : rows) {
+    for (bool automatic : {true, false}) {
+      SCOPED_TRACE(testing::Message() << r.name << (automatic ? " automatic" : " optimisation"));
+      CDesignInputs in;
+      CCoreSeries series = MakeSeries();
+      r.spoil(series);
+      CWireTable wires;
+      wires.FillCopperAreas();
+      CDesignResults res;
+      CFakeHost host(in);
+      CCalcEngine engine(host, in, series, wires, res);
+      if (automatic) {
+        EXPECT_EQ(engine.RunAutomatic(r.core), CalcInputRefused);
+        EXPECT_EQ(res.refusal, r.message);
+        EXPECT_TRUE(host.messages.empty());
+      } else {
+        engine.RunOptimisation(r.core);
+        ASSERT_EQ(host.messages.size(), 1u);
+        EXPECT_EQ(host.messages[0].first, r.message);
+      }
+      EXPECT_EQ(host.writes, 0);
+      EXPECT_TRUE(host.selected.empty());
+      EXPECT_EQ(res.Text(1041), "");
+    }
+  }
+}
+
+// The optimisation run with the on-resistance model starts from the
+// entered drop (0 V) and then finds 0.5 Ω · 53.5/0.93/5/0.5 A = 11.5 V,
+// within 5 % of 260 V but above the nominal supply of 5 V: the second pass
+// refuses it instead of dividing by a negative primary voltage.
+TEST(RunsTest, OptimisationRefusesASupplyBelowTheRecomputedDrop) {
+  CRunOutcome o;
+  CCase c{"drop above Unom", false, 0, ELoss::Full,
+          {{"Unom", "5"}, {"Unas", "0"}, {"Rds", "0,5"}}, {}};
+  RunCase(c, o);
+  ASSERT_EQ(o.host.messages.size(), 1u);
+  EXPECT_EQ(o.host.messages[0].first,
+            "Расчеты прерваны.\nНедопустимое значение поля \"Питание (мин., ном., макс.), В\" "
+            "(ном.): значение должно быть больше падения на транзисторах.");
+  EXPECT_EQ(o.host.writes, 2);
+  EXPECT_EQ(o.host.draws, 0);
+  EXPECT_EQ(o.in.Unas, "11.505");
+}
+
+// The automatic run's counterpart: the 0.9-efficiency estimate
+// 53.5 / 0.9 / 5 / 0.5 = 23.8 A gives 0.5 Ω · 23.8 A = 11.889 V, within 5 %
+// of 260 V but above the nominal 5 V; the run returns 64 and leaves the
+// message to its callers.
+TEST(RunsTest, AutomaticRefusesASupplyBelowTheComputedDrop) {
+  CRunOutcome o;
+  CCase c{"drop above Unom", true, 0, ELoss::Full, {{"Unom", "5"}, {"Rds", "0,5"}}, {}};
+  RunCase(c, o);
+  EXPECT_EQ(o.status, CalcInputRefused);
+  EXPECT_EQ(o.res.refusal,
+            "Расчеты прерваны.\nНедопустимое значение поля \"Питание (мин., ном., макс.), В\" "
+            "(ном.): значение должно быть больше падения на транзисторах.");
+  EXPECT_TRUE(o.host.messages.empty());
+  EXPECT_EQ(o.in.Unas, "11.889");
+  EXPECT_FALSE(o.res.haveRun);
+}
+
+// A light load at 80 kHz: the core loss dominates, the first design (497
+// turns) runs at 70.03 °C, over the 70 °C limit, with room in the window;
+// one more turn, 498, which output 1's whole turns take on to 502, brings
+// it to 69.9 °C (derive_runs.py, with and without the retry).
+TEST(RunsTest, TooHotWithRoomGainsPrimaryTurns) {
+  CRunOutcome o;
+  RunCase(Case("hot_retry_auto"), o);
+  EXPECT_EQ(o.status, CalcOk);
+  EXPECT_EQ(o.in.w11, "502");
+  EXPECT_LE(o.res.Tt, 70.0);
+  EXPECT_GT(o.res.Pfe, o.res.Pcu);
+}
+
+TEST(RunsTest, StatusFlagsAndMainsSupply) {
+  CRunOutcome hotAndFull, mains, dc;
+  RunCase(Case("hot_and_full_auto"), hotAndFull);
+  RunCase(Case("ac_supply_auto"), mains);
+  RunCase(Case("default_auto"), dc);
+  // ko 0.25, tdmax 100: the fill (0.358) and the temperature (110.0) are
+  // both over their limits; no retry, since one more turn cannot fit.
+  EXPECT_EQ(hotAndFull.status, CalcTooHot | CalcWindowOverfilled);
+  // 205 V mains is 205 · 1.348 = 276.34 V at the switch, less the drop.
+  EXPECT_NEAR(mains.res.U1min + mains.res.Usw, 205 * 1.348, 1e-9);
+  EXPECT_FALSE(mains.res.Text(1108).empty());
+  EXPECT_TRUE(dc.res.Text(1108).empty());
+}
+
+}  // namespace
+}  // namespace kolvar
