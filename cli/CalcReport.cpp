@@ -1,5 +1,6 @@
 #include "CalcReport.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "catalogue/TextRules.h"
@@ -120,6 +121,13 @@ std::string InputText(const CDesignInputs& in, const CDesignField& f) {
   return Format("%i", in.*(f.integer));
 }
 
+// Characters of a UTF-8 text (every byte that does not continue a sequence).
+size_t DisplayWidth(const std::string& s) {
+  size_t n = 0;
+  for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+  return n;
+}
+
 std::string TsvEscape(const std::string& s) {
   std::string out;
   out.reserve(s.size());
@@ -227,24 +235,47 @@ std::string FormatText(const CalcOptions& o, const CKolvarDlg& dlg, const ui::He
   for (const auto& r : kOperating) out += "  " + std::string(r.label) + ": " + WithUnit(w, r) + "\n";
 
   out += "\nОбмотки:\n";
-  const char* heads[] = {"Первичная", "Выход 1", "Выход 2", "Выход 3", "Размагн."};
-  std::string head = Format("  %-26s", "");
-  for (const char* h : heads) head += "  " + std::string(h);
-  out += head + "\n";
+  const char* heads[] = {"", "Первичная", "Выход 1", "Выход 2", "Выход 3", "Размагн."};
+  std::vector<std::vector<std::string>> table;
+  table.emplace_back(std::begin(heads), std::end(heads));
   for (const auto& row : kWindingRows) {
-    out += "  " + std::string(row.label) + ":";
+    std::vector<std::string> cells{row.label};
     for (int i = 0; i < 5; ++i) {
       std::string v = row.ids[i] ? w.GetText(row.ids[i]) : std::string();
-      if (row.ids[i] == 1047 && i == 4 && dlg.inputs.v.d31 == 0) v.clear();
-      out += " | " + (v.empty() ? std::string("-") : v);
+      // The demagnetising winding has the primary's turns only when it exists.
+      if (row.ids[i] == 1047 && i == 4 && w.GetText(1052).empty()) v.clear();
+      cells.push_back(v.empty() ? std::string("-") : v);
     }
-    out += "\n";
+    table.push_back(std::move(cells));
+  }
+  std::vector<size_t> width(6, 0);
+  for (const auto& r : table) {
+    for (size_t c = 0; c < r.size(); ++c) width[c] = std::max(width[c], DisplayWidth(r[c]));
+  }
+  for (const auto& r : table) {
+    std::string line = "  " + r[0] + std::string(width[0] - DisplayWidth(r[0]), ' ');
+    for (size_t c = 1; c < r.size(); ++c) {
+      line += "  " + std::string(width[c] - DisplayWidth(r[c]), ' ') + r[c];
+    }
+    out += line + "\n";
   }
 
   out += "\nСердечник и потери:\n";
   for (const auto& r : kCoreAndLosses) {
     std::string mark = w.HasWarning(r.id) ? "  (превышение!)" : "";
     out += "  " + std::string(r.label) + ": " + WithUnit(w, r) + mark + "\n";
+  }
+
+  // The tooltips of the result fields carry the layer counts, the current
+  // densities, the duty cycles and the pulse amplitudes.
+  out += "\nПодсказки к результатам:\n";
+  for (int id : kToolIds) {
+    std::string tip = w.ToolText(id);
+    if (tip.empty()) continue;
+    for (size_t p = tip.find('\n'); p != std::string::npos; p = tip.find('\n', p + 7)) {
+      tip.replace(p, 1, "\n      ");
+    }
+    out += Format("  %i: ", id) + tip + "\n";
   }
   return out;
 }
