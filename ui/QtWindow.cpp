@@ -1,1 +1,1111 @@
-// (being written)
+// The Qt 6 Widgets back end: building a window from its template, the
+// program's operations on the widgets and the user's actions turned into
+// the handler's events.
+#include "QtWindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLibraryInfo>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPlainTextEdit>
+#include <QProxyStyle>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QSignalBlocker>
+#include <QStyleOptionComboBox>
+#include <QTimer>
+#include <QToolButton>
+#include <QToolTip>
+#include <QTranslator>
+#include <algorithm>
+#include <clocale>
+#include <cmath>
+
+#include "catalogue/TextRules.h"
+
+namespace kolvar::ui {
+
+namespace {
+
+// How long a tip stays, and how wide it may be before its lines wrap.
+constexpr int kTipShowMs = 30000;
+constexpr int kTipWidthPx = 300;
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+std::string S(const QString& s) { return s.toStdString(); }
+
+// Lower-case form for the list comparisons, the same as the headless back
+// end's: ASCII letters and the Cyrillic capitals U+0400..U+042F fold to
+// their small letters, everything else stays. Compared as UTF-8 bytes.
+std::string Fold(const QString& s) {
+  QString out = s;
+  for (QChar& ch : out) {
+    const char16_t u = ch.unicode();
+    if (u >= u'A' && u <= u'Z') {
+      ch = QChar(static_cast<char16_t>(u - u'A' + u'a'));
+    } else if (u >= 0x0410 && u <= 0x042F) {
+      ch = QChar(static_cast<char16_t>(u + 0x20));
+    } else if (u >= 0x0400 && u <= 0x040F) {
+      ch = QChar(static_cast<char16_t>(u + 0x50));
+    }
+  }
+  return out.toStdString();
+}
+
+Qt::Alignment HorizontalAlignment(unsigned style, Qt::Alignment fallback) {
+  if ((style & kCenter) != 0) return Qt::AlignHCenter;
+  if ((style & kRight) != 0) return Qt::AlignRight;
+  if ((style & kLeft) != 0) return Qt::AlignLeft;
+  return fallback;
+}
+
+// The font of the limit warnings: the dialog face, semi-bold (weight 600),
+// with a character cell 12 pixels high (a Windows logical font of height 12).
+QFont WarningFont(const QFont& dialogFont) {
+  QFont f(dialogFont);
+  f.setWeight(QFont::DemiBold);
+  int px = 12;
+  for (; px > 6; --px) {  // at most six tries: the largest em whose cell fits 12 px
+    f.setPixelSize(px);
+    if (QFontMetrics(f).height() <= 12) break;
+  }
+  f.setPixelSize(px);
+  return f;
+}
+
+// DejaVu Sans Condensed has the Windows dialog font's base units, but its
+// Cyrillic letters are a little wider than those the layouts were made
+// for. A text that would be cut off gets the same font condensed just
+// enough to fit (`fits`), down to 80 % of its natural width; a fitting
+// text keeps the font as it is.
+template <typename Fits>
+QFont CondensedToFit(const QFont& base, Fits fits) {
+  if (fits(base)) return base;
+  // The face's own stretch (DejaVu Sans Condensed: 87), found from widths.
+  const QString sample = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+  const int natural = QFontMetrics(base).horizontalAdvance(sample);
+  QFont wide(base);
+  wide.setStretch(100);
+  const int at100 = QFontMetrics(wide).horizontalAdvance(sample);
+  const int own = at100 > 0 ? std::clamp((natural * 100 + at100 / 2) / at100, 50, 200) : 100;
+  QFont f(base);
+  for (int stretch = own - 1; stretch >= own * 8 / 10; --stretch) {
+    f.setStretch(stretch);
+    if (fits(f)) break;
+  }
+  return f;
+}
+
+void FitLabel(QLabel& label) {
+  label.setFont(QFont());
+  const QString text = label.text();
+  if (text.isEmpty()) return;
+  const int flags = int(label.alignment()) | (label.wordWrap() ? int(Qt::TextWordWrap) : 0);
+  const QFont f = CondensedToFit(label.font(), [&](const QFont& font) {
+    const QRect need =
+        QFontMetrics(font).boundingRect(QRect(0, 0, label.width(), 10000), flags, text);
+    return need.width() <= label.width() && need.height() <= label.height();
+  });
+  if (f != label.font()) label.setFont(f);
+}
+
+// The same for the text field of a drop-down list and its widest entry.
+void FitCombo(QComboBox& combo, const QString& widest) {
+  combo.setFont(QFont());
+  // The text field's width from the style: the widget may not have been
+  // shown and laid out yet.
+  QStyleOptionComboBox opt;
+  opt.initFrom(&combo);
+  opt.editable = true;
+  opt.rect = QRect(QPoint(0, 0), combo.size());
+  const int field =
+      combo.style()
+          ->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, &combo)
+          .width();
+  const int room = field - 4;  // the line edit's inner margins
+  const QFont f = CondensedToFit(combo.font(), [&](const QFont& font) {
+    return QFontMetrics(font).horizontalAdvance(widest) <= room;
+  });
+  if (f != combo.font()) combo.setFont(f);
+}
+
+// The tooltip look of the program: wake-up delay 100 ms.
+class KolvarStyle : public QProxyStyle {
+ public:
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* returnData) const override {
+    if (hint == QStyle::SH_ToolTip_WakeUpDelay) return 100;
+    return QProxyStyle::styleHint(hint, option, widget, returnData);
+  }
+};
+
+void DrawToroid(QPainter& p, int size) {
+  const double s = size;
+  const QPointF c(s / 2.0, s / 2.0);
+  const double outer = s * 0.45;
+  const double inner = s * 0.24;
+  p.setRenderHint(QPainter::Antialiasing);
+
+  // The ferrite ring, darker at its edges.
+  QPainterPath ring;
+  ring.addEllipse(c, outer, outer);
+  ring.addEllipse(c, inner, inner);
+  ring.setFillRule(Qt::OddEvenFill);
+  QRadialGradient shade(c, outer);
+  shade.setColorAt(inner / outer, QColor(70, 72, 78));
+  shade.setColorAt((inner + outer) / (2.0 * outer), QColor(128, 130, 138));
+  shade.setColorAt(1.0, QColor(62, 64, 70));
+  p.fillPath(ring, shade);
+  p.setPen(QPen(QColor(40, 40, 44), std::max(1.0, s / 32.0)));
+  p.setBrush(Qt::NoBrush);
+  p.drawPath(ring);
+
+  // Copper turns across the ring, leaving a gap at the bottom for the leads.
+  const int turns = size < 24 ? 7 : 11;
+  const double wire = std::max(1.4, s / 14.0);
+  const double pi = 3.141592653589793;
+  const double first = -0.8 * pi;  // angles from the top, clockwise; the gap is at the bottom
+  const double last = 0.8 * pi;
+  for (int i = 0; i < turns; ++i) {
+    const double a = first + (last - first) * i / (turns - 1);
+    const QPointF dir(std::sin(a), -std::cos(a));
+    const QPointF from = c + dir * (inner - wire * 0.35);
+    const QPointF to = c + dir * (outer + wire * 0.35);
+    p.setPen(QPen(QColor(120, 62, 24), wire + std::max(1.0, s / 40.0), Qt::SolidLine, Qt::FlatCap));
+    p.drawLine(from, to);
+    p.setPen(QPen(QColor(214, 138, 72), wire, Qt::SolidLine, Qt::FlatCap));
+    p.drawLine(from, to);
+  }
+  // The two leads.
+  p.setPen(QPen(QColor(196, 120, 56), wire * 0.8, Qt::SolidLine, Qt::RoundCap));
+  const QPointF startDir(std::sin(first), -std::cos(first));
+  const QPointF endDir(std::sin(last), -std::cos(last));
+  p.drawLine(c + startDir * (outer + wire * 0.35), QPointF(c.x() - s * 0.2, s - wire * 0.5));
+  p.drawLine(c + endDir * (outer + wire * 0.35), QPointF(c.x() + s * 0.2, s - wire * 0.5));
+}
+
+}  // namespace
+
+// ---- free functions ----------------------------------------------------------
+
+QIcon ApplicationIcon() {
+  QIcon icon;
+  for (int size : {16, 32, 48}) {
+    QPixmap pm(size, size);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    DrawToroid(p, size);
+    p.end();
+    icon.addPixmap(pm);
+  }
+  return icon;
+}
+
+void ConfigureApplication(QApplication& app) {
+  // The dialogs are laid out for "MS Shell Dlg" 8 pt; DejaVu Sans Condensed
+  // has its base units (6 x 13 pixels at 96 dpi) and Cyrillic letters.
+  QFont::insertSubstitution(QStringLiteral("MS Shell Dlg"),
+                            QStringLiteral("DejaVu Sans Condensed"));
+  QFont::insertSubstitution(QStringLiteral("MS Shell Dlg 2"),
+                            QStringLiteral("DejaVu Sans Condensed"));
+  QApplication::setStyle(new KolvarStyle);  // first: a new style resets the palette
+  const QFont font(QStringLiteral("MS Shell Dlg"), 8);
+  QApplication::setFont(font);
+
+  // QApplication has set the locale from the environment; numbers are
+  // always read and printed with a decimal point.
+  std::setlocale(LC_NUMERIC, "C");
+
+  auto* translator = new QTranslator(&app);
+  if (translator->load(QStringLiteral("qtbase_ru"),
+                       QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    QApplication::installTranslator(translator);
+  }
+
+  QPalette tip = QToolTip::palette();
+  for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+    tip.setColor(group, QPalette::ToolTipBase, QColor(255, 240, 160));
+    tip.setColor(group, QPalette::ToolTipText, QColor(0, 0, 0));
+  }
+  QToolTip::setPalette(tip);
+  QToolTip::setFont(font);
+
+  QApplication::setWindowIcon(ApplicationIcon());
+}
+
+QStringList WrapText(const QString& text, const QFont& font, int widthPx) {
+  const QFontMetrics fm(font);
+  QStringList lines;
+  QString plain = text;
+  plain.remove(QLatin1Char('\r'));
+  for (const QString& paragraph : plain.split(QLatin1Char('\n'))) {
+    QString line;
+    bool started = false;
+    for (const QString& word : paragraph.split(QLatin1Char(' '))) {
+      if (!started) {
+        line = word;
+        started = true;
+        continue;
+      }
+      const QString candidate = line + QLatin1Char(' ') + word;
+      if (fm.horizontalAdvance(candidate) <= widthPx || line.trimmed().isEmpty()) {
+        line = candidate;
+      } else {
+        lines.push_back(line);
+        line = word;
+      }
+    }
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+int DialogUnitsToPixels(int du, int base, int divisor) {
+  const long long num = static_cast<long long>(du) * base;
+  const long long mag = ((num < 0 ? -num : num) * 2 + divisor) / (2LL * divisor);
+  return static_cast<int>(num < 0 ? -mag : mag);
+}
+
+QSize DialogBaseUnits(const QFont& font) {
+  const QFontMetrics fm(font);
+  const int width =
+      fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+  return QSize((width / 26 + 1) / 2, fm.height());
+}
+
+// ---- the window ----------------------------------------------------------------
+
+struct QtWindow::Control {
+  ControlDef def;
+  QWidget* widget = nullptr;
+  QLineEdit* edit = nullptr;
+  QPlainTextEdit* memo = nullptr;
+  QComboBox* combo = nullptr;
+  QListWidget* list = nullptr;
+  QRadioButton* radio = nullptr;
+  QPushButton* button = nullptr;
+  QLabel* label = nullptr;
+  QGroupBox* box = nullptr;
+  QToolButton* up = nullptr;
+  QToolButton* down = nullptr;
+  std::string text;  // the text as the program set it (labels, results, buttons, memos)
+  int group = 0;     // radio buttons: their group, counted from 1
+  int lo = 0, hi = 100, pos = 0;  // spins
+  bool warning = false;
+  int widest = 0;       // drop-down lists: width of the widest entry in the dialog font
+  Qt::Alignment align;  // labels and results: their own alignment
+};
+
+QtWindow::QtWindow(const DialogTemplate& t, IDialogHandler& h, QWidget* parent)
+    : QDialog(parent), tmpl_(t), handler_(h) {
+  Qt::WindowFlags flags = (parent != nullptr ? Qt::Dialog : Qt::Window) | Qt::CustomizeWindowHint |
+                          Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint;
+  if (tmpl_.minimizeBox) flags |= Qt::WindowMinimizeButtonHint;
+  setWindowFlags(flags);
+  setWindowTitle(Q(tmpl_.caption));
+  setWindowIcon(ApplicationIcon());
+  setFont(QFont(Q(tmpl_.fontFace), tmpl_.fontPoints));
+  base_ = DialogBaseUnits(font());
+  Build();
+}
+
+QtWindow::~QtWindow() {
+  // The widgets go first, while the handlers' guards are still alive.
+  ended_ = true;
+  for (auto& [id, timer] : timers_) timer->stop();
+  while (waitDepth_ > 0) EndWaitCursor();
+  delete client_;
+  client_ = nullptr;
+  delete menuBar_;
+  menuBar_ = nullptr;
+}
+
+QtWindow::Control* QtWindow::Find(int id) {
+  auto it = controls_.find(id);
+  return it == controls_.end() ? nullptr : it->second.get();
+}
+
+const QtWindow::Control* QtWindow::Find(int id) const {
+  auto it = controls_.find(id);
+  return it == controls_.end() ? nullptr : it->second.get();
+}
+
+QRect QtWindow::ToPixels(const Rect& r) const {
+  const int left = DialogUnitsToPixels(r.left, base_.width(), 4);
+  const int right = DialogUnitsToPixels(r.right, base_.width(), 4);
+  const int top = DialogUnitsToPixels(r.top, base_.height(), 8);
+  const int bottom = DialogUnitsToPixels(r.bottom, base_.height(), 8);
+  return QRect(left, top, right - left, bottom - top);
+}
+
+void QtWindow::Build() {
+  const int clientW = DialogUnitsToPixels(tmpl_.width, base_.width(), 4);
+  const int clientH = DialogUnitsToPixels(tmpl_.height, base_.height(), 8);
+  int menuH = 0;
+  if (!tmpl_.menu.empty()) {
+    menuBar_ = new QMenuBar(this);
+    menuBar_->setObjectName(QStringLiteral("menu"));
+    for (const MenuCommandDef& m : tmpl_.menu) {
+      if (m.command == 0) {
+        menuBar_->addSeparator();
+        continue;
+      }
+      QAction* a = menuBar_->addAction(Q(m.text));
+      const int command = m.command;
+      connect(a, &QAction::triggered, this, [this, command] {
+        if (!ended_) handler_.OnCommand(command);
+      });
+      actions_.push_back(a);
+      actionCommands_.push_back(command);
+    }
+    const int hfw = menuBar_->heightForWidth(clientW);
+    menuH = hfw > 0 ? hfw : menuBar_->sizeHint().height();
+    menuBar_->setGeometry(0, 0, clientW, menuH);
+  }
+  client_ = new QWidget(this);
+  client_->setObjectName(QStringLiteral("client"));
+  client_->setGeometry(0, menuH, clientW, clientH);
+  setFixedSize(clientW, clientH + menuH);
+
+  int group = 0;
+  for (const ControlDef& def : tmpl_.controls) {
+    if (def.kind == ControlKind::Radio && ((def.style & kGroup) != 0 || group == 0)) ++group;
+    BuildControl(def, group);
+  }
+  // Frames stay behind the controls they hold.
+  for (auto* box : client_->findChildren<QGroupBox*>(Qt::FindDirectChildrenOnly)) box->lower();
+
+  // Tab order: the listed controls in their order; the others of the kinds
+  // that take the focus can still be clicked into.
+  if (!tmpl_.tabOrder.empty()) {
+    for (auto& [id, c] : controls_) {
+      const bool focusable = c->button != nullptr || c->edit != nullptr || c->memo != nullptr ||
+                             c->combo != nullptr || c->list != nullptr || c->radio != nullptr;
+      if (!focusable) continue;
+      const bool listed =
+          std::find(tmpl_.tabOrder.begin(), tmpl_.tabOrder.end(), id) != tmpl_.tabOrder.end();
+      c->widget->setFocusPolicy(listed ? Qt::StrongFocus : Qt::ClickFocus);
+    }
+    QWidget* prev = nullptr;
+    for (int id : tmpl_.tabOrder) {
+      Control* c = Find(id);
+      if (c == nullptr) continue;
+      if (prev != nullptr) QWidget::setTabOrder(prev, c->widget);
+      prev = c->widget;
+    }
+    if (Control* first = Find(tmpl_.tabOrder.front()))
+      first->widget->setFocus(Qt::OtherFocusReason);
+  }
+}
+
+void QtWindow::BuildControl(const ControlDef& def, int group) {
+  auto c = std::make_unique<Control>();
+  c->def = def;
+  c->text = def.text;
+  c->group = group;
+  const QRect rect = ToPixels(Rect{def.x, def.y, def.x + def.w, def.y + def.h});
+  const QString text = Q(def.text);
+  const int id = def.id;
+
+  switch (def.kind) {
+    case ControlKind::Button: {
+      auto* b = new QPushButton(client_);
+      b->setAutoDefault(false);
+      c->button = b;
+      c->widget = b;
+      connect(b, &QPushButton::clicked, this, [this, id] {
+        if (!ended_) handler_.OnCommand(id);
+      });
+      if ((def.style & kDefault) != 0 && defaultButton_ == 0) {
+        defaultButton_ = id;
+        b->setDefault(true);
+      }
+      break;
+    }
+    case ControlKind::Edit: {
+      if ((def.style & kMultiLine) != 0) {
+        auto* m = new QPlainTextEdit(client_);
+        m->setReadOnly((def.style & kReadOnly) != 0);
+        m->setVerticalScrollBarPolicy((def.style & kVScroll) != 0 ? Qt::ScrollBarAlwaysOn
+                                                                  : Qt::ScrollBarAsNeeded);
+        m->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+        connect(m, &QPlainTextEdit::textChanged, this, [this, id] {
+          if (!ended_) handler_.OnEditChange(id);
+        });
+        c->memo = m;
+        c->widget = m;
+      } else {
+        auto* e = new QLineEdit(client_);
+        e->setAlignment(HorizontalAlignment(def.style, Qt::AlignHCenter) | Qt::AlignVCenter);
+        e->setReadOnly((def.style & kReadOnly) != 0);
+        if ((def.style & kDigits) != 0) {
+          e->setValidator(
+              new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), e));
+        }
+        connect(e, &QLineEdit::textEdited, this, [this, id] {
+          if (!ended_) handler_.OnEditChange(id);
+        });
+        c->edit = e;
+        c->widget = e;
+      }
+      break;
+    }
+    case ControlKind::DropList: {
+      auto* cb = new QComboBox(client_);
+      cb->setEditable(true);
+      cb->setInsertPolicy(QComboBox::NoInsert);
+      cb->setCompleter(nullptr);
+      cb->setMaxVisibleItems(20);
+      cb->lineEdit()->installEventFilter(this);
+      connect(cb, &QComboBox::activated, this, [this, id, cb] {
+        cb->lineEdit()->setCursorPosition(0);
+        if (!ended_) handler_.OnListPick(id);
+      });
+      c->combo = cb;
+      c->widget = cb;
+      break;
+    }
+    case ControlKind::ListBox: {
+      auto* l = new QListWidget(client_);
+      l->setSelectionMode(QAbstractItemView::SingleSelection);
+      l->setUniformItemSizes(true);
+      connect(l, &QListWidget::itemSelectionChanged, this, [this, id] {
+        if (!ended_) handler_.OnListPick(id);
+      });
+      connect(l, &QListWidget::itemDoubleClicked, this, [this, id] {
+        if (!ended_) handler_.OnListDoubleClick(id);
+      });
+      c->list = l;
+      c->widget = l;
+      break;
+    }
+    case ControlKind::Radio: {
+      auto* r = new QRadioButton(client_);
+      r->setAutoExclusive(false);
+      connect(r, &QRadioButton::clicked, this, [this, id] { OnRadioClicked(id); });
+      c->radio = r;
+      c->widget = r;
+      break;
+    }
+    case ControlKind::Spin: {
+      auto* up = new QToolButton(client_);
+      auto* down = new QToolButton(client_);
+      up->setArrowType(Qt::UpArrow);
+      down->setArrowType(Qt::DownArrow);
+      const int half = rect.height() / 2;
+      up->setGeometry(rect.x(), rect.y(), rect.width(), half);
+      down->setGeometry(rect.x(), rect.y() + half, rect.width(), rect.height() - half);
+      for (QToolButton* b : {up, down}) {
+        b->setAutoRepeat(true);
+        b->setAutoRepeatDelay(400);
+        b->setAutoRepeatInterval(100);
+        b->setFocusPolicy(Qt::NoFocus);
+        b->installEventFilter(this);
+      }
+      up->setObjectName(QStringLiteral("ctl%1up").arg(id));
+      down->setObjectName(QStringLiteral("ctl%1down").arg(id));
+      connect(up, &QToolButton::clicked, this, [this, id] { OnSpinArrow(id, true); });
+      connect(down, &QToolButton::clicked, this, [this, id] { OnSpinArrow(id, false); });
+      c->up = up;
+      c->down = down;
+      c->widget = up;
+      break;
+    }
+    case ControlKind::Result:
+    case ControlKind::Label: {
+      auto* l = new QLabel(client_);
+      l->setTextFormat(Qt::PlainText);
+      l->setWordWrap((def.style & kWrap) != 0);
+      const Qt::Alignment h = HorizontalAlignment(
+          def.style, def.kind == ControlKind::Result ? Qt::AlignRight : Qt::AlignLeft);
+      c->align = h | Qt::AlignTop;
+      l->setAlignment(c->align);
+      c->label = l;
+      c->widget = l;
+      break;
+    }
+    case ControlKind::GroupBox: {
+      // The caption stands in the frame's top line, as on Windows.
+      auto* g = new QGroupBox(client_);
+      g->setAlignment(Qt::AlignHCenter);
+      g->setStyleSheet(
+          QStringLiteral(
+              "QGroupBox { border: 1px solid palette(mid); margin-top: %1px; }"
+              "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top center;"
+              " padding: 0px 2px; background-color: palette(window); }")
+              .arg(QFontMetrics(font()).height() / 2));
+      c->box = g;
+      c->widget = g;
+      break;
+    }
+    case ControlKind::Icon: {
+      auto* l = new QLabel(client_);
+      l->setPixmap(ApplicationIcon().pixmap(32, 32));
+      l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+      c->label = l;
+      c->widget = l;
+      break;
+    }
+  }
+
+  if (def.kind != ControlKind::Spin) {
+    QRect r = rect;
+    if (def.kind == ControlKind::Icon) r.setSize(r.size().expandedTo(QSize(32, 32)));
+    c->widget->setGeometry(r);
+    c->widget->installEventFilter(this);
+  }
+  if (id > 0 && def.kind != ControlKind::Spin)
+    c->widget->setObjectName(QStringLiteral("ctl%1").arg(id));
+
+  // The initial text, shown without any event.
+  if (c->button != nullptr) {
+    c->button->setText(
+        (def.style & kWrap) != 0
+            ? WrapText(text, font(), std::max(1, rect.width() - 8)).join(QLatin1Char('\n'))
+            : text);
+  } else if (c->edit != nullptr) {
+    c->edit->setText(text);
+  } else if (c->memo != nullptr) {
+    const QSignalBlocker block(c->memo);
+    c->memo->setPlainText(QString(text).remove(QLatin1Char('\r')));
+  } else if (c->radio != nullptr) {
+    c->radio->setText(text);
+  } else if (c->label != nullptr && def.kind != ControlKind::Icon) {
+    c->label->setText(text);
+    FitLabel(*c->label);
+  } else if (c->box != nullptr) {
+    c->box->setTitle(text);
+  }
+
+  if (id > 0) {
+    controls_[id] = std::move(c);
+  } else {
+    unnamed_.push_back(std::move(c));  // never addressed
+  }
+}
+
+QWidget* QtWindow::Widget(int id) const {
+  const Control* c = Find(id);
+  return c == nullptr ? nullptr : c->widget;
+}
+
+QWidget* QtWindow::SpinArrow(int id, bool up) const {
+  const Control* c = Find(id);
+  if (c == nullptr) return nullptr;
+  return up ? static_cast<QWidget*>(c->up) : static_cast<QWidget*>(c->down);
+}
+
+QAction* QtWindow::MenuAction(int command) const {
+  for (size_t i = 0; i < actions_.size(); ++i) {
+    if (actionCommands_[i] == command) return actions_[i];
+  }
+  return nullptr;
+}
+
+// ---- program operations -------------------------------------------------------
+
+std::string QtWindow::GetText(int id) const {
+  const Control* c = Find(id);
+  if (c == nullptr) return {};
+  if (c->edit != nullptr) return S(c->edit->text());
+  if (c->memo != nullptr) return c->memo->isReadOnly() ? c->text : S(c->memo->toPlainText());
+  if (c->combo != nullptr)
+    return c->combo->currentIndex() >= 0 ? S(c->combo->itemText(c->combo->currentIndex())) : "";
+  if (c->list != nullptr) {
+    const int row = ListSelected(id);
+    return row >= 0 ? S(c->list->item(row)->text()) : std::string();
+  }
+  return c->text;
+}
+
+void QtWindow::SetText(int id, const std::string& text) {
+  Control* c = Find(id);
+  if (c == nullptr) return;
+  const QString q = Q(text);
+  if (c->edit != nullptr) {
+    if (c->edit->text() != q) c->edit->setText(q);  // setText raises no textEdited
+    return;
+  }
+  if (c->combo != nullptr) {
+    const QSignalBlocker block(c->combo);
+    if (c->combo->currentText() != q) c->combo->setEditText(q);
+    return;
+  }
+  if (c->list != nullptr || c->up != nullptr || c->def.kind == ControlKind::Icon) return;
+  if (c->text == text) return;
+  c->text = text;
+  if (c->button != nullptr) {
+    const int width = ToPixels(ControlRect(id)).width();
+    c->button->setText((c->def.style & kWrap) != 0
+                           ? WrapText(q, font(), std::max(1, width - 8)).join(QLatin1Char('\n'))
+                           : q);
+  } else if (c->memo != nullptr) {
+    const QSignalBlocker block(c->memo);
+    c->memo->setPlainText(QString(q).remove(QLatin1Char('\r')));
+  } else if (c->radio != nullptr) {
+    c->radio->setText(q);
+  } else if (c->label != nullptr) {
+    c->label->setText(q);
+    if (!c->warning) FitLabel(*c->label);
+  } else if (c->box != nullptr) {
+    c->box->setTitle(q);
+  }
+}
+
+void QtWindow::Enable(int id, bool on) {
+  Control* c = Find(id);
+  if (c == nullptr) return;
+  c->widget->setEnabled(on);
+  if (c->down != nullptr) c->down->setEnabled(on);
+}
+
+bool QtWindow::IsEnabled(int id) const {
+  const Control* c = Find(id);
+  return c != nullptr && c->widget->isEnabled();
+}
+
+void QtWindow::ListClear(int id) {
+  Control* c = Find(id);
+  if (c == nullptr) return;
+  if (c->combo != nullptr) {
+    const QSignalBlocker block(c->combo);
+    c->combo->clear();
+    c->combo->setCurrentIndex(-1);
+    c->widest = 0;
+    c->combo->setFont(QFont());
+  } else if (c->list != nullptr) {
+    const QSignalBlocker block(c->list);
+    c->list->clear();
+  }
+}
+
+void QtWindow::ListAppend(int id, const std::string& text) {
+  Control* c = Find(id);
+  if (c == nullptr) return;
+  const QString q = Q(text);
+  if (c->combo != nullptr) {
+    const QSignalBlocker block(c->combo);
+    const int selected = c->combo->currentIndex();
+    c->combo->addItem(q);
+    // An editable list selects its first entry by itself; the program's
+    // selection stays what it was.
+    if (c->combo->currentIndex() != selected) c->combo->setCurrentIndex(selected);
+    const int width = QFontMetrics(font()).horizontalAdvance(q);
+    if (width > c->widest) {
+      c->widest = width;
+      FitCombo(*c->combo, q);
+    }
+    return;
+  }
+  if (c->list == nullptr) return;
+  const QSignalBlocker block(c->list);
+  int at = c->list->count();
+  if ((c->def.style & kSorted) != 0) {
+    // After the last entry that does not sort after the new one.
+    const std::string key = Fold(q);
+    at = 0;
+    for (int i = c->list->count(); i > 0; --i) {
+      if (!(key < Fold(c->list->item(i - 1)->text()))) {
+        at = i;
+        break;
+      }
+    }
+  }
+  c->list->insertItem(at, q);
+}
+
+int QtWindow::ListCount(int id) const {
+  const Control* c = Find(id);
+  if (c == nullptr) return 0;
+  if (c->combo != nullptr) return c->combo->count();
+  if (c->list != nullptr) return c->list->count();
+  return 0;
+}
+
+std::string QtWindow::ListText(int id, int index) const {
+  if (index < 0 || index >= ListCount(id)) return {};
+  const Control* c = Find(id);
+  return c->combo != nullptr ? S(c->combo->itemText(index)) : S(c->list->item(index)->text());
+}
+
+int QtWindow::ListFindPrefix(int id, const std::string& prefix) const {
+  const Control* c = Find(id);
+  if (c == nullptr) return -1;
+  const std::string key = Fold(Q(prefix));
+  const int n = ListCount(id);
+  for (int i = 0; i < n; ++i) {
+    if (Fold(Q(ListText(id, i))).compare(0, key.size(), key) == 0) return i;
+  }
+  return -1;
+}
+
+void QtWindow::ListSelect(int id, int index) {
+  Control* c = Find(id);
+  if (c == nullptr) return;
+  const int n = ListCount(id);
+  const int row = (index >= 0 && index < n) ? index : -1;
+  if (c->combo != nullptr) {
+    const QSignalBlocker block(c->combo);
+    c->combo->setCurrentIndex(row);
+    c->combo->lineEdit()->setCursorPosition(0);  // a long entry shows its beginning
+  } else if (c->list != nullptr) {
+    const QSignalBlocker block(c->list);
+    if (row < 0) {
+      c->list->clearSelection();
+      c->list->setCurrentRow(-1);
+    } else {
+      c->list->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
+    }
+    c->list->viewport()->update();
+  }
+}
+
+int QtWindow::ListSelected(int id) const {
+  const Control* c = Find(id);
+  if (c == nullptr) return -1;
+  if (c->combo != nullptr) return c->combo->currentIndex();
+  if (c->list != nullptr) {
+    const QList<QListWidgetItem*> items = c->list->selectedItems();
+    return items.isEmpty() ? -1 : c->list->row(items.front());
+  }
+  return -1;
+}
+
+void QtWindow::SetCheck(int id, bool on) {
+  Control* c = Find(id);
+  if (c == nullptr || c->radio == nullptr) return;
+  if (on) {
+    for (auto& [otherId, other] : controls_) {
+      if (other->radio != nullptr && other->group == c->group && other.get() != c)
+        other->radio->setChecked(false);
+    }
+  }
+  c->radio->setChecked(on);
+}
+
+bool QtWindow::IsChecked(int id) const {
+  const Control* c = Find(id);
+  return c != nullptr && c->radio != nullptr && c->radio->isChecked();
+}
+
+void QtWindow::SpinSetRange(int id, int lo, int hi) {
+  Control* c = Find(id);
+  if (c == nullptr || c->up == nullptr) return;
+  c->lo = std::min(lo, hi);
+  c->hi = std::max(lo, hi);
+  c->pos = std::clamp(c->pos, c->lo, c->hi);
+}
+
+void QtWindow::SpinSetPos(int id, int pos) {
+  Control* c = Find(id);
+  if (c != nullptr && c->up != nullptr) c->pos = std::clamp(pos, c->lo, c->hi);
+}
+
+int QtWindow::SpinPos(int id) const {
+  const Control* c = Find(id);
+  return c == nullptr ? 0 : c->pos;
+}
+
+void QtWindow::AddControlTool(int id, const std::string& text) {
+  tools_.push_back(Tool{id, false, Rect{}, text});
+}
+
+void QtWindow::AddRectTool(int tool, Rect r, const std::string& text) {
+  tools_.push_back(Tool{tool, true, r, text});
+}
+
+void QtWindow::SetToolText(int tool, const std::string& text) {
+  for (Tool& t : tools_) {
+    if (t.rect && t.id == tool) t.text = text;
+  }
+}
+
+std::string QtWindow::ToolText(int tool) const {
+  for (const Tool& t : tools_) {
+    if (t.rect && t.id == tool) return t.text;
+  }
+  for (const Tool& t : tools_) {
+    if (!t.rect && t.id == tool) return t.text;
+  }
+  return {};
+}
+
+Rect QtWindow::ControlRect(int id) const {
+  const Control* c = Find(id);
+  if (c == nullptr) return {};
+  const ControlDef& d = c->def;
+  return Rect{d.x, d.y, d.x + d.w, d.y + d.h};
+}
+
+int QtWindow::MessageBox(const std::string& text, const std::string& caption, MsgButtons buttons) {
+  QWidget* owner = isVisible() ? static_cast<QWidget*>(this) : parentWidget();
+  QMessageBox box(
+      QMessageBox::NoIcon, Q(caption), Q(text),
+      buttons == MsgButtons::Ok ? QMessageBox::Ok : (QMessageBox::Ok | QMessageBox::Cancel), owner);
+  box.setTextFormat(Qt::PlainText);
+  box.setDefaultButton(QMessageBox::Ok);
+  box.setEscapeButton(buttons == MsgButtons::Ok ? QMessageBox::Ok : QMessageBox::Cancel);
+  const int answer = box.exec();
+  if (buttons == MsgButtons::Ok) return IDOK;
+  return answer == QMessageBox::Ok ? IDOK : IDCANCEL;
+}
+
+void QtWindow::SetTimer(int id, int ms) {
+  QTimer*& timer = timers_[id];
+  if (timer == nullptr) {
+    timer = new QTimer(this);
+    connect(timer, &QTimer::timeout, this, [this, id] {
+      if (!ended_) handler_.OnTimer(id);
+    });
+  }
+  timer->start(ms);
+}
+
+void QtWindow::KillTimer(int id) {
+  auto it = timers_.find(id);
+  if (it != timers_.end()) it->second->stop();
+}
+
+void QtWindow::BeginWaitCursor() {
+  ++waitDepth_;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+void QtWindow::EndWaitCursor() {
+  if (waitDepth_ == 0) return;
+  --waitDepth_;
+  QApplication::restoreOverrideCursor();
+}
+
+void QtWindow::Repaint() {
+  ClearWarnings();
+  update();
+  repaint();
+}
+
+void QtWindow::ApplyWarning(Control& c, bool on) {
+  if (c.label == nullptr || c.warning == on) return;
+  c.warning = on;
+  if (on) {
+    c.label->setFont(WarningFont(font()));
+    QPalette p = c.label->palette();
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+      p.setColor(group, QPalette::WindowText, QColor(255, 0, 0));
+    }
+    c.label->setPalette(p);
+    c.label->setAlignment(Qt::AlignRight | Qt::AlignTop);
+  } else {
+    c.label->setPalette(QPalette());
+    c.label->setAlignment(c.align);
+    FitLabel(*c.label);
+  }
+}
+
+void QtWindow::SetWarning(int id) {
+  Control* c = Find(id);
+  if (c != nullptr && c->def.kind == ControlKind::Result) ApplyWarning(*c, true);
+}
+
+void QtWindow::ClearWarnings() {
+  for (auto& [id, c] : controls_) ApplyWarning(*c, false);
+}
+
+bool QtWindow::HasWarning(int id) const {
+  const Control* c = Find(id);
+  return c != nullptr && c->warning;
+}
+
+void QtWindow::SetFocus(int id) {
+  Control* c = Find(id);
+  if (c == nullptr) return;
+  c->widget->setFocus(Qt::OtherFocusReason);
+  if (c->button != nullptr && defaultButton_ != id) {
+    if (Control* old = Find(defaultButton_); old != nullptr && old->button != nullptr)
+      old->button->setDefault(false);
+    defaultButton_ = id;
+    c->button->setDefault(true);
+  }
+}
+
+int QtWindow::Focus() const {
+  for (const QWidget* w = focusWidget(); w != nullptr && w != this; w = w->parentWidget()) {
+    for (const auto& [id, c] : controls_) {
+      if (id > 0 && c->widget == w) return id;
+    }
+  }
+  return 0;
+}
+
+void QtWindow::EndDialog(int result) {
+  if (ended_) return;
+  ended_ = true;
+  endResult_ = result;
+  for (auto& [id, timer] : timers_) timer->stop();
+  QToolTip::hideText();
+  done(result);
+}
+
+// ---- the user's actions -------------------------------------------------------
+
+void QtWindow::OnRadioClicked(int id) {
+  Control* c = Find(id);
+  if (c == nullptr) return;
+  if (ended_) {
+    // Keeps the look of a closed window as it was.
+    const QSignalBlocker block(c->radio);
+    c->radio->setChecked(!c->radio->isChecked());
+    return;
+  }
+  SetCheck(id, true);  // a click checks, even a button that was checked already
+  handler_.OnCommand(id);
+}
+
+void QtWindow::OnSpinArrow(int id, bool up) {
+  Control* c = Find(id);
+  if (ended_ || c == nullptr || !c->widget->isEnabled()) return;
+  const bool writes = (c->def.style & kSpinWrites) != 0;
+  const Control* buddy = Find(c->def.buddy);
+  int pos = c->pos;
+  if (writes && buddy != nullptr) pos = std::clamp(CAtoi(GetText(c->def.buddy)), c->lo, c->hi);
+  if ((up && pos >= c->hi) || (!up && pos <= c->lo)) return;  // at the end: nothing moves
+  pos += up ? 1 : -1;
+  c->pos = pos;
+  if (writes && buddy != nullptr) SetText(c->def.buddy, Format("%i", pos));
+  handler_.OnSpin(id, kSpinThumbPosition, pos);
+  if (ended_) return;
+  handler_.OnSpin(id, kSpinEndScroll, pos);
+}
+
+void QtWindow::PressEnter() {
+  if (ended_) return;
+  const int focused = Focus();
+  const Control* f = Find(focused);
+  int command = defaultButton_ != 0 ? defaultButton_ : IDOK;
+  if (f != nullptr && f->button != nullptr) command = focused;
+  const Control* button = Find(command);
+  if (button != nullptr && !button->widget->isEnabled()) return;
+  handler_.OnCommand(command);
+}
+
+bool QtWindow::HandleDialogKey(QKeyEvent* e) {
+  const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
+  switch (e->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      if ((mods & (Qt::ControlModifier | Qt::AltModifier)) != 0) return false;
+      PressEnter();
+      return true;
+    case Qt::Key_Escape:
+      if (!ended_) handler_.OnCommand(IDCANCEL);
+      return true;
+    case Qt::Key_F1:
+      if (mods != Qt::NoModifier) return false;
+      if (!ended_) handler_.OnCommand(kCmdHelp);
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool QtWindow::eventFilter(QObject* watched, QEvent* e) {
+  if (e->type() == QEvent::KeyPress && HandleDialogKey(static_cast<QKeyEvent*>(e))) return true;
+  if (e->type() == QEvent::FocusOut) {
+    // A drop-down list's typed text is never a pick: Qt would select an
+    // entry that the text names when the field loses the focus, so such a
+    // text goes back to the selected entry's first.
+    // (The list itself has the focus and hands the event to its field.)
+    auto* combo = qobject_cast<QComboBox*>(watched);
+    if (combo == nullptr && watched->isWidgetType())
+      combo = qobject_cast<QComboBox*>(static_cast<QWidget*>(watched)->parentWidget());
+    if (combo != nullptr && combo->lineEdit() != nullptr) {
+      const QString typed = combo->lineEdit()->text();
+      const QString selected =
+          combo->currentIndex() >= 0 ? combo->itemText(combo->currentIndex()) : QString();
+      if (typed != selected && combo->findText(typed, Qt::MatchFixedString) >= 0) {
+        const QSignalBlocker block(combo);
+        combo->lineEdit()->setText(selected);
+      }
+    }
+  }
+  return QDialog::eventFilter(watched, e);
+}
+
+void QtWindow::keyPressEvent(QKeyEvent* e) {
+  if (HandleDialogKey(e)) return;
+  QDialog::keyPressEvent(e);
+}
+
+void QtWindow::closeEvent(QCloseEvent* e) {
+  if (ended_) {
+    e->accept();
+    return;
+  }
+  e->ignore();  // only EndDialog closes the window
+  handler_.OnCommand(IDCANCEL);
+}
+
+void QtWindow::reject() {
+  if (!ended_) handler_.OnCommand(IDCANCEL);
+}
+
+QString QtWindow::Wrapped(const std::string& text) const {
+  return WrapText(Q(text), QToolTip::font(), kTipWidthPx).join(QLatin1Char('\n'));
+}
+
+void QtWindow::ShowToolTip(const QPoint& clientPos, const QPoint& globalPos) {
+  for (const Tool& t : tools_) {
+    if (t.text.empty()) continue;
+    const QRect r = ToPixels(t.rect ? t.r : ControlRect(t.id));
+    if (r.contains(clientPos)) {
+      QToolTip::showText(globalPos, Wrapped(t.text), client_, r, kTipShowMs);
+      return;
+    }
+  }
+  QToolTip::hideText();
+}
+
+bool QtWindow::event(QEvent* e) {
+  if (e->type() == QEvent::ToolTip) {
+    auto* help = static_cast<QHelpEvent*>(e);
+    if (!ended_) ShowToolTip(client_->mapFrom(this, help->pos()), help->globalPos());
+    e->accept();
+    return true;
+  }
+  return QDialog::event(e);
+}
+
+// ---- the factory ----------------------------------------------------------------
+
+int QtFactory::RunModal(const DialogTemplate& t, IDialogHandler& h) {
+  QWidget* parent = QApplication::activeModalWidget();
+  if (parent == nullptr) parent = QApplication::activeWindow();
+  QtWindow w(t, h, parent);
+  h.OnInitDialog(w);
+  if (!w.Ended()) w.exec();
+  return w.Ended() ? w.Result() : IDCANCEL;
+}
+
+std::unique_ptr<QtWindow> QtFactory::Open(const DialogTemplate& t, IDialogHandler& h) {
+  auto w = std::make_unique<QtWindow>(t, h, nullptr);
+  h.OnInitDialog(*w);
+  if (!w->Ended()) {
+    w->show();
+    w->activateWindow();
+  }
+  return w;
+}
+
+}  // namespace kolvar::ui

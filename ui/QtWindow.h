@@ -1,0 +1,174 @@
+// The Qt 6 Widgets back end of the window layer: a dialog template becomes
+// a fixed-size window whose controls are placed by the Windows dialog-unit
+// rule, and the user's actions on the widgets become the events of
+// IDialogHandler. It behaves as the headless back end does (Headless.h):
+// the program's own writes raise no event, Enter presses the default (or
+// the focused) button, Esc and the close box send IDCANCEL and never close
+// the window by themselves, F1 sends kCmdHelp, and after EndDialog the
+// handler gets nothing more.
+//
+// Also here: the application's look (ConfigureApplication) and its icon.
+#pragma once
+
+#include <QDialog>
+#include <QIcon>
+#include <QStringList>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Window.h"
+
+class QApplication;
+class QLabel;
+class QMenuBar;
+class QAction;
+class QTimer;
+
+namespace kolvar::ui {
+
+// The program's icon, a wound toroid (a ferrite ring with copper turns),
+// drawn at 16, 32 and 48 pixels.
+QIcon ApplicationIcon();
+
+// Sets up the application for the program's windows; call it once right
+// after the QApplication is created: the dialog font "MS Shell Dlg" 8 pt
+// (mapped to DejaVu Sans Condensed, whose metrics match the Windows font),
+// the C number locale, Russian texts on Qt's own buttons, the tooltip
+// colours and delays, and the application icon.
+void ConfigureApplication(QApplication& app);
+
+// Splits `text` into lines no wider than `widthPx` in the font `font`,
+// breaking at blanks; the line breaks of the text are kept. A word wider
+// than the width stands on a line of its own.
+QStringList WrapText(const QString& text, const QFont& font, int widthPx);
+
+// Pixels of a dialog-unit coordinate: MulDiv(du, base, divisor), halves
+// rounded away from zero (divisor 4 for x with the horizontal base unit,
+// 8 for y with the vertical one).
+int DialogUnitsToPixels(int du, int base, int divisor);
+
+// Horizontal and vertical base units of a dialog font: the average width of
+// "A".."Z","a".."z" (width of the 52 letters / 26, halved and rounded) and
+// the font's height.
+QSize DialogBaseUnits(const QFont& font);
+
+class QtWindow : public QDialog, public IWindow {
+  Q_OBJECT
+
+ public:
+  // Builds the window and its controls from `t`; `parent` is the window it
+  // stands over (null for the main window). OnInitDialog is not called here.
+  QtWindow(const DialogTemplate& t, IDialogHandler& h, QWidget* parent = nullptr);
+  ~QtWindow() override;
+
+  // IWindow
+  std::string GetText(int id) const override;
+  void SetText(int id, const std::string& text) override;
+  void Enable(int id, bool on) override;
+  bool IsEnabled(int id) const override;
+  void ListClear(int id) override;
+  void ListAppend(int id, const std::string& text) override;
+  int ListCount(int id) const override;
+  std::string ListText(int id, int index) const override;
+  int ListFindPrefix(int id, const std::string& prefix) const override;
+  void ListSelect(int id, int index) override;
+  int ListSelected(int id) const override;
+  void SetCheck(int id, bool on) override;
+  bool IsChecked(int id) const override;
+  void SpinSetRange(int id, int lo, int hi) override;
+  void SpinSetPos(int id, int pos) override;
+  int SpinPos(int id) const override;
+  void AddControlTool(int id, const std::string& text) override;
+  void AddRectTool(int tool, Rect r, const std::string& text) override;
+  void SetToolText(int tool, const std::string& text) override;
+  std::string ToolText(int tool) const override;
+  Rect ControlRect(int id) const override;
+  int MessageBox(const std::string& text, const std::string& caption, MsgButtons buttons) override;
+  void SetTimer(int id, int ms) override;
+  void KillTimer(int id) override;
+  void BeginWaitCursor() override;
+  void EndWaitCursor() override;
+  void Repaint() override;
+  void SetWarning(int id) override;
+  void ClearWarnings() override;
+  bool HasWarning(int id) const override;
+  void SetFocus(int id) override;
+  int Focus() const override;
+  void EndDialog(int result) override;
+
+  // For the tests and the program's shell.
+  // The widget of control `id` (for a spin its up arrow), null when none.
+  QWidget* Widget(int id) const;
+  // The up or down arrow of spin `id`.
+  QWidget* SpinArrow(int id, bool up) const;
+  // The area below the menu bar that holds the controls.
+  QWidget* Client() const { return client_; }
+  QMenuBar* Menu() const { return menuBar_; }
+  // The menu action of `command`, null when none.
+  QAction* MenuAction(int command) const;
+  // Pixel rectangle of a dialog-unit rectangle in the client area.
+  QRect ToPixels(const Rect& r) const;
+  QSize BaseUnits() const { return base_; }
+  bool Ended() const { return ended_; }
+  int Result() const { return endResult_; }
+  const DialogTemplate& Template() const { return tmpl_; }
+
+ protected:
+  bool event(QEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
+  void reject() override;
+
+ private:
+  struct Control;
+  Control* Find(int id);
+  const Control* Find(int id) const;
+  void Build();
+  void BuildControl(const ControlDef& def, int group);
+  // Enter, Esc and F1 wherever the focus is; returns whether the key was one of them.
+  bool HandleDialogKey(QKeyEvent* e);
+  void PressEnter();
+  void OnSpinArrow(int id, bool up);
+  void OnRadioClicked(int id);
+  void ShowToolTip(const QPoint& clientPos, const QPoint& globalPos);
+  QString Wrapped(const std::string& text) const;
+  void ApplyWarning(Control& c, bool on);
+
+  DialogTemplate tmpl_;
+  IDialogHandler& handler_;
+  QSize base_;
+  QMenuBar* menuBar_ = nullptr;
+  QWidget* client_ = nullptr;
+  std::map<int, std::unique_ptr<Control>> controls_;
+  std::vector<std::unique_ptr<Control>> unnamed_;  // labels and frames without a number
+  std::vector<QAction*> actions_;
+  std::vector<int> actionCommands_;
+  struct Tool {
+    int id = 0;  // control tool: the control; rectangle tool: the tool number
+    bool rect = false;
+    Rect r;
+    std::string text;
+  };
+  std::vector<Tool> tools_;
+  std::map<int, QTimer*> timers_;
+  int defaultButton_ = 0;
+  int waitDepth_ = 0;
+  bool ended_ = false;
+  int endResult_ = 0;
+};
+
+class QtFactory : public IWindowFactory {
+ public:
+  // Creates the window over the active window, calls h.OnInitDialog and,
+  // unless the handler ended it there, runs it modally until EndDialog.
+  int RunModal(const DialogTemplate& t, IDialogHandler& h) override;
+
+  // Creates the window, calls OnInitDialog and shows it without a modal
+  // loop, for the caller to drive (the tests). Null parent.
+  std::unique_ptr<QtWindow> Open(const DialogTemplate& t, IDialogHandler& h);
+};
+
+}  // namespace kolvar::ui
