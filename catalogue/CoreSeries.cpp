@@ -171,18 +171,80 @@ bool CheckLossTable(const CCoreSeries& s, CSeriesLoadResult& result) {
   return faults.empty();
 }
 
-// Reads one material constant with GetValue. Returns false when the load
-// ends here: the value is missing (silently) or its lookup failed (the key
-// goes into failedKey).
-bool ReadConstant(std::string_view text, const char* key, double& out, CSeriesLoadResult& result) {
-  std::string value;
-  if (!GetValue(text, key, value)) {
-    result.failedKey = key;
-    return false;
+// Checks that every loaded core has finite sizes: a core written with
+// "inf" or "nan" (or a number beyond the range of a double) would carry its
+// infinity or nan into every result of the run. Adds one warning naming the
+// first such core and key, and returns whether all are finite.
+bool CheckCoreSizes(const CCoreSeries& s, CSeriesLoadResult& result) {
+  for (int i = 0; i <= s.lastCore; ++i) {
+    const CCoreRecord& c = s.cores[static_cast<size_t>(i)];
+    const struct {
+      double value;
+      const char* key;
+    } sizes[] = {{c.OD, "OD"}, {c.ID, "ID"}, {c.OH, "OH"}, {c.le, "le"}, {c.Ae, "Ae"}};
+    for (const auto& size : sizes) {
+      if (!std::isfinite(size.value)) {
+        result.warnings.push_back(
+            Format("Размеры сердечника %s не годятся для расчета: %s не является конечным числом.",
+                   c.name.c_str(), size.key));
+        return false;
+      }
+    }
   }
-  if (value.empty()) return false;
-  out = CAtof(value);
   return true;
+}
+
+// The material constants, in the order in which the load reads them.
+struct CConstant {
+  const char* key;
+  double CCoreSeries::*value;
+  const char* meaning;
+};
+constexpr CConstant kConstants[] = {
+    {"ro", &CCoreSeries::ro, "плотность материала ro"},
+    {"dB", &CCoreSeries::dB, "допустимый размах индукции dB"},
+    {"tmax", &CCoreSeries::tmax, "максимальная температура tmax"},
+};
+constexpr int kConstantCount = static_cast<int>(sizeof kConstants / sizeof kConstants[0]);
+
+// Reads ro, dB and tmax with GetValue, in that order. The load ends at the
+// first one that is missing (silently) or whose lookup fails (its key goes
+// into failedKey); the constants not reached keep their earlier values.
+// Returns how many were read.
+int ReadConstants(std::string_view text, CCoreSeries& series, CSeriesLoadResult& result) {
+  int read = 0;
+  for (const CConstant& c : kConstants) {
+    std::string value;
+    if (!GetValue(text, c.key, value)) {
+      result.failedKey = c.key;
+      break;
+    }
+    if (value.empty()) break;
+    series.*c.value = CAtof(value);
+    ++read;
+  }
+  return read;
+}
+
+// Checks the constants that the runs will use, read now or kept from an
+// earlier load: the loss budget per kilogram divides by ro, the flux swing
+// is capped at dB and the expected temperature bounded by tmax, so each
+// must be a finite positive number. Warns only about the `read` constants read from this file (a
+// missing one stops the load without a message); returns whether all
+// three are usable.
+bool CheckConstants(const CCoreSeries& s, int read, CSeriesLoadResult& result) {
+  bool usable = true;
+  for (int i = 0; i < kConstantCount; ++i) {
+    const double v = s.*kConstants[i].value;
+    if (std::isfinite(v) && v > 0) continue;
+    usable = false;
+    if (i < read) {
+      result.warnings.push_back(Format(
+          "Данные материала не годятся для расчета: %s не является положительным числом.",
+          kConstants[i].meaning));
+    }
+  }
+  return usable;
 }
 
 }  // namespace
@@ -197,11 +259,12 @@ CSeriesLoadResult ParseSeriesDatabase(std::string_view text, CCoreSeries& series
   ReadFluxDensities(text, series, result);
   ReadFrequencies(text, series, result);
   series.mu = series.muTable[static_cast<size_t>(series.nF)].mu;
-  series.lossDataUsable = CheckLossTable(series, result);
-  if (!ReadConstant(text, "ro", series.ro, result)) return result;
-  if (!ReadConstant(text, "dB", series.dB, result)) return result;
-  if (!ReadConstant(text, "tmax", series.tmax, result)) return result;
-  result.loaded = 1;
+  bool usable = CheckLossTable(series, result);
+  usable = CheckCoreSizes(series, result) && usable;
+  const int read = ReadConstants(text, series, result);
+  usable = CheckConstants(series, read, result) && usable;
+  series.lossDataUsable = usable;
+  result.loaded = read == kConstantCount ? 1 : 0;
   return result;
 }
 

@@ -46,9 +46,13 @@ struct CCoreSeries {
   double ro = 0;    // density, g/cm³
   double dB = 0;    // largest flux swing, T
   double tmax = 0;  // highest temperature, °C
-  // False when the loss table cannot be computed on: frequencies or flux
-  // densities that do not strictly ascend, a negative loss, a negative
-  // permeability. The calculation runs refuse such a series.
+  // False when the series cannot be computed on: a loss table with fewer
+  // than two frequencies or flux densities, frequencies or flux densities
+  // that are not finite positive numbers or do not strictly ascend, a
+  // negative or non-finite loss or permeability; a core whose OD, ID, OH,
+  // le or Ae is not finite; or an ro, dB or tmax (read now or kept from an
+  // earlier load) that is not a finite positive number. The calculation
+  // runs refuse such a series.
   bool lossDataUsable = true;
 
   // Frequency of the last row of the loss table, the upper bound of F.

@@ -379,6 +379,73 @@ TEST(ParseSeriesDatabase, RefusesLossTablesTheModelCannotUse) {
   }
 }
 
+TEST(ParseSeriesDatabase, RefusesConstantsAndCoreSizesTheRunsCannotUse) {
+  // ro divides the loss budget, dB caps the swing and tmax bounds the
+  // temperature: each must be a finite positive number. A core size that
+  // is not finite would carry its infinity or nan into every result.
+  struct Case {
+    const char* name;
+    std::string constants;
+    std::string core;
+    std::vector<std::string> warnings;
+  };
+  const std::string sound = Core("QDVX", 10);
+  const Case cases[] = {
+      {"sound constants and sizes", kConstants, sound, {}},
+      {"zero density", "ro=0\r\ndB=0.3\r\ntmax=130\r\n", sound,
+       {"Данные материала не годятся для расчета: плотность материала ro не является "
+        "положительным числом."}},
+      {"nan swing", "ro=4.85\r\ndB=nan\r\ntmax=130\r\n", sound,
+       {"Данные материала не годятся для расчета: допустимый размах индукции dB не является "
+        "положительным числом."}},
+      {"negative swing and infinite temperature", "ro=4.85\r\ndB=-0.3\r\ntmax=inf\r\n", sound,
+       {"Данные материала не годятся для расчета: допустимый размах индукции dB не является "
+        "положительным числом.",
+        "Данные материала не годятся для расчета: максимальная температура tmax не является "
+        "положительным числом."}},
+      {"infinite le", kConstants,
+       "[QDVX]\r\nOD=16\r\nID=9.6\r\nOH=8\r\nle=inf\r\nAe=25\r\n",
+       {"Размеры сердечника QDVX не годятся для расчета: le не является конечным числом."}},
+      {"diameter beyond a double", kConstants,
+       "[QDVX]\r\nOD=1e999\r\nID=9.6\r\nOH=8\r\nle=38\r\nAe=25\r\n",
+       {"Размеры сердечника QDVX не годятся для расчета: OD не является конечным числом."}},
+      {"nan cross-section in the second core", kConstants,
+       sound + "[QDVY]\r\nOD=16\r\nID=9.6\r\nOH=8\r\nle=38\r\nAe=nan\r\n",
+       {"Размеры сердечника QDVY не годятся для расчета: Ae не является конечным числом."}},
+      // A zero size is finite: the run refuses the core itself when it is chosen.
+      {"zero height is left to the run", kConstants,
+       "[QDVX]\r\nOD=16\r\nID=9.6\r\nOH=0\r\nle=38\r\nAe=25\r\n", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CCoreSeries s;
+    CSeriesLoadResult r = ParseSeriesDatabase(c.constants + kMaterial + c.core, s);
+    EXPECT_EQ(r.loaded, 1);  // refused data do not stop the load
+    EXPECT_EQ(r.warnings, c.warnings);
+    EXPECT_EQ(s.lossDataUsable, c.warnings.empty());
+  }
+}
+
+TEST(ParseSeriesDatabase, ConstantsKeptFromAnEarlierLoadAreCheckedSilently) {
+  // A missing dB stops the load without a message; the dB and tmax in use
+  // are those kept from before, and the series is usable only if they are.
+  const std::string noSwing = "ro=4.85\r\n" + kMaterial + Core("QDVX", 10);
+  CCoreSeries fresh;  // no earlier series: dB and tmax are 0
+  CSeriesLoadResult r = ParseSeriesDatabase(noSwing, fresh);
+  EXPECT_EQ(r.loaded, 0);
+  EXPECT_TRUE(r.warnings.empty());
+  EXPECT_FALSE(fresh.lossDataUsable);
+
+  CCoreSeries earlier;
+  ParseSeriesDatabase(kConstants + kMaterial + Core("QDVA", 10), earlier);
+  ASSERT_TRUE(earlier.lossDataUsable);
+  r = ParseSeriesDatabase(noSwing, earlier);
+  EXPECT_EQ(r.loaded, 0);
+  EXPECT_TRUE(r.warnings.empty());
+  EXPECT_EQ(earlier.dB, 0.3);
+  EXPECT_TRUE(earlier.lossDataUsable);
+}
+
 TEST(ParseSeriesDatabase, ReloadReplacesTheTables) {
   CCoreSeries s;
   ParseSeriesDatabase(kConstants + Grid(3, 3) + Core("QDVA", 1) + Core("QDVB", 2), s);

@@ -133,6 +133,9 @@ TEST(ShippedCatalogue, EveryDatabaseLoadsCompletely) {
       EXPECT_TRUE(seen.insert(c.name).second) << "duplicate name";
       size_t header = text.find("[" + c.name + "]");
       EXPECT_GT(header, lastHeader) << "not in file order";
+      // The first occurrence of the name is the core's section: no earlier
+      // header begins with it.
+      EXPECT_EQ(text.find(c.name), header + 1) << "name occurs before its header";
       lastHeader = header;
       const std::string body = SectionBody(text, "[" + c.name + "]");
       for (const char* key : {"OD", "ID", "OH", "le", "Ae", "OD0", "ID0", "H0"}) {

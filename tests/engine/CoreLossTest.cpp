@@ -208,6 +208,43 @@ TEST_F(CoreLossTest, FluxSwingSkipsUpperRowGapsAndFallsBackOnMissingCells) {
   EXPECT_DOUBLE_EQ(CCoreLossModel(s).FluxSwingForLoss(75, 0), s.dB);
 }
 
+TEST(CoreLossModel, EachColumnTakesItsOwnFrequencyExponent) {
+  // A material whose frequency exponent differs between the columns (not
+  // separable): 100 and 200 kHz by 0.1 and 0.2 T with 10, 40 and 30, 160
+  // W/kg. At 150 kHz, 0.15 T:
+  //   P(1) = 10 · 1.5^(ln 3 / ln 2) = 19.015075 W/kg (exponent 1.58496)
+  //   P(2) = 40 · 1.5^(ln 4 / ln 2) = 90 W/kg        (exponent 2)
+  //   b = ln(90 / 19.015075) / ln 2 = 2.242781
+  //   pFe = 19.015075 · 1.5^2.242781 = 47.209808 W/kg
+  // (one exponent for both columns would give 42.78 W/kg). A stack of
+  // 100000 mm³ at 5 g/cm³ weighs 0.5 kg: Pfe = 23.604904 W.
+  CCoreSeries s;
+  s.nF = 2;
+  s.nB = 2;
+  s.lossTable[0][1] = 0.1;
+  s.lossTable[0][2] = 0.2;
+  s.lossTable[1][0] = 100;
+  s.lossTable[2][0] = 200;
+  s.lossTable[1][1] = 10;
+  s.lossTable[1][2] = 40;
+  s.lossTable[2][1] = 30;
+  s.lossTable[2][2] = 160;
+  s.ro = 5;
+  s.dB = 1;
+  CCoreLossModel model(s);
+  double pFe = 0, Pfe = 0;
+  ASSERT_TRUE(model.CoreLoss(150, 0.15, 1e5, pFe, Pfe));
+  // The figures above are rounded to 1e-6 relative; the model computes
+  // the same logarithms and powers.
+  EXPECT_NEAR(pFe, 47.209808431, 1e-8);
+  EXPECT_NEAR(Pfe, 23.604904216, 1e-8);
+  // The budget of 50 W/kg at 150 kHz lies in the same interval:
+  // B = 0.1 · (50 / 19.015075)^(1 / 2.242781) = 0.153890 T, swing 0.307780 T.
+  EXPECT_NEAR(model.FluxSwingForLoss(150, 50), 0.307779989, 1e-8);
+  // The swing for the loss found above is twice its flux density.
+  EXPECT_NEAR(model.FluxSwingForLoss(150, pFe), 0.3, 1e-12);
+}
+
 TEST_F(CoreLossTest, PermeabilityAtFrequency) {
   CCoreLossModel model(s);
   // At a tabulated frequency its own permeability, exactly (rows 1..3).

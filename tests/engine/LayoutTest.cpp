@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "catalogue/TextRules.h"
 #include "engine/Layout.h"
 
 namespace kolvar {
@@ -221,6 +222,53 @@ TEST_F(LayoutTest, OutputsFirstWithOutputOneAbsent) {
   BuildLayerTable(t, kWire05, 10 - 2 * (10.0 / 44) * kPitch05);
   EXPECT_NEAR(res.l11, t.turnLength[1] / 1000, 1e-12);
   EXPECT_NEAR(res.nl11, 1.0 / t.turnsInLayer[1], 1e-15);
+}
+
+TEST_F(LayoutTest, TwoLayerPrimaryThenAnOutput) {
+  // 50 primary turns of 0.5 mm wire fill layer 1 (44 turns) and 6 of the
+  // 39 of layer 2: nl11 = 6/39 + 1 = 1.153846, l11 = (44·(24 + 4p) +
+  // 6·(24 + 6p)) / 1000 = 1.3266594 m, R11 = l11 · 0.0175 / 0.1963495 =
+  // 118.241 mΩ.
+  // Output 1 (5 turns) starts at the free diameter 10 − 2·1.153846·p =
+  // 8.621269 mm (the fractional layer count, not 2 layers), where its layer
+  // 1 holds 38 turns (s = 0.65435 / 7.966919, π/asin(s) = 38.2), on the base
+  // turn length of the primary's layer 2 plus 4p = 24 + 10p, so its turns
+  // are 24 + 14p long: l21 = 5·(24 + 14p)/1000 = 0.1618215 m, R21 =
+  // 14.423 mΩ, nl21 = 5/38.
+  in.v.w11 = 50;
+  in.v.U2_1 = 12;
+  res.w21 = 5;
+  res.kac11 = 1;
+  res.kac21 = 1.05;
+  res.Irms11 = 1;
+  res.Irms21 = 3;
+  ASSERT_EQ(LayWindings(in, wires, res), 0);
+  EXPECT_NEAR(res.nl11, 6.0 / 39 + 1, 1e-15);
+  EXPECT_EQ(res.Tip(1047), "Число слоев 1.154");
+  EXPECT_NEAR(res.l11, 1.3266594, 1e-12);
+  EXPECT_EQ(res.Text(1067), "118.241");
+  EXPECT_NEAR(res.nl21, 5.0 / 38, 1e-15);
+  EXPECT_EQ(res.Tip(1050), "Число слоев 0.132");
+  EXPECT_NEAR(res.l21, 0.1618215, 1e-12);
+  EXPECT_EQ(res.Text(1064), "0.162");
+  EXPECT_EQ(res.Text(1069), "14.423");
+  // Build-up: 2p·⌈2/2⌉ + 2p·⌈1/2⌉ = 4p on the diameter, 2p·(2 + 1) = 6p
+  // on the height: 22.3898 × 10.5847 mm.
+  EXPECT_NEAR(res.Dt, 22.3898, 1e-12);
+  EXPECT_NEAR(res.Ht, 10.5847, 1e-12);
+  EXPECT_EQ(res.Text(1081), "22.4 x 10.6");
+  // Outline after output 1 (5 passes in a 38-turn layer at a = 8.621269):
+  // K = π/4·(100 − a² + 5·(a² − (a − 2p)²)/38) = 22.145704 mm²,
+  // Dw = √(400 + 4K/π) = 20.692916, Hw = 7 + 2K/(10π) = 8.409839,
+  // Sw = 12.193228 cm².
+  EXPECT_NEAR(res.Dw, 20.69291631676, 1e-9);
+  EXPECT_NEAR(res.Hw, 8.40983928462, 1e-9);
+  EXPECT_NEAR(res.Sw, 12.19322773959, 1e-9);
+  // The output's own texts, and the copper loss of both windings.
+  EXPECT_EQ(res.Text(1078), "1.0500");
+  EXPECT_EQ(res.Text(1074), Format("%.3f", res.P21));
+  EXPECT_NEAR(res.P21 / res.P11, 1.05 * 9 * res.R21 / res.R11, 1e-12);
+  EXPECT_EQ(res.Pcu, res.P11 + res.P21);
 }
 
 TEST_F(LayoutTest, FractionalTurnsAreCut) {
