@@ -11,6 +11,27 @@
 #include "TextRules.h"
 
 namespace kolvar {
+namespace {
+
+// The reason of a failed write in the program's language.
+std::string WriteErrorText(int err) {
+  switch (err) {
+    case EACCES:
+    case EPERM: return "нет прав на запись";
+    case ENOSPC: return "нет места на диске";
+    case EDQUOT: return "превышена дисковая квота";
+    case EFBIG: return "превышен допустимый размер файла";
+    case EROFS: return "диск доступен только для чтения";
+    case ENOENT:
+    case ENOTDIR: return "папка не найдена";
+    case EISDIR: return "под этим именем находится папка";
+    case ENAMETOOLONG: return "слишком длинное имя файла";
+    case EIO: return "ошибка ввода-вывода";
+    default: return std::strerror(err);
+  }
+}
+
+}  // namespace
 
 bool ReadFileBytes(const std::string& path, std::string& bytes) {
   bytes.clear();
@@ -75,7 +96,7 @@ bool WriteFileAtomic(const std::string& path, const std::string& bytes, std::str
   std::string tmp = tmpl;
   int fd = ::mkstemp(tmp.data());
   if (fd < 0) {
-    error = std::strerror(errno);
+    error = WriteErrorText(errno);
     return false;
   }
   // Keep the mode of the file being replaced, or an ordinary 0644 for a new one.
@@ -86,7 +107,7 @@ bool WriteFileAtomic(const std::string& path, const std::string& bytes, std::str
     // A file marked read-only is not replaced, even for a user (root) whom
     // the system would let write it.
     if ((st.st_mode & 0222) == 0 || ::access(path.c_str(), W_OK) != 0) {
-      error = std::strerror((st.st_mode & 0222) == 0 ? EACCES : errno);
+      error = WriteErrorText((st.st_mode & 0222) == 0 ? EACCES : errno);
       ::close(fd);
       ::unlink(tmp.c_str());
       return false;
@@ -98,7 +119,7 @@ bool WriteFileAtomic(const std::string& path, const std::string& bytes, std::str
     ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
-      error = std::strerror(errno);
+      error = WriteErrorText(errno);
       ::close(fd);
       ::unlink(tmp.c_str());
       return false;
@@ -106,18 +127,18 @@ bool WriteFileAtomic(const std::string& path, const std::string& bytes, std::str
     done += static_cast<size_t>(n);
   }
   if (::fsync(fd) != 0) {
-    error = std::strerror(errno);
+    error = WriteErrorText(errno);
     ::close(fd);
     ::unlink(tmp.c_str());
     return false;
   }
   if (::close(fd) != 0) {
-    error = std::strerror(errno);
+    error = WriteErrorText(errno);
     ::unlink(tmp.c_str());
     return false;
   }
   if (::rename(tmp.c_str(), path.c_str()) != 0) {
-    error = std::strerror(errno);
+    error = WriteErrorText(errno);
     ::unlink(tmp.c_str());
     return false;
   }

@@ -27,7 +27,7 @@ bool ReadTextFile(const std::string& path, std::string& text);
 // Writes `bytes` so that a failure never destroys the file that was there:
 // the data go to a temporary file in the same folder, which is flushed and
 // then renamed over `path`. Returns false on any failure, with a short
-// reason in `error` (from the system's error text), leaving the old file
+// reason in Russian in `error` ("нет места на диске", "нет прав на запись", …), leaving the old file
 // byte for byte as it was and no temporary file behind.
 bool WriteFileAtomic(const std::string& path, const std::string& bytes, std::string& error);
 

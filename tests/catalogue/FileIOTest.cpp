@@ -59,7 +59,7 @@ TEST_F(FileIOTest, MissingFolderFailsWithAReason) {
   std::string error;
   const std::string path = Path("no such folder/a.sav");
   EXPECT_FALSE(WriteFileAtomic(path, "x", error));
-  EXPECT_FALSE(error.empty());
+  EXPECT_EQ(error, "папка не найдена");  // told in the program's language
   EXPECT_FALSE(fs::exists(path));
   EXPECT_TRUE(Entries().empty());
 }
@@ -72,7 +72,7 @@ TEST_F(FileIOTest, ReadOnlyFileIsRefusedAndKeptByteForByte) {
   std::string error;
   // Refused even for a user (root) whom the system would let write it.
   EXPECT_FALSE(WriteFileAtomic(path, "new", error));
-  EXPECT_FALSE(error.empty());
+  EXPECT_EQ(error, "нет прав на запись");
   std::string bytes;
   ASSERT_TRUE(ReadFileBytes(path, bytes));
   EXPECT_EQ(bytes, old);
