@@ -200,7 +200,10 @@ void CKolvarDlg::SelectCoreEntry(const std::string& name) {
 
 int CKolvarDlg::LoadSeries(const std::string& name) {
   if (w_ == nullptr) return 0;
-  if (!IsSafeSeriesName(name)) {
+  // An empty name (a design file without its series) names the file ".txt"
+  // in the program's folder, which is no path: it is looked for like any
+  // other database.
+  if (!name.empty() && !IsSafeSeriesName(name)) {
     ShowMessage(UnsafeSeriesMessage(name), kCaptionWarning);
     return 0;
   }

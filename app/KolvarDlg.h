@@ -6,7 +6,7 @@
 // window is reached only through the window layer (ui/), so the same class
 // runs in the Qt program, in the tests and in the command-line tool.
 //
-// Members are split over three files: KolvarDlg.cpp (layout binding,
+// Members are split over two files: KolvarDlg.cpp (layout binding,
 // start-up, exit, help and About, the window side of the series loader),
 // KolvarFlows.cpp (core selection flows, evaluation of the saved core, the
 // input handlers, the spins, saving and loading).

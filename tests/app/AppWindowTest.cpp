@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <clocale>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -28,6 +29,11 @@ namespace {
 namespace fs = std::filesystem;
 using ui::HeadlessFactory;
 using ui::HeadlessWindow;
+
+// The program runs in the user's locale (the window system adopts it), so
+// the tests do too: under ru_RU.UTF-8 a locale-dependent conversion would
+// read "0.5" as 0 and print "0,5".
+[[maybe_unused]] const bool kLocaleFromEnvironment = std::setlocale(LC_ALL, "") != nullptr;
 
 const std::string kDataDir = KOLVAR_DATA_DIR;
 const std::string kFixtureDir = std::string(KOLVAR_FIXTURE_DIR) + "/app";
@@ -331,7 +337,9 @@ TEST(MainWindowStartup, WithoutStateFileShowsDefaultsAndStartsTheTimer) {
             "Если задать диаметр провода равным нулю, это будет означать, что обмотки "
             "размагничивания нет.");
   EXPECT_EQ(TipOverControl(*w, 4), "Загрузка сохраненных исходных данных из файла с расширеним .sav");
-  EXPECT_EQ(TipOverControl(*w, 1054), "Коэффициент заполнения импульса");  // inside tool 1051
+  // The output wire diameters of outputs 2 and 3 lie inside the row tool 1051.
+  EXPECT_EQ(TipOverControl(*w, 1054), "Коэффициент заполнения импульса");
+  EXPECT_EQ(TipOverControl(*w, 1056), "Коэффициент заполнения импульса");
   EXPECT_EQ(TipOverControl(*w, 1047), "Число слоев ");
   EXPECT_EQ(w->ToolTipAt(270, 141), "Диаметр провода по скин-эффекту");  // over 1049's label
   EXPECT_EQ(w->ToolTipAt(270, 276), "Максимальная амплитуда вторичных обмоток, Вольт");
@@ -493,6 +501,8 @@ TEST(MainWindowSeries, LoadSeriesReportsAMissingOrUnsafeDatabaseAndKeepsTheOldOn
     const char* caption;
   } refused[] = {
       {"QDVX lost", "В папке с программой отсутствует файл базы данных сердечников!", "Внимание!"},
+      // A design file without its series names the file ".txt": missing.
+      {"", "В папке с программой отсутствует файл базы данных сердечников!", "Внимание!"},
       {"../QDVN-TH cores", nullptr, "Внимание!"},
   };
   for (const Case& c : refused) {
@@ -607,6 +617,7 @@ TEST(MainWindowExchange, WritesAndReadsWithoutRaisingEvents) {
   dlg.results.Tip(1049) = "Диаметр провода по скин-эффекту 0.42 мм";
   dlg.results.Tip(1054) = "never registered";
   dlg.WriteControls();
+  dlg.WriteControls();  // the same texts again
   EXPECT_TRUE(spy.events.empty());
   EXPECT_EQ(w->GetText(1005), "1000");  // not clamped: no handler ran
   EXPECT_EQ(w->GetText(1006), "0,9");

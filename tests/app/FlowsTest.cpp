@@ -16,6 +16,7 @@
 // the state file's keys are found by substring search.
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -37,6 +38,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using ui::HeadlessWindow;
+
+// The program runs in the user's locale (the window system adopts it), so
+// the tests do too: under ru_RU.UTF-8 a locale-dependent conversion would
+// read "0.5" as 0 and print "0,5".
+[[maybe_unused]] const bool kLocaleFromEnvironment = std::setlocale(LC_ALL, "") != nullptr;
 
 const char* const kWarn = "Внимание!";
 const char* const kNoCoreFits =
@@ -234,6 +240,50 @@ TEST_F(FlowsTest, OrderChangeRunsTheAutomaticChoice) {
   EXPECT_EQ(dlg_->selectedCore, 2);
   EXPECT_TRUE(StackNames("QDVT-3")) << win_->GetText(kStack);
   EXPECT_EQ(win_->Focus(), kBtnStart);
+}
+
+TEST_F(FlowsTest, AutomaticChoiceMovesPastCoresThatOnlyExceedALimit) {
+  // On QDVT-3 the automatic design ends at 64.4 degrees with a fill of
+  // 0.0153 when tdmax is 64, and at a fill of 0.0102 (85.6 degrees) when
+  // ko is 0.007; QDVT-4 meets both limits. A status carrying only a flag
+  // moves the choice on without a message; picked, the core is marked.
+  struct Case {
+    const char* name;
+    const char* tdmax;
+    const char* ko;
+    int flag;    // status of QDVT-3
+    int marked;  // control drawn red for QDVT-3
+  };
+  const Case cases[] = {
+      {"too hot", "64", "0,35", CalcTooHot, kTemperature},
+      {"window overfilled", "120", "0,007", CalcWindowOverfilled, kFill},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove("KolvarQDV.ini");
+    CDesignInputs state = OnSeries("Test three", "QDVT-1");
+    state.tdmax = c.tdmax;
+    state.ko = c.ko;
+    if (!fs::exists("Test three.txt")) CopyFixtures();
+    WriteState(state);
+    Open();
+    factory_.ClearMessages();
+
+    win_->Click(kBtnAuto);
+    EXPECT_TRUE(MessageTexts().empty());
+    EXPECT_EQ(dlg_->selectedCore, 3);
+    EXPECT_EQ(dlg_->lastStatus, CalcOk);
+    EXPECT_TRUE(StackNames("QDVT-4")) << win_->GetText(kStack);
+    EXPECT_FALSE(win_->HasWarning(kFill));
+    EXPECT_FALSE(win_->HasWarning(kTemperature));
+
+    win_->Pick(kCore, 2);
+    EXPECT_TRUE(MessageTexts().empty());
+    EXPECT_EQ(dlg_->lastStatus, c.flag);
+    EXPECT_TRUE(win_->HasWarning(c.marked));
+    EXPECT_EQ(win_->HasWarning(kFill), c.marked == kFill);
+    EXPECT_EQ(win_->HasWarning(kTemperature), c.marked == kTemperature);
+  }
 }
 
 TEST_F(FlowsTest, SeriesChangeClampsTdmaxBeforeTheChoice) {
@@ -542,6 +592,17 @@ TEST_F(FlowsTest, SupplyAndSwitchRadios) {
   win_->Click(kRadioDc);
   EXPECT_EQ(supply(), (V{"276", "310", "344"}));
 
+  // The rectified voltages are read without the comma step: "230,9" counts
+  // as 230, 230 · 1.348 = 310.04 (230.9 would give 311.25); 330 · 1.348 =
+  // 444.84 (330.99 would give 446.2). A point is read as a decimal point:
+  // 200.5 · 1.348 = 270.27.
+  win_->Click(kRadioAc);
+  win_->Type(kUmin, "200.5");
+  win_->Type(kUnom, "230,9");
+  win_->Type(kUmax, "330,99");
+  win_->Click(kRadioDc);
+  EXPECT_EQ(supply(), (V{"270", "310", "445"}));
+
   win_->Click(kRadioUnas);
   EXPECT_TRUE(win_->IsEnabled(kUnas));
   EXPECT_FALSE(win_->IsEnabled(kRds));
@@ -601,6 +662,93 @@ TEST_F(FlowsTest, DiameterSpinBeforeFirstRunKeepsCount) {
   EXPECT_TRUE(StackNames("QDVT-3")) << win_->GetText(kStack);
 }
 
+TEST_F(FlowsTest, WireCountRuleOfEveryDiameterSpin) {
+  // n = integer part of (I / j / copperArea · k) + 1, with the RMS current
+  // of the spin's own winding, the j of the last run and the skin factor k
+  // of the new wire. The last run's values are set here so that the count
+  // is known exactly; the run that follows the click never rewrites it.
+  OpenOn(OnSeries("Test three", "QDVT-3"));
+  ASSERT_TRUE(win_->FireTimer(1));
+  ASSERT_TRUE(dlg_->results.haveRun);
+  struct Spin {
+    int spin, dEdit, nEdit;
+    double CDesignResults::*Irms;
+  };
+  const Spin spins[] = {
+      {1099, 1024, 1031, &CDesignResults::Irms11},
+      {1100, 1025, 1032, &CDesignResults::Irms21},
+      {1101, 1026, 1033, &CDesignResults::Irms22},
+      {1102, 1027, 1034, &CDesignResults::Irms23},
+  };
+  struct Case {
+    const char* name;
+    double wires;      // I / j / copperArea of the new wire
+    bool skin;         // skin depth d/4 (k = d² / (4 · (d²/4 − d²/16)) = 4/3), else k = 1
+    const char* count;
+  };
+  const Case cases[] = {
+      {"exactly two wires", 2.0, false, "3"},    // 2.0 exactly: integer part 2, plus one
+      {"just below three", 2.999, false, "3"},   // not rounded: 2 + 1
+      {"skin factor", 1.6, true, "3"},            // 1.6 · 4/3 = 2.13: 2 + 1 (without k: 2)
+      {"under one wire", 0.5, false, "1"},
+  };
+  for (const Case& c : cases) {
+    for (const Spin& s : spins) {
+      SCOPED_TRACE(std::string(c.name) + ", spin " + std::to_string(s.spin));
+      const int p = win_->SpinPos(s.spin) + 1;
+      ASSERT_LE(p, 48);
+      const double d = CWireTable::bareDiameter[p];
+      dlg_->inputs.v.j = 4.0;
+      dlg_->results.delta = c.skin ? d / 4 : d;
+      for (const Spin& other : spins) dlg_->results.*other.Irms = 100.0;  // never used
+      dlg_->results.*s.Irms = c.wires * 4.0 * dlg_->wires.copperArea[p];
+      std::map<int, std::string> before;
+      for (const Spin& other : spins) before[other.nEdit] = win_->GetText(other.nEdit);
+
+      win_->SpinArrow(s.spin, true);
+
+      // The run that follows snaps the diameter and shortens its text.
+      EXPECT_EQ(CAtof(win_->GetText(s.dEdit)), d) << win_->GetText(s.dEdit);
+      EXPECT_EQ(win_->SpinPos(s.spin), p);
+      EXPECT_EQ(win_->GetText(s.nEdit), c.count);
+      // The other windings keep their counts.
+      for (const Spin& other : spins) {
+        if (other.nEdit != s.nEdit) {
+          EXPECT_EQ(win_->GetText(other.nEdit), before[other.nEdit]);
+        }
+      }
+    }
+  }
+}
+
+TEST_F(FlowsTest, WritingSpinsStepFromTheEditAndRunOnTheNewNumber) {
+  OpenOn(OnSeries("Test three", "QDVT-3"));
+  ASSERT_TRUE(win_->FireTimer(1));
+  struct Case {
+    int spin, edit;
+    const char* typed;  // null: step from what is shown
+    bool up;
+    const char* shown;
+    std::function<double()> read;  // the value the run converted
+  };
+  const Case cases[] = {
+      {1098, kW11, nullptr, true, "186", [&] { return dlg_->inputs.v.w11; }},
+      {1098, kW11, "150", false, "149", [&] { return dlg_->inputs.v.w11; }},
+      {1103, kN11, nullptr, true, "2", [&] { return 1.0 * dlg_->inputs.v.n11; }},
+      {1104, 1032, "4", true, "5", [&] { return 1.0 * dlg_->inputs.v.n21; }},
+      {1105, 1033, nullptr, true, "2", [&] { return 1.0 * dlg_->inputs.v.n22; }},
+      {1106, 1034, "3", false, "2", [&] { return 1.0 * dlg_->inputs.v.n23; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.spin);
+    if (c.typed != nullptr) win_->Type(c.edit, c.typed);
+    win_->SpinArrow(c.spin, c.up);
+    EXPECT_EQ(win_->GetText(c.edit), c.shown);
+    EXPECT_EQ(c.read(), CAtof(c.shown));
+  }
+  EXPECT_EQ(win_->GetText(kTurns), "149");  // the turns of the last run that stepped them
+}
+
 TEST_F(FlowsTest, ArrowAtEndOfRangeRunsNothing) {
   OpenOn(OnSeries("Test three", "QDVT-3"));
   ASSERT_EQ(win_->GetText(kN11), "1");
@@ -616,20 +764,30 @@ TEST_F(FlowsTest, ArrowAtEndOfRangeRunsNothing) {
 TEST_F(FlowsTest, SuggestedNameOfDefaultDesign) {
   CopyShippedData();
   Open();
-  std::string shown;
-  factory_.Script(kSaveFileDlgId, [&](HeadlessWindow& d) {
-    shown = d.GetText(kIdcSaveFileName);
-    d.Click(ui::IDCANCEL);
-  });
-  win_->Click(kBtnSave);
-  // The letter between V and the current is the Cyrillic х (U+0445).
-  EXPECT_EQ(shown,
-            "QDVN-16A-TH 100kHz, 260V, 25V\u0445"
-            "2A, 15V\u0445"
-            "0,1A, 10V\u0445"
-            "0,2A.sav");
-  EXPECT_EQ(win_->Focus(), kBtnStart);
-  EXPECT_TRUE(ListSavedDesigns(".").empty());
+  // Before the first run the texts hold commas; after it, points (0.1 A):
+  // the name reads the same.
+  for (bool afterRun : {false, true}) {
+    SCOPED_TRACE(afterRun ? "after the first run" : "before the first run");
+    if (afterRun) {
+      ASSERT_TRUE(win_->FireTimer(1));
+      ASSERT_EQ(win_->GetText(kI22), "0.1");
+    }
+    std::string shown;
+    factory_.Script(kSaveFileDlgId, [&](HeadlessWindow& d) {
+      shown = d.GetText(kIdcSaveFileName);
+      d.Click(ui::IDCANCEL);
+    });
+    win_->SetFocus(kBtnAuto);
+    win_->Click(kBtnSave);
+    // The letter between V and the current is the Cyrillic х (U+0445).
+    EXPECT_EQ(shown,
+              "QDVN-16A-TH 100kHz, 260V, 25V\u0445"
+              "2A, 15V\u0445"
+              "0,1A, 10V\u0445"
+              "0,2A.sav");
+    EXPECT_EQ(win_->Focus(), kBtnStart);
+    EXPECT_TRUE(ListSavedDesigns(".").empty());
+  }
 }
 
 TEST_F(FlowsTest, SaveCompletesTheExtension) {
