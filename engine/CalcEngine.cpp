@@ -7,9 +7,11 @@
 // window sees them through IRunHost::WriteControls.
 //
 // Before anything is computed both runs refuse inputs on which the physics
-// has no meaning (a zero that would divide, a supply not above the switch
-// drop, an unusable loss table...). No loop depends on the figures to end:
-// the automatic run adds at most kMaxAddedTurns primary turns in all.
+// has no meaning (a zero that would divide, a text that is not a number, a
+// supply not above the switch drop, an unusable loss table...); the supply
+// is checked again wherever the on-resistance model computes a new drop.
+// No loop depends on the figures to end: the automatic run adds at most
+// kMaxAddedTurns primary turns in all.
 
 #include "CalcEngine.h"
 
@@ -33,6 +35,9 @@ constexpr double kCopperTempCoef = 0.00428;      // per °C, from 20 °C
 // Primary turns that the automatic run may add, for missing core-loss data
 // and while too hot together, before it gives up.
 constexpr int kMaxAddedTurns = 10000;
+// Largest magnitude of an entered figure (other than a wire diameter) that
+// the runs compute with.
+constexpr double kLargestFigure = 1e6;
 
 const char* const kCaption = "Внимание!";
 const char* const kSwitchDropMsg =
@@ -106,42 +111,59 @@ const COutput kOutputs[3] = {
      " (выход 3)"},
 };
 
-// A real field converted by the runs, with its window label for refusals.
+// A real field converted by the runs, with its window label for refusals,
+// and where a text that is not a number is refused: wherever the window
+// shows it to the user, but not in a field that the chosen switch model
+// leaves unused (its edit is disabled) nor in the fields of an absent
+// output.
+enum class EUse {
+  Both,          // both runs
+  Optimisation,  // the user's winding data
+  OnResistance,  // Rds: only with the on-resistance model
+  EnteredDrop,   // Unas: the entered drop, unless the automatic run computes it
+  Output1,       // the diode drop and the wire of a present output
+  Output2,
+  Output3,
+};
+
 struct CRealField {
   double CDesignValues::*value;
   const char* label;
   const char* qualifier;
-  bool optimisationOnly;
+  EUse use;
+  bool diameter = false;  // capped at 1.5 mm rather than refused when large
 };
 
 const CRealField kRealFields[] = {
-    {&CDesignValues::F, "Частота преобразования, кГц", "", false},
-    {&CDesignValues::ki, "Коэффициент заполнения импульса, не менее", "", false},
-    {&CDesignValues::Rds, "Сопротивление канала Rds(on), Ом", "", false},
-    {&CDesignValues::Unas, "Напряжение насыщения Uнас., В", "", false},
-    {&CDesignValues::ko, "Коэффициент заполнения окна", "", false},
-    {&CDesignValues::j, "Плотность тока, А/мм2", "", false},
-    {&CDesignValues::Umin, "Питание (мин., ном., макс.), В", " (мин.)", false},
-    {&CDesignValues::Unom, "Питание (мин., ном., макс.), В", " (ном.)", false},
-    {&CDesignValues::Umax, "Питание (мин., ном., макс.), В", " (макс.)", false},
-    {&CDesignValues::U2_1, "Номинальное напряжение, В", " (выход 1)", false},
-    {&CDesignValues::U2_2, "Номинальное напряжение, В", " (выход 2)", false},
-    {&CDesignValues::U2_3, "Номинальное напряжение, В", " (выход 3)", false},
-    {&CDesignValues::I2_1, "Номинальный ток, А", " (выход 1)", false},
-    {&CDesignValues::I2_2, "Номинальный ток, А", " (выход 2)", false},
-    {&CDesignValues::I2_3, "Номинальный ток, А", " (выход 3)", false},
-    {&CDesignValues::Ud1, "Падение на диодах, В", " (выход 1)", false},
-    {&CDesignValues::Ud2, "Падение на диодах, В", " (выход 2)", false},
-    {&CDesignValues::Ud3, "Падение на диодах, В", " (выход 3)", false},
-    {&CDesignValues::d31, "Диаметр провода обмотки размагничивания, мм", "", false},
-    {&CDesignValues::tamax, "Макс. температура окружающей среды", "", false},
-    {&CDesignValues::tdmax, "Ожидаемая макс. температура, не более", "", false},
-    {&CDesignValues::Racdc0, "Отношение сопротивлений Rac/Rdc, не более", "", false},
-    {&CDesignValues::w11, "Число витков в первичной обмотке", "", true},
-    {&CDesignValues::d11, "Диаметр провода обмоток, мм", " (первичная обмотка)", true},
-    {&CDesignValues::d21, "Диаметр провода обмоток, мм", " (выход 1)", true},
-    {&CDesignValues::d22, "Диаметр провода обмоток, мм", " (выход 2)", true},
-    {&CDesignValues::d23, "Диаметр провода обмоток, мм", " (выход 3)", true},
+    {&CDesignValues::F, "Частота преобразования, кГц", "", EUse::Both},
+    {&CDesignValues::ki, "Коэффициент заполнения импульса, не менее", "", EUse::Both},
+    {&CDesignValues::Rds, "Сопротивление канала Rds(on), Ом", "", EUse::OnResistance},
+    {&CDesignValues::Unas, "Напряжение насыщения Uнас., В", "", EUse::EnteredDrop},
+    {&CDesignValues::ko, "Коэффициент заполнения окна", "", EUse::Both},
+    {&CDesignValues::j, "Плотность тока, А/мм2", "", EUse::Both},
+    {&CDesignValues::Umin, "Питание (мин., ном., макс.), В", " (мин.)", EUse::Both},
+    {&CDesignValues::Unom, "Питание (мин., ном., макс.), В", " (ном.)", EUse::Both},
+    {&CDesignValues::Umax, "Питание (мин., ном., макс.), В", " (макс.)", EUse::Both},
+    {&CDesignValues::U2_1, "Номинальное напряжение, В", " (выход 1)", EUse::Both},
+    {&CDesignValues::U2_2, "Номинальное напряжение, В", " (выход 2)", EUse::Both},
+    {&CDesignValues::U2_3, "Номинальное напряжение, В", " (выход 3)", EUse::Both},
+    {&CDesignValues::I2_1, "Номинальный ток, А", " (выход 1)", EUse::Both},
+    {&CDesignValues::I2_2, "Номинальный ток, А", " (выход 2)", EUse::Both},
+    {&CDesignValues::I2_3, "Номинальный ток, А", " (выход 3)", EUse::Both},
+    {&CDesignValues::Ud1, "Падение на диодах, В", " (выход 1)", EUse::Output1},
+    {&CDesignValues::Ud2, "Падение на диодах, В", " (выход 2)", EUse::Output2},
+    {&CDesignValues::Ud3, "Падение на диодах, В", " (выход 3)", EUse::Output3},
+    {&CDesignValues::d31, "Диаметр провода обмотки размагничивания, мм", "", EUse::Both,
+     true},
+    {&CDesignValues::tamax, "Макс. температура окружающей среды", "", EUse::Both},
+    {&CDesignValues::tdmax, "Ожидаемая макс. температура, не более", "", EUse::Both},
+    {&CDesignValues::Racdc0, "Отношение сопротивлений Rac/Rdc, не более", "", EUse::Both},
+    {&CDesignValues::w11, "Число витков в первичной обмотке", "", EUse::Optimisation},
+    {&CDesignValues::d11, "Диаметр провода обмоток, мм", " (первичная обмотка)",
+     EUse::Optimisation, true},
+    {&CDesignValues::d21, "Диаметр провода обмоток, мм", " (выход 1)", EUse::Output1, true},
+    {&CDesignValues::d22, "Диаметр провода обмоток, мм", " (выход 2)", EUse::Output2, true},
+    {&CDesignValues::d23, "Диаметр провода обмоток, мм", " (выход 3)", EUse::Output3, true},
 };
 
 std::string FieldRefusal(const char* label, const char* qualifier, const char* reason) {
@@ -172,6 +194,8 @@ class CRun {
   // The refusal text when a supply voltage (DC at the switch) is not above
   // the switch drop `Usw`.
   std::string SupplyRefusal(double Umin, double Unom, double Umax, double Usw) const;
+  // The refusal text for series data that the runs cannot compute with.
+  std::string SeriesRefusal(const char* reason) const;
 
   void StackGeometry(int selectedCore);
   void SkinDepth();
@@ -202,20 +226,19 @@ class CRun {
   CDesignResults& res_;
 };
 
+std::string CRun::SeriesRefusal(const char* reason) const {
+  return Format("Расчеты прерваны.\nДанные серии магнитопроводов \"%s\" непригодны для расчета: %s.",
+                in_.series.c_str(), reason);
+}
+
 std::string CRun::Refusal(int selectedCore, bool optimisation) const {
-  if (series_.lastCore < 0)
-    return Format("Расчеты прерваны.\nДанные серии магнитопроводов \"%s\" непригодны для расчета: %s.",
-                  in_.series.c_str(), "в серии нет ни одного магнитопровода");
-  if (!series_.lossDataUsable)
-    return Format("Расчеты прерваны.\nДанные серии магнитопроводов \"%s\" непригодны для расчета: %s.",
-                  in_.series.c_str(), "таблица потерь не может быть использована");
-  if (!Positive(series_.ro))
-    return Format("Расчеты прерваны.\nДанные серии магнитопроводов \"%s\" непригодны для расчета: %s.",
-                  in_.series.c_str(), "плотность материала должна быть больше нуля");
+  if (series_.lastCore < 0) return SeriesRefusal("в серии нет ни одного магнитопровода");
+  if (!series_.lossDataUsable) return SeriesRefusal("таблица потерь не может быть использована");
+  if (!Positive(series_.ro)) return SeriesRefusal("плотность материала должна быть больше нуля");
   if (!optimisation && !Positive(series_.dB))
-    return Format("Расчеты прерваны.\nДанные серии магнитопроводов \"%s\" непригодны для расчета: %s.",
-                  in_.series.c_str(), "допустимый размах индукции должен быть больше нуля");
-  if (selectedCore < 0 || selectedCore > series_.lastCore) return "Расчеты прерваны.\nНе выбран магнитопровод.";
+    return SeriesRefusal("допустимый размах индукции должен быть больше нуля");
+  if (selectedCore < 0 || selectedCore > series_.lastCore)
+    return "Расчеты прерваны.\nНе выбран магнитопровод.";
 
   const CCoreRecord& core = series_.cores[static_cast<size_t>(selectedCore)];
   struct {
@@ -235,21 +258,46 @@ std::string CRun::Refusal(int selectedCore, bool optimisation) const {
           "\"%s\" должно быть больше нуля.",
           core.name.c_str(), g.what);
 
+  // The switch model and the stabilisation choose between two formulas each;
+  // the supply is AC only when it says so.
   struct {
     int value;
     const char* group;
   } const radios[] = {
       {in_.rds, "Rds(on) / Uнас."},
-      {in_.setevoe, "DC / AC"},
       {in_.stab, "Стабилизация выходов"},
   };
   for (const auto& r : radios)
     if (r.value != 0 && r.value != 1)
       return Format("Расчеты прерваны.\nНе выбрано положение переключателя \"%s\".", r.group);
 
-  for (const CRealField& f : kRealFields)
-    if ((optimisation || !f.optimisationOnly) && !std::isfinite(v_.*f.value))
+  // The output wires are the user's only in the optimisation run; an absent
+  // output (voltage 0) is not computed at all.
+  auto used = [&](const CRealField& f) {
+    auto output = [&](int k) {
+      return v_.*kOutputs[k].U2 != 0 && (optimisation || f.value != kOutputs[k].d);
+    };
+    switch (f.use) {
+      case EUse::Both: return true;
+      case EUse::Optimisation: return optimisation;
+      case EUse::OnResistance: return in_.rds == 1;
+      case EUse::EnteredDrop: return optimisation || in_.rds == 0;
+      case EUse::Output1: return output(0);
+      case EUse::Output2: return output(1);
+      case EUse::Output3: return output(2);
+    }
+    return true;
+  };
+  for (const CRealField& f : kRealFields) {
+    if (!used(f)) continue;
+    double x = v_.*f.value;
+    if (!std::isfinite(x))
       return FieldRefusal(f.label, f.qualifier, "значение должно быть числом");
+    // Beyond any converter the products of the figures overflow; a wire
+    // diameter is capped at the largest standard wire instead.
+    if (std::fabs(x) > kLargestFigure && !f.diameter)
+      return FieldRefusal(f.label, f.qualifier, "значение должно быть по модулю не больше 1000000");
+  }
 
   const char* const kAboveZero = "значение должно быть больше нуля";
   if (!(v_.F > 0)) return FieldRefusal("Частота преобразования, кГц", "", kAboveZero);
@@ -257,8 +305,11 @@ std::string CRun::Refusal(int selectedCore, bool optimisation) const {
     return FieldRefusal("Коэффициент заполнения импульса, не менее", "", kAboveZero);
   if (!(v_.j > 0)) return FieldRefusal("Плотность тока, А/мм2", "", kAboveZero);
   if (v_.stek <= 0) return FieldRefusal("Количество магнитопроводов  в пакете", "", kAboveZero);
-  if (!optimisation && !(v_.ko > 0))
-    return FieldRefusal("Коэффициент заполнения окна", "", kAboveZero);
+  // A fill limit of 0 is a design in which nothing may fill the window:
+  // every result is overfilled, but computable. A negative one would wrap a
+  // negative copper area round the stack.
+  if (!optimisation && v_.ko < 0)
+    return FieldRefusal("Коэффициент заполнения окна", "", "значение не должно быть меньше нуля");
   // The copper resistance model 1 + 0.00428·(T − 20) must stay positive.
   if (!(1 + kCopperTempCoef * (v_.tamax - 20) > 0))
     return FieldRefusal("Макс. температура окружающей среды", "",
@@ -277,7 +328,8 @@ std::string CRun::Refusal(int selectedCore, bool optimisation) const {
 
   if (optimisation) {
     if (!(v_.w11 >= 1))
-      return FieldRefusal("Число витков в первичной обмотке", "", "значение должно быть не меньше 1");
+      return FieldRefusal("Число витков в первичной обмотке", "",
+                          "значение должно быть не меньше 1");
     if (v_.n11 < 1)
       return FieldRefusal("Число проводов в обмотках", " (первичная обмотка)",
                           "значение должно быть не меньше 1");
@@ -500,14 +552,14 @@ void CRun::WindowFill() {
 }
 
 // Efficiency and, with mains supply, the largest mains current. Without any
-// input power (no load and no loss yet) the efficiency is 0 and so is the
-// mains current.
+// input power (no load and no loss yet) the efficiency is 0, and without
+// efficiency (no load) so is the mains current.
 void CRun::Efficiency() {
   res_.Pin = res_.I1dc * v_.Unom;
-  res_.eta = res_.Pin > 0 ? res_.Pout / res_.Pin : 0.0;
+  res_.eta = res_.Pin != 0 ? res_.Pout / res_.Pin : 0.0;
   res_.Text(1097) = Format("%.2f", 100 * res_.eta);
   if (in_.setevoe == 1) {
-    res_.Iac = res_.eta > 0 ? res_.Pout / res_.U1min / res_.eta * kRectified : 0.0;
+    res_.Iac = res_.eta != 0 ? res_.Pout / res_.U1min / res_.eta * kRectified : 0.0;
     res_.Text(1108) = Format("%.3f", res_.Iac);
   }
 }
@@ -564,9 +616,7 @@ int CCalcEngine::RunAutomatic(int selectedCore) {
   res_.muF = loss.MuAtFrequency(v.F);
   res_.dBdesign = loss.FluxSwingForLoss(v.F, res_.pFeMax);
   if (!Positive(res_.dBdesign)) {
-    res_.refusal = Format(
-        "Расчеты прерваны.\nДанные серии магнитопроводов \"%s\" непригодны для расчета: %s.",
-        in_.series.c_str(), "допустимый размах индукции должен быть больше нуля");
+    res_.refusal = run.SeriesRefusal("допустимый размах индукции должен быть больше нуля");
     return CalcInputRefused;
   }
 
@@ -796,9 +846,10 @@ void CCalcEngine::RunOptimisation(int selectedCore) {
   host_.WriteControls();
 
   run.AcSupply();
+  // First estimate of the reflected current, at an efficiency of 0.93; the
+  // load power itself is computed by the passes.
   res_.eta = 0.93;
-  res_.Pout = v.U2_1 * v.I2_1 + v.U2_2 * v.I2_2 + v.U2_3 * v.I2_3;
-  res_.I1load = res_.Pout / 0.93 / v.Unom / v.ki;
+  res_.I1load = (v.U2_1 * v.I2_1 + v.U2_2 * v.I2_2 + v.U2_3 * v.I2_3) / 0.93 / v.Unom / v.ki;
   res_.muF = CCoreLossModel(series_).MuAtFrequency(v.F);
   res_.Ptot = 0;
 

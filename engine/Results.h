@@ -23,7 +23,8 @@ enum CalcStatus : int {
   CalcCoreLossUnavailable = 32,
   // The inputs cannot be computed on (a zero that would divide, a supply not
   // above the switch drop, an unusable loss table…); CDesignResults::refusal
-  // holds the message that names the field. Nothing was computed.
+  // holds the message that names the field. The run stopped before its
+  // passes (or, for a supply below the drop found during a pass, there).
   CalcInputRefused = 64,
 };
 

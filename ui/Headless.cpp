@@ -232,29 +232,15 @@ int HeadlessWindow::SpinPos(int id) const {
   return c == nullptr ? 0 : c->pos;
 }
 
-void HeadlessWindow::AddControlTool(int id, const std::string& text) {
-  tools_.push_back(Tool{id, false, Rect{}, text});
-}
+void HeadlessWindow::AddControlTool(int id, const std::string& text) { tools_.AddControl(id, text); }
 
 void HeadlessWindow::AddRectTool(int tool, Rect r, const std::string& text) {
-  tools_.push_back(Tool{tool, true, r, text});
+  tools_.AddRect(tool, r, text);
 }
 
-void HeadlessWindow::SetToolText(int tool, const std::string& text) {
-  for (Tool& t : tools_) {
-    if (t.rect && t.id == tool) t.text = text;
-  }
-}
+void HeadlessWindow::SetToolText(int tool, const std::string& text) { tools_.SetText(tool, text); }
 
-std::string HeadlessWindow::ToolText(int tool) const {
-  for (const Tool& t : tools_) {
-    if (t.rect && t.id == tool) return t.text;
-  }
-  for (const Tool& t : tools_) {
-    if (!t.rect && t.id == tool) return t.text;
-  }
-  return {};
-}
+std::string HeadlessWindow::ToolText(int tool) const { return tools_.Text(tool); }
 
 Rect HeadlessWindow::ControlRect(int id) const {
   const Control* c = Find(id);
@@ -436,12 +422,9 @@ bool HeadlessWindow::FireTimer(int id) {
 }
 
 std::string HeadlessWindow::ToolTipAt(int x, int y) const {
-  for (const Tool& t : tools_) {
-    if (t.text.empty()) continue;
-    const Rect r = t.rect ? t.r : ControlRect(t.id);
-    if (Contains(r, x, y)) return t.text;
-  }
-  return {};
+  const ToolTable::Tool* t = tools_.Find([this](int id) { return ControlRect(id); },
+                                         [x, y](const Rect& r) { return Contains(r, x, y); });
+  return t == nullptr ? std::string() : t->text;
 }
 
 // ---- factory ----------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "ToolTable.h"
 #include "Window.h"
 
 namespace kolvar::ui {
@@ -109,13 +110,7 @@ class HeadlessWindow : public IWindow {
   DialogTemplate tmpl_;
   IDialogHandler& handler_;
   std::map<int, std::unique_ptr<Control>> controls_;
-  struct Tool {
-    int id = 0;        // control tool: the control; rectangle tool: the tool number
-    bool rect = false;
-    Rect r;
-    std::string text;
-  };
-  std::vector<Tool> tools_;
+  ToolTable tools_;
   std::map<int, int> timers_;
   int focus_ = 0;
   int defaultButton_ = 0;

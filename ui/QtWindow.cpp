@@ -819,29 +819,13 @@ int QtWindow::SpinPos(int id) const {
   return c == nullptr ? 0 : c->pos;
 }
 
-void QtWindow::AddControlTool(int id, const std::string& text) {
-  tools_.push_back(Tool{id, false, Rect{}, text});
-}
+void QtWindow::AddControlTool(int id, const std::string& text) { tools_.AddControl(id, text); }
 
-void QtWindow::AddRectTool(int tool, Rect r, const std::string& text) {
-  tools_.push_back(Tool{tool, true, r, text});
-}
+void QtWindow::AddRectTool(int tool, Rect r, const std::string& text) { tools_.AddRect(tool, r, text); }
 
-void QtWindow::SetToolText(int tool, const std::string& text) {
-  for (Tool& t : tools_) {
-    if (t.rect && t.id == tool) t.text = text;
-  }
-}
+void QtWindow::SetToolText(int tool, const std::string& text) { tools_.SetText(tool, text); }
 
-std::string QtWindow::ToolText(int tool) const {
-  for (const Tool& t : tools_) {
-    if (t.rect && t.id == tool) return t.text;
-  }
-  for (const Tool& t : tools_) {
-    if (!t.rect && t.id == tool) return t.text;
-  }
-  return {};
-}
+std::string QtWindow::ToolText(int tool) const { return tools_.Text(tool); }
 
 Rect QtWindow::ControlRect(int id) const {
   const Control* c = Find(id);
@@ -1066,15 +1050,15 @@ QString QtWindow::Wrapped(const std::string& text) const {
 }
 
 void QtWindow::ShowToolTip(const QPoint& clientPos, const QPoint& globalPos) {
-  for (const Tool& t : tools_) {
-    if (t.text.empty()) continue;
-    const QRect r = ToPixels(t.rect ? t.r : ControlRect(t.id));
-    if (r.contains(clientPos)) {
-      QToolTip::showText(globalPos, Wrapped(t.text), client_, r, kTipShowMs);
-      return;
-    }
+  const ToolTable::Tool* t =
+      tools_.Find([this](int id) { return ControlRect(id); },
+                  [&](const Rect& r) { return ToPixels(r).contains(clientPos); });
+  if (t == nullptr) {
+    QToolTip::hideText();
+    return;
   }
-  QToolTip::hideText();
+  const QRect r = ToPixels(t->rect ? t->r : ControlRect(t->id));
+  QToolTip::showText(globalPos, Wrapped(t->text), client_, r, kTipShowMs);
 }
 
 bool QtWindow::event(QEvent* e) {

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "ToolTable.h"
 #include "Window.h"
 
 class QApplication;
@@ -146,13 +147,7 @@ class QtWindow : public QDialog, public IWindow {
   std::vector<std::unique_ptr<Control>> unnamed_;  // labels and frames without a number
   std::vector<QAction*> actions_;
   std::vector<int> actionCommands_;
-  struct Tool {
-    int id = 0;  // control tool: the control; rectangle tool: the tool number
-    bool rect = false;
-    Rect r;
-    std::string text;
-  };
-  std::vector<Tool> tools_;
+  ToolTable tools_;
   std::map<int, QTimer*> timers_;
   int defaultButton_ = 0;
   int waitDepth_ = 0;

@@ -21,13 +21,22 @@ namespace {
 
 constexpr double kPi = 3.141592653589793;
 
+// What the window shows at a WriteControls, of the fields that the
+// preparation of a run corrects.
+struct CShown {
+  std::string d11, d31, tdmax, Unas, skinTip;
+};
+
 // The window as the runs see it: keeps the inputs as given (ReadControls
 // changes nothing) and records everything the runs ask of it.
 class CFakeHost : public IRunHost {
  public:
-  explicit CFakeHost(const CDesignInputs& in) : in_(in) {}
+  CFakeHost(const CDesignInputs& in, const CDesignResults& res) : in_(in), res_(res) {}
   void ReadControls() override { ++reads; }
-  void WriteControls() override { ++writes; }
+  void WriteControls() override {
+    ++writes;
+    shown.push_back({in_.d11, in_.d31, in_.tdmax, in_.Unas, res_.Tip(1049)});
+  }
   void ShowMessage(const std::string& text, const std::string& caption) override {
     messages.emplace_back(text, caption);
   }
@@ -43,9 +52,11 @@ class CFakeHost : public IRunHost {
   std::string selected;
   std::map<int, int> spins;
   std::vector<std::pair<std::string, std::string>> messages;
+  std::vector<CShown> shown;
 
  private:
   const CDesignInputs& in_;
+  const CDesignResults& res_;
 };
 
 enum class ELoss { Full, ZeroAt200k015, ZeroAllAt100k };
@@ -121,6 +132,11 @@ const std::vector<std::pair<const char*, const char*>> kNoOutputs = {
     {"U2_1", "0"}, {"U2_2", "0"}, {"U2_3", "0"}};
 // 24 V DC, no switch drop, ki 0.5, 100 kHz, 0.25 T (the series' limit) on
 // the 40 mm² core: x = 24·0.5·1000 / (100·0.25·40) = 12 exactly.
+// 48 V to 12 V / 8 A at 200 kHz on the 20 mm core, fixed 0.5 V drop: the
+// wires are thicker than twice the skin depth (0.295 mm).
+const std::vector<std::pair<const char*, const char*>> kThick = {
+    {"F", "200"}, {"Umin", "48"}, {"Unom", "48"}, {"Umax", "48"}, {"Unas", "0,5"},
+    {"U2_1", "12"}, {"I2_1", "8"}, {"U2_2", "0"}, {"U2_3", "0"}, {"tdmax", "125"}};
 const std::vector<std::pair<const char*, const char*>> kX12 =
     With(kNoOutputs, {{"Umin", "24"}, {"Unom", "24"}, {"Umax", "24"}, {"Unas", "0"},
                       {"tamax", "-20"}, {"tdmax", "125"}});
@@ -155,12 +171,27 @@ const CCase kCases[] = {
      Radio(0, 0, 1, 0)},
     {"out2_7005_opt", false, 2, ELoss::Full,
      With(kX12, {{"w11", "13"}, {"U2_2", "6.4661538461538"}, {"Ud2", "0"}}), Radio(0, 0, 1, 0)},
+    {"out2_after_out1_auto", true, 2, ELoss::Full,
+     With(kX12, {{"U2_1", "5"}, {"Ud1", "0"}, {"U2_2", "5.95"}, {"Ud2", "0"}}), Radio(0, 0, 1, 0)},
     {"d31_0095_auto", true, 0, ELoss::Full, {{"d31", "0,095"}}, {}},
     {"d31_2_auto", true, 0, ELoss::Full, {{"d31", "2"}}, {}},
     {"d31_0_auto", true, 0, ELoss::Full, {{"d31", "0"}}, {}},
     {"tdmax_raised_opt", false, 0, ELoss::Full, {{"tdmax", "60"}}, {}},
     {"d11_snap_opt", false, 0, ELoss::Full, {{"d11", "0,11"}}, {}},
     {"d11_standard_opt", false, 0, ELoss::Full, {{"d11", "0,1"}}, {}},
+    {"rds_prep_stop_auto", true, 0, ELoss::Full, {{"Rds", "40"}}, {}},
+    {"rds_stop_opt", false, 0, ELoss::Full, {{"Rds", "40"}}, {}},
+    {"not_wound_opt", false, 1, ELoss::Full, {}, {}},
+    {"thick_wires_auto", true, 2, ELoss::Full, kThick, Radio(0, 0, 1, 0)},
+    {"thick_wires_opt", false, 2, ELoss::Full,
+     With(kThick, {{"w11", "024"}, {"d11", "0,4"}, {"n11", "04"}, {"d21", "0,4"}, {"n21", "07"}}),
+     Radio(0, 0, 1, 0)},
+    {"fill_margin_auto", true, 0, ELoss::Full, {{"ko", "0,3076"}}, {}},
+    {"fill_over_auto", true, 0, ELoss::Full, {{"ko", "0,3074"}}, {}},
+    {"negative_load_opt", false, 0, ELoss::Full,
+     {{"I2_1", "-2"}, {"I2_2", "-0,1"}, {"I2_3", "-0,2"}, {"Umin", "205"}, {"Unom", "220"},
+      {"Umax", "250"}},
+     Radio(1, 1, 1, 0)},
 };
 
 struct CExpected {
@@ -183,7 +214,7 @@ struct CRunOutcome {
   CCoreSeries series;
   CWireTable wires;
   CDesignResults res;
-  CFakeHost host{in};
+  CFakeHost host{in, res};
   int status = -1;
 };
 
@@ -337,10 +368,16 @@ TEST(RunsTest, OutputTurnsRoundingDiffersBetweenTheRuns) {
   // Output 2 alone, 13 primary turns at 24 V and ki 0.5: raw turns =
   // U2_2 · 13 / 12. 7.005 stays 7 with the 0.01 tolerance of the automatic
   // run, 7.02 becomes 8; the optimisation run always rounds 7.005 up to 8.
+  // Behind a 5 V output 1 (6 turns, 14 primary turns, duty 5·14/(24·6) =
+  // 0.48611) output 2 at 5.95 V takes 5.95·14/(0.48611·24) = 7.14 turns: 8,
+  // where the entered duty 0.5 would give 6.94, 7.
   struct {
     const char* kase;
     const char* turns;
-  } const rows[] = {{"out2_7005_auto", "7"}, {"out2_702_auto", "8"}, {"out2_7005_opt", "8"}};
+  } const rows[] = {{"out2_7005_auto", "7"},
+                    {"out2_702_auto", "8"},
+                    {"out2_7005_opt", "8"},
+                    {"out2_after_out1_auto", "8"}};
   for (const auto& r : rows) {
     SCOPED_TRACE(r.kase);
     CRunOutcome o;
@@ -423,8 +460,7 @@ TEST(RunsTest, RefusedInputs) {
        "Расчеты прерваны.\nНе выбрано положение переключателя \"Rds(on) / Uнас.\"."},
       {"stab none", {}, Radio(1, 0, -1, 0), true, true,
        "Расчеты прерваны.\nНе выбрано положение переключателя \"Стабилизация выходов\"."},
-      {"setevoe neither", {}, Radio(1, 5, 1, 0), true, true,
-       "Расчеты прерваны.\nНе выбрано положение переключателя \"DC / AC\"."},
+      {"supply neither DC nor AC computes as DC", {}, Radio(1, 5, 1, 0), false, false, ""},
       {"tdmax not above tamax", {{"tdmax", "55"}}, {}, true, false,
        kPrefix + "\"Ожидаемая макс. температура, не более\": значение должно быть больше "
                  "значения поля \"Макс. температура окружающей среды\"."},
@@ -438,6 +474,24 @@ TEST(RunsTest, RefusedInputs) {
       {"output voltage cancels diode drop", {{"U2_1", "-0,6"}}, {}, true, true,
        kPrefix + "\"Падение на диодах, В\" (выход 1): сумма с номинальным напряжением выхода "
                  "должна быть больше нуля."},
+      {"ko negative", {{"ko", "-0,1"}}, {}, true, false,
+       kPrefix + "\"Коэффициент заполнения окна\": значение не должно быть меньше нуля."},
+      {"Racdc0 not a number", {{"Racdc0", "inf"}}, {}, true, true,
+       kPrefix + "\"Отношение сопротивлений Rac/Rdc, не более\": значение должно быть числом."},
+      {"Unas not a number", {{"Unas", "nan"}}, {}, false, true,
+       kPrefix + "\"Напряжение насыщения Uнас., В\": значение должно быть числом."},
+      {"figure beyond any converter", {{"Umax", "1e7"}}, {}, true, true,
+       kPrefix + "\"Питание (мин., ном., макс.), В\" (макс.): значение должно быть по модулю "
+                 "не больше 1000000."},
+      // A wire diameter above 1.5 mm is the 1.5 mm wire, however large.
+      {"huge wire diameter", {{"d31", "1e308"}, {"d11", "1e308"}}, {}, false, false, ""},
+      // Computable: every design is overfilled; a field that the run does not
+      // use (the on-resistance under the saturation-voltage model, the diode
+      // and the wire of an absent output).
+      {"ko zero", {{"ko", "0"}}, {}, false, false, ""},
+      {"Rds unused", {{"Rds", "nan"}}, Radio(0, 0, 1, 0), false, false, ""},
+      {"absent output's diode and wire", {{"U2_2", "0"}, {"Ud2", "nan"}, {"d22", "inf"}}, {},
+       false, false, ""},
   };
   for (const CRefusal& r : rows) {
     for (bool automatic : {true, false}) {
@@ -449,7 +503,12 @@ TEST(RunsTest, RefusedInputs) {
       RunCase(c, o);
       bool refuses = automatic ? r.automatic : r.optimisation;
       if (!refuses) {
+        EXPECT_NE(o.status, CalcInputRefused);
         EXPECT_NE(o.res.Text(1047), "old");
+        for (int id = kFirstResultId; id <= kLastResultId; ++id) {
+          EXPECT_TRUE(ShowsNoNumberFault(o.res.Text(id))) << id << ": " << o.res.Text(id);
+          EXPECT_TRUE(ShowsNoNumberFault(o.res.Tip(id))) << id << ": " << o.res.Tip(id);
+        }
         continue;
       }
       EXPECT_EQ(o.res.Text(1047), "old");
@@ -499,7 +558,7 @@ TEST(RunsTest, RefusedSeriesAndCore) {
       CWireTable wires;
       wires.FillCopperAreas();
       CDesignResults res;
-      CFakeHost host(in);
+      CFakeHost host(in, res);
       CCalcEngine engine(host, in, series, wires, res);
       if (automatic) {
         EXPECT_EQ(engine.RunAutomatic(r.core), CalcInputRefused);
@@ -577,6 +636,90 @@ TEST(RunsTest, StatusFlagsAndMainsSupply) {
   EXPECT_NEAR(mains.res.U1min + mains.res.Usw, 205 * 1.348, 1e-9);
   EXPECT_FALSE(mains.res.Text(1108).empty());
   EXPECT_TRUE(dc.res.Text(1108).empty());
+}
+
+// The automatic run shows the corrected inputs (the snapped demagnetising
+// wire) before it computes the skin depth, and the computed drop when it
+// stops for it; the optimisation run shows the snapped wires, the skin depth
+// and the raised temperature limit before its passes.
+TEST(RunsTest, PreparationIsShownBeforeThePasses) {
+  // 2 · 2.0871 / √100 kHz = 0.41742 mm.
+  const std::string kSkinTip = "Диаметр провода по скин-эффекту 0.417 мм";
+  CRunOutcome automatic, stopped, snapped, raised;
+  RunCase(Case("d31_0095_auto"), automatic);
+  RunCase(Case("rds_prep_stop_auto"), stopped);
+  RunCase(Case("d11_snap_opt"), snapped);
+  RunCase(Case("tdmax_raised_opt"), raised);
+  ASSERT_EQ(automatic.host.shown.size(), 1u);
+  EXPECT_EQ(automatic.host.shown[0].d31, "0.1");
+  EXPECT_EQ(automatic.host.shown[0].skinTip, "");
+  EXPECT_EQ(automatic.res.Tip(1049), kSkinTip);
+  // 40 Ω · 53.5 / 0.9 / 290 / 0.5 A = 16.398 V.
+  ASSERT_EQ(stopped.host.shown.size(), 2u);
+  EXPECT_EQ(stopped.host.shown[0].Unas, "1");
+  EXPECT_EQ(stopped.host.shown[1].Unas, "16.398");
+  ASSERT_EQ(snapped.host.shown.size(), 2u);
+  EXPECT_EQ(snapped.host.shown[0].d11, "0.112");
+  EXPECT_EQ(snapped.host.shown[0].d31, "0.1");
+  EXPECT_EQ(snapped.host.shown[0].skinTip, kSkinTip);
+  ASSERT_EQ(raised.host.shown.size(), 2u);
+  EXPECT_EQ(raised.host.shown[0].tdmax, "65");
+}
+
+// What an earlier run left in the results record.
+void FillWithAnEarlierRun(CDesignResults& r) {
+  for (int id = kFirstResultId; id <= kLastResultId; ++id) {
+    r.Text(id) = "old";
+    r.Tip(id) = "old";
+  }
+  for (double* x : {&r.Ptot, &r.Pallow, &r.Pout, &r.eta, &r.Usw, &r.I1load, &r.I1dc, &r.Imag,
+                    &r.Pcu, &r.Pfe, &r.Acu11, &r.Acu21, &r.Acu22, &r.Acu23, &r.Acu31, &r.Irms11,
+                    &r.Irms21, &r.Irms22, &r.Irms23, &r.w21, &r.w22, &r.w23, &r.U21, &r.U22, &r.U23,
+                    &r.Aw11, &r.Aw21, &r.Aw22, &r.Aw23, &r.Aw31, &r.kiUmin, &r.kiUnom, &r.kiUmax})
+    *x = 0.777;
+  r.kac11 = r.kac21 = r.kac22 = r.kac23 = 1.7;
+  r.iw11 = r.iw21 = r.iw22 = r.iw23 = r.iw31 = 40;
+}
+
+// Every run starts from its own resets: the results of an earlier run (the
+// loss that the optimisation run must not take into its first input
+// current, the copper of a demagnetising winding now absent, the mains
+// current of a DC design...) change nothing that a pass computes. A run
+// that stops before its first pass leaves the result texts as they were.
+TEST(RunsTest, NothingOfAnEarlierRunLeaksIn) {
+  const int kPassTexts[][2] = {{1041, 1060}, {1062, 1067}, {1069, 1081}, {1083, 1089},
+                               {1091, 1097}, {1108, 1108}, {1111, 1112}};
+  const int kTools[] = {1047, 1049, 1050, 1051, 1052, 1053, 1055, 1057,
+                        1062, 1084, 1085, 1086, 1088, 1092, 1093, 1094};
+  for (const CCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    CRunOutcome fresh, later;
+    RunCase(c, fresh);
+    FillWithAnEarlierRun(later.res);
+    RunCase(c, later);
+    if (std::string(c.name) == "rds_prep_stop_auto") {
+      EXPECT_EQ(later.res.Text(1043), "old");
+      EXPECT_EQ(later.res.Text(1050), "old");
+      continue;
+    }
+    EXPECT_EQ(later.status, fresh.status);
+    for (const auto& range : kPassTexts)
+      for (int id = range[0]; id <= range[1]; ++id)
+        EXPECT_EQ(later.res.Text(id), fresh.res.Text(id)) << id;
+    for (const CDesignField& f : kDesignFields)
+      if (f.text != nullptr) {
+        EXPECT_EQ(later.in.*f.text, fresh.in.*f.text) << f.key;
+      }
+    bool completed = c.automatic ? (fresh.status & ~(CalcTooHot | CalcWindowOverfilled)) == 0
+                                 : fresh.host.draws == 1;
+    if (!completed) continue;
+    EXPECT_EQ(later.res.Text(1082), fresh.res.Text(1082));
+    for (int tool : kTools) EXPECT_EQ(later.res.Tip(tool), fresh.res.Tip(tool)) << tool;
+    EXPECT_EQ(later.res.Ptot, fresh.res.Ptot);
+    EXPECT_EQ(later.res.I1dc, fresh.res.I1dc);
+    EXPECT_EQ(later.res.kof, fresh.res.kof);
+    EXPECT_EQ(later.res.Tt, fresh.res.Tt);
+  }
 }
 
 }  // namespace

@@ -609,10 +609,10 @@ def automatic(m, radio):
                     raise Stop(code)
                 Ptot = m.Ptot
                 Pin = I1dc * Unom
-                eta = Pout / Pin if Pin > 0 else 0.0
+                eta = Pout / Pin if Pin != 0 else 0.0
                 m.text[1097] = "%.2f" % (100 * eta)
                 if setevoe == 1:
-                    Iac = Pout / U1min / eta * 1.348 if eta > 0 else 0.0
+                    Iac = Pout / U1min / eta * 1.348 if eta != 0 else 0.0
                     m.text[1108] = "%.3f" % Iac
             if restart:
                 continue
@@ -761,10 +761,10 @@ def optimisation(m, radio):
             dens[0] = "Плотность тока %.3f" % (irms1 / AREA[iw[0]] / n[0] * kac[0])
             m.tip[1088], m.tip[1084], m.tip[1085], m.tip[1086] = dens
             Pin = I1dc * Unom
-            eta = Pout / Pin if Pin > 0 else 0.0
+            eta = Pout / Pin if Pin != 0 else 0.0
             m.text[1097] = "%.2f" % (100 * eta)
             if setevoe == 1:
-                m.text[1108] = "%.3f" % (Pout / U1min / eta * 1.348 if eta > 0 else 0.0)
+                m.text[1108] = "%.3f" % (Pout / U1min / eta * 1.348 if eta != 0 else 0.0)
             Pgab = math.sqrt(kiUnom) * (U1nom / w1) * m.Wa * j * v["ko"] * eta / (1 + eta)
             m.text[1043] = "%.1f" % Pgab
             code = m.layout(w1, n[0], w2, n[1:], iw[0], iw[1:], kac[0], kac[1:], irms1, irms2, Pfe)
@@ -792,6 +792,8 @@ ZERO_HIGH[2][2] = 0.0          # no data at 200 kHz / 0.15 T: B 0.1..0.15 at 100
 ZERO_ALL = [row[:] for row in LOSS]
 ZERO_ALL[2][1] = ZERO_ALL[2][3] = 0.0   # every interval at 100 kHz misses a cell
 NO_OUTPUTS = dict(U2_1="0", U2_2="0", U2_3="0")
+THICK = dict(F="200", Umin="48", Unom="48", Umax="48", Unas="0,5", U2_1="12", I2_1="8",
+             U2_2="0", U2_3="0", tdmax="125")
 X12 = dict(NO_OUTPUTS, Umin="24", Unom="24", Umax="24", Unas="0", tamax="-20", tdmax="125")
 
 CASES = [
@@ -817,12 +819,41 @@ CASES = [
     ("out2_702_auto", "auto", 2, None, dict(X12, U2_2="6.48", Ud2="0"), dict(rds=0)),
     ("out2_7005_opt", "opt", 2, None, dict(X12, w11="13", U2_2="6.4661538461538", Ud2="0"),
      dict(rds=0)),
+    # Output 1 (5 V) takes 6 turns and re-derives 14 primary turns, a duty of
+    # 5·14/(24·6) = 0.48611: output 2 (5.95 V) then needs 5.95·14/(0.48611·24)
+    # = 7.14 turns, 8 (with the entered 0.5 it would be 6.94, 7).
+    ("out2_after_out1_auto", "auto", 2, None,
+     dict(X12, U2_1="5", Ud1="0", U2_2="5.95", Ud2="0"), dict(rds=0)),
     ("d31_0095_auto", "auto", 0, None, dict(d31="0,095"), {}),
     ("d31_2_auto", "auto", 0, None, dict(d31="2"), {}),
     ("d31_0_auto", "auto", 0, None, dict(d31="0"), {}),
     ("tdmax_raised_opt", "opt", 0, None, dict(tdmax="60"), {}),
     ("d11_snap_opt", "opt", 0, None, dict(d11="0,11"), {}),
     ("d11_standard_opt", "opt", 0, None, dict(d11="0,1"), {}),
+    # Rds(on) 40 Ω: the estimate 53.5/0.9/290/0.5 = 0.410 A gives 16.4 V,
+    # above 13 V, before any pass (the outputs' wire texts are not emptied).
+    ("rds_prep_stop_auto", "auto", 0, None, dict(Rds="40"), {}),
+    # The same in the optimisation run: 53.5/0.93/290/0.5 A gives 15.9 V in
+    # the first pass, after its primary voltages.
+    ("rds_stop_opt", "opt", 0, None, dict(Rds="40"), {}),
+    # 185 primary turns of 0.25 mm do not fit the 4 mm hole.
+    ("not_wound_opt", "opt", 1, None, {}, {}),
+    # 48 V to 12 V / 8 A at 200 kHz: wires above twice the skin depth
+    # (0.295 mm), so Rac/Rdc above 1 enters the current densities.
+    ("thick_wires_auto", "auto", 2, None, THICK, dict(rds=0)),
+    # The turns and counts as typed, with leading zeros: the run reads them
+    # and never writes them back.
+    ("thick_wires_opt", "opt", 2, None,
+     dict(THICK, w11="024", d11="0,4", n11="04", d21="0,4", n21="07"), dict(rds=0)),
+    # The window fill 0.30806 of the default design lies 0.00046 above a
+    # limit of 0.3076 (within the margin) and 0.00066 above 0.3074 (over it).
+    ("fill_margin_auto", "auto", 0, None, dict(ko="0,3076"), {}),
+    ("fill_over_auto", "auto", 0, None, dict(ko="0,3074"), {}),
+    # Currents entered negative: the input power is negative in every pass,
+    # and the efficiency and the mains current are the quotients all the same.
+    ("negative_load_opt", "opt", 0, None,
+     dict(I2_1="-2", I2_2="-0,1", I2_3="-0,2", Umin="205", Unom="220", Umax="250"),
+     dict(setevoe=1)),
 ]
 
 RESULT_VALUES = ["w11", "Tt", "kof", "Pfe", "eta", "L1", "dBwork", "Irms11", "Pcu", "I1load"]
