@@ -8,6 +8,7 @@
 #include <string>
 
 #include "KolvarDlg.h"
+#include "MainLayout.h"
 #include "catalogue/TextRules.h"
 #include "design/DesignFile.h"
 #include "design/FileDialogs.h"
@@ -17,13 +18,13 @@ namespace kolvar {
 namespace {
 
 // Controls addressed here.
-constexpr int kIdcSeries = 1000;
-constexpr int kIdcOrder = 1001;
-constexpr int kIdcCore = 1002;
-constexpr int kIdcRds = 1007;
-constexpr int kIdcUnas = 1008;
-constexpr int kIdcFill = 1059;  // "Коэффициент заполнения окна"
-constexpr int kIdcTemperature = 1083;  // "Ожидаемая температура трансформатора"
+constexpr int kIdcSeries = layout::kListSeries;
+constexpr int kIdcOrder = layout::kListOrder;
+constexpr int kIdcCore = layout::kListCore;
+constexpr int kIdcRds = layout::kEditRds;
+constexpr int kIdcUnas = layout::kEditUnas;
+constexpr int kIdcFill = layout::kResultFill;
+constexpr int kIdcTemperature = layout::kResultTemp;
 
 constexpr int kSpinTurns = 1098;
 constexpr int kSpinD11 = 1099;

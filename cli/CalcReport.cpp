@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "app/MainLayout.h"
 #include "catalogue/TextRules.h"
 #include "design/DesignFile.h"
 #include "design/DesignInputs.h"
@@ -10,15 +11,6 @@
 namespace kolvar::cli {
 namespace {
 
-// Result controls in ascending id, the unit field 1082 included.
-constexpr int kResultIds[] = {
-    1041, 1042, 1043, 1044, 1045, 1046, 1047, 1048, 1049, 1050, 1051, 1052, 1053, 1054, 1055,
-    1056, 1057, 1058, 1059, 1060, 1062, 1063, 1064, 1065, 1066, 1067, 1069, 1070, 1071, 1072,
-    1073, 1074, 1075, 1076, 1077, 1078, 1079, 1080, 1081, 1082, 1083, 1084, 1085, 1086, 1087,
-    1088, 1089, 1091, 1092, 1093, 1094, 1095, 1096, 1097, 1108, 1111, 1112};
-// The result tools in registration order.
-constexpr int kToolIds[] = {1049, 1051, 1047, 1052, 1050, 1053, 1055,
-                            1088, 1084, 1085, 1086, 1057, 1092, 1062};
 constexpr int kDiameterSpins[] = {1099, 1100, 1101, 1102};
 constexpr int kLists[] = {1000, 1001, 1002};
 constexpr int kWarned[] = {1059, 1083};
@@ -269,7 +261,8 @@ std::string FormatText(const CalcOptions& o, const CKolvarDlg& dlg, const ui::He
   // The tooltips of the result fields carry the layer counts, the current
   // densities, the duty cycles and the pulse amplitudes.
   out += "\nПодсказки к результатам:\n";
-  for (int id : kToolIds) {
+  for (const auto& tool : layout::kResultTools) {
+    const int id = tool.tool;
     std::string tip = w.ToolText(id);
     if (tip.empty()) continue;
     for (size_t p = tip.find('\n'); p != std::string::npos; p = tip.find('\n', p + 7)) {
@@ -312,17 +305,17 @@ std::string FormatJson(const CalcOptions& o, const CKolvarDlg& dlg, const ui::He
   }
   out += "},\n  \"results\": {";
   first = true;
-  for (int id : kResultIds) {
+  for (int id : layout::kResultIds) {
     out += first ? "" : ", ";
     first = false;
     out += Format("\"%i\": ", id) + JsonString(w.GetText(id));
   }
   out += "},\n  \"tips\": {";
   first = true;
-  for (int id : kToolIds) {
+  for (const auto& tool : layout::kResultTools) {
     out += first ? "" : ", ";
     first = false;
-    out += Format("\"%i\": ", id) + JsonString(w.ToolText(id));
+    out += Format("\"%i\": ", tool.tool) + JsonString(w.ToolText(tool.tool));
   }
   out += "},\n  \"spins\": {";
   first = true;
@@ -445,8 +438,10 @@ std::string FormatTsv(const CKolvarDlg& dlg, const ui::HeadlessWindow& w,
     Line(out, {"list", Format("%i", id), Format("%i", w.ListSelected(id)), ListSelectedText(w, id)});
   }
   for (const auto& f : kDesignFields) Line(out, {"input", f.key, InputText(dlg.inputs, f)});
-  for (int id : kResultIds) Line(out, {"result", Format("%i", id), w.GetText(id)});
-  for (int id : kToolIds) Line(out, {"tip", Format("%i", id), w.ToolText(id)});
+  for (int id : layout::kResultIds) Line(out, {"result", Format("%i", id), w.GetText(id)});
+  for (const auto& tool : layout::kResultTools) {
+    Line(out, {"tip", Format("%i", tool.tool), w.ToolText(tool.tool)});
+  }
   for (int id : kDiameterSpins) Line(out, {"spin", Format("%i", id), Format("%i", w.SpinPos(id))});
   for (int id : kWarned) Line(out, {"warn", Format("%i", id), w.HasWarning(id) ? "1" : "0"});
   return out;
