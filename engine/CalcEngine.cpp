@@ -12,6 +12,13 @@
 // is checked again wherever the on-resistance model computes a new drop.
 // No loop depends on the figures to end: the automatic run adds at most
 // kMaxAddedTurns primary turns in all.
+//
+// A hand-written catalogue may hold any figure (a permeability of 1e308, a
+// loss table that does not rise with the flux density...), and tiny inputs
+// may divide into the huge. Every figure a run shows is therefore checked
+// where it is computed: a run that meets one that is not a number, or a
+// primary of more than kMaxPrimaryTurns turns, stops as a refusal naming
+// the quantity, before the figure becomes a text.
 
 #include "CalcEngine.h"
 
@@ -33,8 +40,19 @@ constexpr double kLargestWire = 1.5;             // mm
 constexpr double kDropShare = 0.05;              // largest switch drop / Umin
 constexpr double kCopperTempCoef = 0.00428;      // per °C, from 20 °C
 // Primary turns that the automatic run may add, for missing core-loss data
-// and while too hot together, before it gives up.
-constexpr int kMaxAddedTurns = 10000;
+// and while too hot together, before it gives up. The spin of the primary
+// turns spans 1 to 1000: the user tunes a design over at most 1000 turns,
+// so the run never needs to add more on top of its first estimate. A turn
+// added for the core loss costs one pass, one added while too hot five;
+// the too-hot retry also stops as soon as its turns leave the design no
+// cooler than it began, so a run ends within a fraction of a second.
+constexpr int kMaxAddedTurns = 1000;
+// Most primary turns a run computes with. No toroid carries a million
+// turns of even the thinnest standard wire (0.05 mm: a million of them
+// need some 2000 mm² of window, more than any core of a converter), and
+// below this bound the squares and products of the turns with the other
+// figures stay far from overflowing.
+constexpr double kMaxPrimaryTurns = 1e6;
 // Largest magnitude of an entered figure (other than a wire diameter) that
 // the runs compute with.
 constexpr double kLargestFigure = 1e6;
@@ -196,6 +214,19 @@ class CRun {
   std::string SupplyRefusal(double Umin, double Unom, double Umax, double Usw) const;
   // The refusal text for series data that the runs cannot compute with.
   std::string SeriesRefusal(const char* reason) const;
+  // The refusal text once a figure of the run is out of range (`fault`).
+  std::string RangeRefusal() const;
+
+  // True iff `x` is a number; otherwise records `what` (the first such
+  // quantity of the run) in `fault`.
+  bool Check(double x, const char* what);
+  // True iff the primary turns are a number within kMaxPrimaryTurns.
+  bool CheckPrimaryTurns();
+  // The figure `x` in the printf format `fmt`; "" (and a fault) when it is
+  // not a number, so that no result shows "nan" or "inf".
+  std::string Fig(const char* fmt, double x);
+  // Checks what the winding layout computed and wrote.
+  bool CheckLayout();
 
   void StackGeometry(int selectedCore);
   void SkinDepth();
@@ -217,6 +248,8 @@ class CRun {
   // nominal and maximum supply.
   std::string density[4];
   std::string amplitude[3][3];
+  // The first quantity of the run that came out of range, or "".
+  std::string fault;
 
   IRunHost& host_;
   CDesignInputs& in_;
@@ -229,6 +262,60 @@ class CRun {
 std::string CRun::SeriesRefusal(const char* reason) const {
   return Format("Расчеты прерваны.\nДанные серии магнитопроводов \"%s\" непригодны для расчета: %s.",
                 in_.series.c_str(), reason);
+}
+
+std::string CRun::RangeRefusal() const {
+  return Format(
+      "Расчеты прерваны.\nДанные серии магнитопроводов \"%s\" или введенные значения дают "
+      "величину вне допустимого диапазона: %s.",
+      in_.series.c_str(), fault.c_str());
+}
+
+bool CRun::Check(double x, const char* what) {
+  if (std::isfinite(x)) return true;
+  if (fault.empty()) fault = what;
+  return false;
+}
+
+bool CRun::CheckPrimaryTurns() {
+  if (v_.w11 <= kMaxPrimaryTurns) return true;
+  if (fault.empty()) fault = "число витков первичной обмотки больше 1000000";
+  return false;
+}
+
+std::string CRun::Fig(const char* fmt, double x) {
+  if (!Check(x, "результаты расчета")) return {};
+  return Format(fmt, x);
+}
+
+bool CRun::CheckLayout() {
+  const struct {
+    double value;
+    const char* what;
+  } figures[] = {
+      {res_.Pcu, "потери в обмотках"},         {res_.Ptot, "суммарные потери"},
+      {res_.Tt, "ожидаемая температура"},      {res_.Dt, "габариты намотанного трансформатора"},
+      {res_.Ht, "габариты намотанного трансформатора"},
+  };
+  for (const auto& f : figures)
+    if (!Check(f.value, f.what)) return false;
+  // The layout writes its figures itself: its lengths, resistances,
+  // losses and layer counts must all be numbers.
+  auto bad = [](const std::string& t) {
+    return t.find("nan") != std::string::npos || t.find("inf") != std::string::npos;
+  };
+  static const int kLayoutTexts[] = {1063, 1064, 1065, 1066, 1067, 1069, 1070, 1072, 1073,
+                                     1074, 1075, 1076, 1078, 1079, 1080, 1081, 1083, 1087,
+                                     1091, 1095};
+  static const int kLayoutTips[] = {1047, 1050, 1052, 1053, 1055};
+  for (int id : kLayoutTexts)
+    if (bad(res_.Text(id))) return Check(std::nan(""), "результаты намотки");
+  for (int id : kLayoutTips)
+    if (bad(res_.Tip(id))) {
+      for (int tip : kLayoutTips) res_.Tip(tip).clear();
+      return Check(std::nan(""), "результаты намотки");
+    }
+  return true;
 }
 
 std::string CRun::Refusal(int selectedCore, bool optimisation) const {
@@ -349,6 +436,13 @@ std::string CRun::Refusal(int selectedCore, bool optimisation) const {
   if (!Positive(muF))
     return FieldRefusal("Частота преобразования, кГц", "",
                         "магнитная проницаемость материала на этой частоте должна быть больше нуля");
+  // No magnetic material comes near a permeability of a million (the best
+  // nickel alloys and nanocrystalline tapes stay below); a larger figure
+  // is a fault of the catalogue and would overflow the inductance.
+  if (muF > kLargestFigure)
+    return FieldRefusal("Частота преобразования, кГц", "",
+                        "магнитная проницаемость материала на этой частоте должна быть не больше "
+                        "1000000");
   return "";
 }
 
@@ -382,13 +476,13 @@ void CRun::StackGeometry(int selectedCore) {
   res_.Ve = core.le * core.Ae * stek;
   res_.Text(1041) = Format("%i шт. %s (%s-%s-%s)", v_.stek, core.name.c_str(), core.OD0.c_str(),
                            core.ID0.c_str(), core.H0.c_str());
-  res_.Text(1042) = Format("%.1f x %.1f x %.1f", res_.OD, res_.ID, res_.H);
+  res_.Text(1042) = Fig("%.1f", res_.OD) + " x " + Fig("%.1f", res_.ID) + " x " + Fig("%.1f", res_.H);
   host_.SelectCoreEntry(core.name);
 }
 
 void CRun::SkinDepth() {
   res_.delta = CWireTable::SkinDepth(v_.F);
-  res_.Tip(1049) = "Диаметр провода по скин-эффекту " + Format("%.3f мм", 2 * res_.delta);
+  res_.Tip(1049) = "Диаметр провода по скин-эффекту " + Fig("%.3f мм", 2 * res_.delta);
 }
 
 // The entered demagnetising wire snapped to the table (0: no such winding).
@@ -443,19 +537,19 @@ void CRun::OutputsOptimisation() {
       res_.kiUmax = x / res_.U1max * w1 / w2;
     }
     if (in_.stab == 0) {
-      res_.Text(o.minId) = Format("%.1f", w2 * res_.U1min / w1 * res_.kiUnom - v_.*o.Ud);
-      res_.Text(o.maxId) = Format("%.1f", w2 * res_.U1max / w1 * res_.kiUnom - v_.*o.Ud);
+      res_.Text(o.minId) = Fig("%.1f", w2 * res_.U1min / w1 * res_.kiUnom - v_.*o.Ud);
+      res_.Text(o.maxId) = Fig("%.1f", w2 * res_.U1max / w1 * res_.kiUnom - v_.*o.Ud);
     }
-    res_.Text(o.turnsId) = Format("%.0f", w2);
+    res_.Text(o.turnsId) = Fig("%.0f", w2);
     res_.*o.U = w2 * res_.U1nom / w1 * res_.kiUnom - v_.*o.Ud;
-    res_.Text(o.voltageId) = Format("%.1f", res_.*o.U);
-    amplitude[k][0] = Format("%.1f", res_.U1min / w1 * w2);
-    amplitude[k][1] = Format("%.1f", res_.U1nom / w1 * w2);
-    amplitude[k][2] = Format("%.1f", res_.U1max / w1 * w2);
+    res_.Text(o.voltageId) = Fig("%.1f", res_.*o.U);
+    amplitude[k][0] = Fig("%.1f", res_.U1min / w1 * w2);
+    amplitude[k][1] = Fig("%.1f", res_.U1nom / w1 * w2);
+    amplitude[k][2] = Fig("%.1f", res_.U1max / w1 * w2);
     res_.*o.Irms = std::sqrt(res_.kiUnom) * v_.*o.I2;
     res_.*o.Acu = v_.*o.n * (res_.*o.Aw) * w2;
     res_.*o.J = res_.*o.Irms / (res_.*o.Aw) / v_.*o.n * (res_.*o.kac);
-    density[k + 1] = Format(kDensityStem, res_.*o.J);
+    density[k + 1] = Fig(kDensityStem, res_.*o.J);
     res_.Text(o.wireId) = in_.*o.dText;
     res_.Text(o.countId) = in_.*o.nText;
   }
@@ -465,13 +559,14 @@ void CRun::OutputsOptimisation() {
 // `unitLimit` mH up) and the amplitude tooltips.
 void CRun::PrimaryInductance(double unitLimit) {
   double w1 = v_.w11;
-  res_.Text(1047) = Format("%.0f", w1);
+  res_.Text(1047) = Fig("%.0f", w1);
   res_.L1 = res_.muF * kMu0 * (w1 * w1) * res_.Aestack / res_.le;
+  Check(res_.L1, "индуктивность первичной обмотки");
   if (res_.L1 >= unitLimit) {
-    res_.Text(1048) = Format("%.3f", res_.L1);
+    res_.Text(1048) = Fig("%.3f", res_.L1);
     res_.Text(1082) = "мГн";
   } else {
-    res_.Text(1048) = Format("%.1f", 1000 * res_.L1);
+    res_.Text(1048) = Fig("%.1f", 1000 * res_.L1);
     res_.Text(1082) = "мкГн";
   }
   static const struct {
@@ -492,23 +587,25 @@ void CRun::PrimaryInductance(double unitLimit) {
 // loss table has no data there.
 bool CRun::CoreLossAtWork() {
   res_.dBwork = res_.U1max * res_.kiUmax * 1000 / (v_.F * v_.w11 * res_.Aestack);
-  res_.Text(1071) = Format("%.3f", res_.dBwork);
+  if (!Check(res_.dBwork, "размах индукции")) return false;
+  res_.Text(1071) = Fig("%.3f", res_.dBwork);
   if (!CCoreLossModel(series_).CoreLoss(v_.F, res_.dBwork / 2, res_.Ve, res_.pFe, res_.Pfe))
     return false;
-  res_.Text(1089) = Format("%.3f", res_.Pfe);
+  Check(res_.Pfe, "потери в магнитопроводе");
+  res_.Text(1089) = Fig("%.3f", res_.Pfe);
   return true;
 }
 
 void CRun::DutyAndLoad() {
   res_.Tip(1051) =
       "Коэффициент заполнения импульса\nПитание    мин.        ном.       макс.\n               " +
-      Format("%.5f", res_.kiUmin) + "  " + Format("%.5f", res_.kiUnom) + "  " +
-      Format("%.5f", res_.kiUmax);
+      Fig("%.5f", res_.kiUmin) + "  " + Fig("%.5f", res_.kiUnom) + "  " +
+      Fig("%.5f", res_.kiUmax);
   res_.Pout1 = v_.I2_1 * res_.U21;
   res_.Pout2 = v_.I2_2 * res_.U22;
   res_.Pout3 = v_.I2_3 * res_.U23;
   res_.Pout = res_.Pout1 + res_.Pout2 + res_.Pout3;
-  res_.Text(1044) = Format("%.1f", res_.Pout);
+  res_.Text(1044) = Fig("%.1f", res_.Pout);
 }
 
 // The reflected load current, the input current with the loss of the last
@@ -517,16 +614,18 @@ void CRun::DutyAndLoad() {
 void CRun::PrimaryCurrents() {
   double w1 = v_.w11;
   res_.I1load = (v_.I2_1 * res_.w21 + v_.I2_2 * res_.w22 + v_.I2_3 * res_.w23) / w1;
+  Check(res_.I1load, "ток нагрузки первичной обмотки");
   res_.I1dc = res_.I1load * res_.kiUnom + res_.Ptot / res_.U1nom;
-  res_.Text(1096) = Format("%.3f", res_.I1dc);
+  res_.Text(1096) = Fig("%.3f", res_.I1dc);
   res_.Imag = res_.U1nom * res_.kiUnom / (res_.L1 * v_.F);
-  res_.Text(1045) = Format("%.3f", res_.Imag);
+  Check(res_.Imag, "ток намагничивания");
+  res_.Text(1045) = Fig("%.3f", res_.Imag);
   res_.I1max = res_.I1load + res_.Imag;
-  res_.Text(1046) = Format("%.3f", res_.I1max);
+  res_.Text(1046) = Fig("%.3f", res_.I1max);
   res_.Irms11 = std::sqrt(res_.kiUnom) *
                 std::sqrt(res_.I1load * res_.I1load + res_.I1load * res_.Imag +
                           res_.Imag * res_.Imag / 3);
-  res_.haveRun = true;
+  if (Check(res_.Irms11, "действующий ток первичной обмотки") && fault.empty()) res_.haveRun = true;
 }
 
 // The demagnetising wire enlarged, without a message, to what the
@@ -548,7 +647,7 @@ void CRun::DemagWireCheck() {
 void CRun::WindowFill() {
   res_.Acu = res_.Acu11 + res_.Acu21 + res_.Acu22 + res_.Acu23 + res_.Acu31;
   res_.kof = res_.Acu / res_.Wa;
-  res_.Text(1059) = Format("%.3f", res_.kof);
+  res_.Text(1059) = Fig("%.3f", res_.kof);
 }
 
 // Efficiency and, with mains supply, the largest mains current. Without any
@@ -557,10 +656,10 @@ void CRun::WindowFill() {
 void CRun::Efficiency() {
   res_.Pin = res_.I1dc * v_.Unom;
   res_.eta = res_.Pin != 0 ? res_.Pout / res_.Pin : 0.0;
-  res_.Text(1097) = Format("%.2f", 100 * res_.eta);
+  res_.Text(1097) = Fig("%.2f", 100 * res_.eta);
   if (in_.setevoe == 1) {
     res_.Iac = res_.eta != 0 ? res_.Pout / res_.U1min / res_.eta * kRectified : 0.0;
-    res_.Text(1108) = Format("%.3f", res_.Iac);
+    res_.Text(1108) = Fig("%.3f", res_.Iac);
   }
 }
 
@@ -569,7 +668,7 @@ void CRun::OverallPower() {
   res_.Pgab = share != 0 ? std::sqrt(res_.kiUnom) * (res_.U1nom / v_.w11) * res_.Wa * v_.j *
                                v_.ko * res_.eta / share
                          : 0.0;
-  res_.Text(1043) = Format("%.1f", res_.Pgab);
+  res_.Text(1043) = Fig("%.1f", res_.Pgab);
 }
 
 }  // namespace
@@ -587,8 +686,21 @@ int CCalcEngine::RunAutomatic(int selectedCore) {
     }
   }
 
+  // A figure out of range ends the run before it shows: the pass's texts
+  // go, the refusal names the quantity.
+  auto outOfRange = [&]() {
+    run.EmptyPassTexts();
+    res_.refusal = run.RangeRefusal();
+    return CalcInputRefused;
+  };
+
   // Preparation.
   run.StackGeometry(selectedCore);
+  if (!run.fault.empty()) {
+    res_.Text(1041).clear();
+    res_.Text(1042).clear();
+    return outOfRange();
+  }
   run.DemagWireSnap();
   host_.WriteControls();
   run.SkinDepth();
@@ -628,7 +740,10 @@ int CCalcEngine::RunAutomatic(int selectedCore) {
   auto switchDrop = [&]() -> int {
     if (in_.rds == 1) {
       v.Unas = v.Rds * res_.I1load;
-      in_.Unas = Format("%.3f", v.Unas);
+      if (!run.Check(res_.I1load, "ток нагрузки первичной обмотки") ||
+          !run.Check(v.Unas, "падение на транзисторах"))
+        return outOfRange();
+      in_.Unas = run.Fig("%.3f", v.Unas);
       if (kDropShare * v.Umin < v.Unas) {
         host_.WriteControls();
         return CalcSwitchDropTooLarge;
@@ -652,9 +767,13 @@ int CCalcEngine::RunAutomatic(int selectedCore) {
     double x = U * v.ki * 1000 / (v.F * res_.dBdesign * res_.Aestack);
     v.w11 = std::trunc(x) + 1;
     if (v.w11 == 0) v.w11 = 1;
+    if (!run.CheckPrimaryTurns()) return outOfRange();
   }
 
   int addedTurns = 0;
+  // The temperature of the design before the first turn added for it.
+  bool hotRetry = false;
+  double hotRetryFromTt = 0;
   for (;;) {
     bool restart = false;
     for (int pass = 0; pass < 5 && !restart; ++pass) {
@@ -678,6 +797,7 @@ int CCalcEngine::RunAutomatic(int selectedCore) {
       res_.Tip(1092).clear();
       res_.Tip(1093).clear();
       res_.Tip(1094).clear();
+      if (!run.CheckPrimaryTurns()) return outOfRange();
 
       // Output turns: output 1 sets the primary turns and the duty cycles,
       // outputs 2 and 3 follow with a tolerance of 0.01 turn.
@@ -692,6 +812,8 @@ int CCalcEngine::RunAutomatic(int selectedCore) {
           v.w11 = std::trunc(w2 * v.ki * Ux / x);
           // Rounding may cut a whole turn below 1; the primary keeps one.
           if (v.w11 < 1) v.w11 = 1;
+          if (!run.Check(w2, "число витков вторичной обмотки") || !run.CheckPrimaryTurns())
+            return outOfRange();
           if (in_.stab == 1) {
             res_.kiUmin = x * v.w11 / (res_.U1min * w2);
             res_.kiUnom = x * v.w11 / (res_.U1nom * w2);
@@ -702,24 +824,26 @@ int CCalcEngine::RunAutomatic(int selectedCore) {
                                      : x * v.w11 / (res_.kiUnom * res_.U1nom);
           double n = std::trunc(raw);
           w2 = raw > n + 0.01 ? n + 1 : n;
+          if (!run.Check(w2, "число витков вторичной обмотки")) return outOfRange();
         }
         res_.*o.w = w2;
         double w1 = v.w11;
         if (in_.stab == 0) {
-          res_.Text(o.minId) = Format("%.1f", w2 * res_.U1min / w1 * res_.kiUnom - v.*o.Ud);
-          res_.Text(o.maxId) = Format("%.1f", w2 * res_.U1max / w1 * res_.kiUnom - v.*o.Ud);
+          res_.Text(o.minId) = run.Fig("%.1f", w2 * res_.U1min / w1 * res_.kiUnom - v.*o.Ud);
+          res_.Text(o.maxId) = run.Fig("%.1f", w2 * res_.U1max / w1 * res_.kiUnom - v.*o.Ud);
         }
-        res_.Text(o.turnsId) = Format("%.0f", w2);
+        res_.Text(o.turnsId) = run.Fig("%.0f", w2);
         res_.*o.U = w2 * res_.U1nom / w1 * res_.kiUnom - v.*o.Ud;
-        res_.Text(o.voltageId) = Format("%.1f", res_.*o.U);
+        res_.Text(o.voltageId) = run.Fig("%.1f", res_.*o.U);
         const char* af = k == 1 ? "%.2f В" : "%.1f";
-        run.amplitude[k][0] = Format(af, res_.U1min * w2 / w1);
-        run.amplitude[k][1] = Format(af, res_.U1nom * w2 / w1);
-        run.amplitude[k][2] = Format(af, res_.U1max * w2 / w1);
+        run.amplitude[k][0] = run.Fig(af, res_.U1min * w2 / w1);
+        run.amplitude[k][1] = run.Fig(af, res_.U1nom * w2 / w1);
+        run.amplitude[k][2] = run.Fig(af, res_.U1max * w2 / w1);
 
         // The output's wire by current density and Rac/Rdc limit.
         res_.*o.Irms = std::sqrt(res_.kiUnom) * v.*o.I2;
         double A = res_.*o.Irms / v.j;
+        if (!run.Check(A, "действующий ток вторичной обмотки")) return outOfRange();
         int n = CWireTable::ParallelWires(A, res_.Aeff);
         v.*o.n = n;
         int iw = wires_.ChooseWire(A / n, res_.delta);
@@ -732,15 +856,19 @@ int CCalcEngine::RunAutomatic(int selectedCore) {
         in_.*o.dText = CWireTable::FormatDiameter(v.*o.d);
         in_.*o.nText = Format("%i", n);
         res_.*o.J = res_.*o.Irms / (res_.*o.Aw) / n * (res_.*o.kac);
-        run.density[k + 1] = Format(kDensityStem, res_.*o.J);
+        run.density[k + 1] = run.Fig(kDensityStem, res_.*o.J);
         res_.Text(o.wireId) = in_.*o.dText;
         res_.Text(o.countId) = in_.*o.nText;
       }
 
-      in_.w11 = Format("%.0f", v.w11);
+      if (!run.fault.empty()) return outOfRange();
+      in_.w11 = run.Fig("%.0f", v.w11);
       run.PrimaryInductance(1.0);
+      if (!run.fault.empty()) return outOfRange();
 
-      if (!run.CoreLossAtWork()) {
+      bool haveLoss = run.CoreLossAtWork();
+      if (!run.fault.empty()) return outOfRange();
+      if (!haveLoss) {
         // More turns lower the flux; below the first tabulated flux density
         // the same cells are used, so no number of turns helps any more.
         if (res_.dBwork / 2 < series_.lossTable[0][1] || addedTurns >= kMaxAddedTurns)
@@ -753,13 +881,15 @@ int CCalcEngine::RunAutomatic(int selectedCore) {
 
       run.DutyAndLoad();
       run.PrimaryCurrents();
+      double A = res_.Irms11 / v.j;
+      if (!run.Check(A, "действующий ток первичной обмотки") || !run.fault.empty())
+        return outOfRange();
 
       // The primary's wire.
-      double A = res_.Irms11 / v.j;
       v.n11 = CWireTable::ParallelWires(A, res_.Aeff);
       res_.iw11 = wires_.ChooseWire(A / v.n11, res_.delta);
       res_.kac11 = CWireTable::AcFactor(CWireTable::bareDiameter[res_.iw11], res_.delta);
-      res_.Text(1077) = Format("%.4f", res_.kac11);
+      res_.Text(1077) = run.Fig("%.4f", res_.kac11);
       v.d11 = CWireTable::bareDiameter[res_.iw11];
       res_.Aw11 = wires_.copperArea[res_.iw11];
       host_.SetSpinPos(1099, res_.iw11);
@@ -769,7 +899,7 @@ int CCalcEngine::RunAutomatic(int selectedCore) {
       in_.d11 = res_.Text(1049);
       in_.n11 = res_.Text(1088);
       res_.J11 = res_.Irms11 / res_.Aw11 / v.n11 * res_.kac11;
-      run.density[0] = Format(kDensityStem, res_.J11);
+      run.density[0] = run.Fig(kDensityStem, res_.J11);
 
       run.DemagWireCheck();
       run.WindowFill();
@@ -777,17 +907,31 @@ int CCalcEngine::RunAutomatic(int selectedCore) {
       res_.Tip(1084) = run.density[1];
       res_.Tip(1085) = run.density[2];
       res_.Tip(1086) = run.density[3];
+      if (!run.fault.empty()) return outOfRange();
 
-      if (int code = LayWindings(in_, wires_, res_); code > 0) return code;
+      if (int code = LayWindings(in_, wires_, res_); !run.CheckLayout()) {
+        return outOfRange();
+      } else if (code > 0) {
+        return code;
+      }
       run.Efficiency();
+      if (!run.fault.empty()) return outOfRange();
     }
     if (restart) continue;
 
     run.OverallPower();
+    if (!run.fault.empty()) return outOfRange();
     // Too hot with room in the window and the core dominating the losses:
-    // one more primary turn lowers the flux.
+    // one more primary turn lowers the flux. Such a design cools as it
+    // gains turns; once the turns it gained have left it no cooler than it
+    // began (a loss table that does not fall with the flux, a copper loss
+    // that rules), more turns cannot mend it, and the run reports its
+    // flags.
+    const bool cooling = !hotRetry || res_.Tt < hotRetryFromTt;
     if (v.tdmax < res_.Tt && v.ko * v.w11 / (v.w11 + 1) > res_.kof && res_.Pfe > res_.Pcu &&
-        addedTurns < kMaxAddedTurns) {
+        addedTurns < kMaxAddedTurns && cooling) {
+      if (!hotRetry) hotRetryFromTt = res_.Tt;
+      hotRetry = true;
       v.w11 += 1;
       ++addedTurns;
       continue;
@@ -812,12 +956,26 @@ void CCalcEngine::RunOptimisation(int selectedCore) {
     }
   }
 
+  // A figure out of range ends the run before it shows: the pass's texts
+  // go, the message names the quantity.
+  auto outOfRange = [&]() {
+    run.EmptyPassTexts();
+    host_.WriteControls();
+    host_.ShowMessage(run.RangeRefusal(), kCaption);
+  };
+
   // Preparation.
   run.StackGeometry(selectedCore);
+  if (!run.fault.empty()) {
+    res_.Text(1041).clear();
+    res_.Text(1042).clear();
+    host_.ShowMessage(run.RangeRefusal(), kCaption);
+    return;
+  }
   run.SkinDepth();
   // The raised limit shows from now on; this run keeps comparing with the
   // number that was read.
-  if (v.tdmax - v.tamax < 10) in_.tdmax = Format("%.0f", v.tamax + 10);
+  if (v.tdmax - v.tamax < 10) in_.tdmax = run.Fig("%.0f", v.tamax + 10);
   res_.kac11 = res_.kac21 = res_.kac22 = res_.kac23 = 1;
 
   // The user's wires snapped to the table.
@@ -874,7 +1032,10 @@ void CCalcEngine::RunOptimisation(int selectedCore) {
     if (in_.rds == 1) {
       v.Unas = v.Rds * res_.I1load;
       res_.Usw = v.Unas;
-      in_.Unas = Format("%.3f", v.Unas);
+      if (!run.Check(res_.I1load, "ток нагрузки первичной обмотки") ||
+          !run.Check(v.Unas, "падение на транзисторах"))
+        return outOfRange();
+      in_.Unas = run.Fig("%.3f", v.Unas);
       if (kDropShare * v.Umin < v.Unas) {
         host_.WriteControls();
         host_.ShowMessage(kSwitchDropMsg, kCaption);
@@ -884,7 +1045,7 @@ void CCalcEngine::RunOptimisation(int selectedCore) {
 
     res_.Text(1049) = in_.d11;
     res_.Text(1088) = in_.n11;
-    res_.Text(1077) = Format("%.4f", res_.kac11);
+    res_.Text(1077) = run.Fig("%.4f", res_.kac11);
     res_.kiUmax = res_.kiUnom = res_.kiUmin = v.ki;
     res_.Tip(1092).clear();
     res_.Tip(1093).clear();
@@ -892,7 +1053,10 @@ void CCalcEngine::RunOptimisation(int selectedCore) {
 
     run.OutputsOptimisation();
     run.PrimaryInductance(0.1);
-    if (!run.CoreLossAtWork()) {
+    if (!run.fault.empty()) return outOfRange();
+    bool haveLoss = run.CoreLossAtWork();
+    if (!run.fault.empty()) return outOfRange();
+    if (!haveLoss) {
       host_.WriteControls();
       host_.ShowMessage(kCoreLossMsg, kCaption);
       return;
@@ -902,15 +1066,18 @@ void CCalcEngine::RunOptimisation(int selectedCore) {
     run.DemagWireCheck();
     run.WindowFill();
     res_.J11 = res_.Irms11 / res_.Aw11 / v.n11 * res_.kac11;
-    run.density[0] = Format(kDensityStem, res_.J11);
+    run.density[0] = run.Fig(kDensityStem, res_.J11);
     res_.Tip(1088) = run.density[0];
     res_.Tip(1084) = run.density[1];
     res_.Tip(1085) = run.density[2];
     res_.Tip(1086) = run.density[3];
     run.Efficiency();
     run.OverallPower();
+    if (!run.fault.empty()) return outOfRange();
 
-    if (int code = LayWindings(in_, wires_, res_); code > 0) {
+    if (int code = LayWindings(in_, wires_, res_); !run.CheckLayout()) {
+      return outOfRange();
+    } else if (code > 0) {
       host_.WriteControls();
       host_.ShowMessage(kNotWoundMsg[code <= 5 ? code : 1], kCaption);
       return;

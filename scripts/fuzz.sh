@@ -8,9 +8,9 @@
 #   scripts/fuzz.sh [seconds per target, default 20] [processes per target, default 1]
 #
 # Prints one line per target with its executions, and exits non-zero when
-# any target found a fault. Inputs that showed a fault not yet mended are
-# kept in fuzz/corpus/reproducers/ (not a seed corpus); replay one with
-#   build/fuzz/fuzz/fuzz_runs fuzz/corpus/reproducers/<file>
+# any target found a fault. Inputs that once showed a fault stay in the
+# seed corpora; replay one with
+#   build/fuzz/fuzz/fuzz_runs fuzz/corpus/runs/<file>
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <map>
 #include <stdexcept>
@@ -12,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "catalogue/CoreSeries.h"
+#include "catalogue/FileIO.h"
 #include "catalogue/TextRules.h"
 #include "design/DesignInputs.h"
 #include "engine/CalcEngine.h"
@@ -40,14 +43,18 @@ class CFakeHost : public IRunHost {
   void ShowMessage(const std::string& text, const std::string& caption) override {
     messages.emplace_back(text, caption);
   }
-  void SetSpinPos(int spin, int pos) override { spins[spin] = pos; }
+  void SetSpinPos(int spin, int pos) override {
+    spins[spin] = pos;
+    // The automatic run sets the primary's wire once in every pass.
+    if (spin == 1099) ++primaryWireSets;
+  }
   void SelectCoreEntry(const std::string& name) override { selected = name; }
   void DrawLimitWarnings() override {
     ++draws;
     tdmaxAtDraw = in_.v.tdmax;
   }
 
-  int reads = 0, writes = 0, draws = 0;
+  int reads = 0, writes = 0, draws = 0, primaryWireSets = 0;
   double tdmaxAtDraw = -1;
   std::string selected;
   std::map<int, int> spins;
@@ -719,6 +726,162 @@ TEST(RunsTest, NothingOfAnEarlierRunLeaksIn) {
     EXPECT_EQ(later.res.I1dc, fresh.res.I1dc);
     EXPECT_EQ(later.res.kof, fresh.res.kof);
     EXPECT_EQ(later.res.Tt, fresh.res.Tt);
+  }
+}
+
+// No text of a run, no input text it wrote, no message and no refusal
+// shows a figure that is not a number.
+void ExpectOnlyNumbers(const CRunOutcome& o) {
+  for (int id = kFirstResultId; id <= kLastResultId; ++id) {
+    EXPECT_TRUE(ShowsNoNumberFault(o.res.Text(id))) << id << ": " << o.res.Text(id);
+    EXPECT_TRUE(ShowsNoNumberFault(o.res.Tip(id))) << id << ": " << o.res.Tip(id);
+  }
+  for (const CDesignField& f : kDesignFields)
+    if (f.text != nullptr) {
+      EXPECT_TRUE(ShowsNoNumberFault(o.in.*f.text)) << f.key << ": " << o.in.*f.text;
+    }
+  for (const auto& m : o.host.messages) EXPECT_TRUE(ShowsNoNumberFault(m.first)) << m.first;
+  EXPECT_TRUE(ShowsNoNumberFault(o.res.refusal)) << o.res.refusal;
+}
+
+// The refusal of a run whose figures leave the range of numbers.
+std::string OutOfRange(const char* what) {
+  return std::string(
+             "Расчеты прерваны.\nДанные серии магнитопроводов \"QDVN-TH cores\" или введенные "
+             "значения дают величину вне допустимого диапазона: ") +
+         what + ".";
+}
+
+// A series database of tests/fixtures/engine/ read as the window reads one.
+CCoreSeries SeriesFromFile(const char* name) {
+  CCoreSeries s;
+  std::string text;
+  EXPECT_TRUE(ReadTextFile(std::string(KOLVAR_FIXTURE_DIR) + "/engine/" + name, text)) << name;
+  ParseSeriesDatabase(text, s);
+  return s;
+}
+
+// Catalogue figures and inputs whose products leave the range of numbers:
+// each run either stops with a refusal naming the quantity, before it is
+// shown, or ends with figures that are all numbers.
+TEST(RunsTest, FiguresOutOfRangeStopAsARefusal) {
+  const std::string kMuRefusal =
+      "Расчеты прерваны.\nНедопустимое значение поля \"Частота преобразования, кГц\": магнитная "
+      "проницаемость материала на этой частоте должна быть не больше 1000000.";
+  struct {
+    const char* name;
+    const char* file;                // a series database read from the fixtures, or
+    void (*spoil)(CCoreSeries&);     // a change to the fixture series
+    std::vector<std::pair<const char*, const char*>> texts;
+    std::string automatic, optimisation;  // the refusal, or "" for any sound end
+  } const rows[] = {
+      // No material has a permeability near 1e308: µ·µ0·w1²·Ae/le would
+      // overflow. Refused before anything is computed.
+      {"permeability 1e308", nullptr,
+       [](CCoreSeries& s) {
+         for (int r = 1; r <= 3; ++r) s.muTable[static_cast<size_t>(r)].mu = 1e308;
+         s.mu = 1e308;
+       },
+       {}, kMuRefusal, kMuRefusal},
+      // Ae/le = 1e306 mm² / 1e-6 mm: L1 = 1900 · 1.2566e-6 · w1² · 1e312 ≥
+      // 2.4e309 mH for any w1 ≥ 1, above the largest double (1.8e308).
+      {"cross-section over length 1e312", nullptr,
+       [](CCoreSeries& s) {
+         s.cores[0].Ae = 1e306;
+         s.cores[0].le = 1e-6;
+       },
+       {}, OutOfRange("индуктивность первичной обмотки"),
+       OutOfRange("индуктивность первичной обмотки")},
+      // x = U · ki · 1000 / (F · dB · Ae) with F = 1e-300 kHz: some 1e300
+      // turns, far above a million.
+      {"frequency 1e-300 kHz", nullptr, [](CCoreSeries&) {}, {{"F", "1e-300"}},
+       OutOfRange("число витков первичной обмотки больше 1000000"), ""},
+      {"duty cycle 1e-300", nullptr, [](CCoreSeries&) {}, {{"ki", "1e-300"}}, "", ""},
+      {"current density 1e-300", nullptr, [](CCoreSeries&) {}, {{"j", "1e-300"}}, "", ""},
+      // Found by the fuzz target: a loss table that hardly rises with the
+      // flux density gives a vanishing design swing and some 4.7e289
+      // primary turns.
+      {"loss table that does not rise", "series_flat_loss.txt", nullptr, {},
+       OutOfRange("число витков первичной обмотки больше 1000000"), ""},
+  };
+  for (const auto& r : rows) {
+    for (bool automatic : {true, false}) {
+      SCOPED_TRACE(testing::Message() << r.name << (automatic ? " automatic" : " optimisation"));
+      CRunOutcome o;
+      if (r.file != nullptr) {
+        o.series = SeriesFromFile(r.file);
+        ASSERT_GE(o.series.lastCore, 0);
+      } else {
+        o.series = MakeSeries();
+        r.spoil(o.series);
+      }
+      o.wires.FillCopperAreas();
+      for (const auto& [key, text] : r.texts) *FindTextField(o.in, key) = text;
+      CCalcEngine engine(o.host, o.in, o.series, o.wires, o.res);
+      const std::string& refusal = automatic ? r.automatic : r.optimisation;
+      if (automatic) {
+        o.status = engine.RunAutomatic(0);
+        if (!refusal.empty()) {
+          EXPECT_EQ(o.status, CalcInputRefused);
+          EXPECT_EQ(o.res.refusal, refusal);
+        }
+      } else {
+        engine.RunOptimisation(0);
+        if (!refusal.empty()) {
+          ASSERT_EQ(o.host.messages.size(), 1u);
+          EXPECT_EQ(o.host.messages[0].first, refusal);
+          EXPECT_EQ(o.host.draws, 0);
+        }
+      }
+      ExpectOnlyNumbers(o);
+    }
+  }
+}
+
+// The two restarts of the automatic run end within their bounds:
+// - the series found by the fuzz target, a core with a window of 3.4e48 mm
+//   across and a swing limit of 125 T, is too hot with room to spare, and
+//   each added turn makes it hotter (its loss table falls with the flux
+//   density): the retry stops after one turn and reports the flag 8;
+// - a loss table without data above its first flux density, set at 1 µT,
+//   never gets below it: the core-loss restart adds its 1000 turns (the
+//   span of the primary turns' spin) and gives up with 32.
+// Each ends far below a second.
+TEST(RunsTest, WorstCaseRestartsEndWithinTheirBound) {
+  {
+    SCOPED_TRACE("too hot");
+    CRunOutcome o;
+    o.series = SeriesFromFile("series_huge_window.txt");
+    ASSERT_EQ(o.series.lastCore, 0);
+    o.wires.FillCopperAreas();
+    CCalcEngine engine(o.host, o.in, o.series, o.wires, o.res);
+    const auto start = std::chrono::steady_clock::now();
+    o.status = engine.RunAutomatic(0);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(o.status, CalcTooHot);
+    EXPECT_EQ(o.host.primaryWireSets, 10);  // two designs of five passes
+    EXPECT_LT(seconds, 1.0);
+    ExpectOnlyNumbers(o);
+  }
+  {
+    SCOPED_TRACE("core loss");
+    CRunOutcome o;
+    o.series = MakeSeries();
+    o.series.lossTable[0][1] = 1e-6;
+    for (int r = 1; r <= 3; ++r)
+      for (int k = 2; k <= 4; ++k) o.series.lossTable[r][k] = 0;
+    o.wires.FillCopperAreas();
+    CCalcEngine engine(o.host, o.in, o.series, o.wires, o.res);
+    const auto start = std::chrono::steady_clock::now();
+    o.status = engine.RunAutomatic(0);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(o.status, CalcCoreLossUnavailable);
+    EXPECT_GE(o.res.dBwork / 2, 1e-6);  // the bound ended it, not the flux
+    EXPECT_EQ(o.host.primaryWireSets, 0);  // no pass got past the core loss
+    EXPECT_LT(seconds, 1.0);
+    ExpectOnlyNumbers(o);
   }
 }
 
