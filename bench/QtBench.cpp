@@ -317,7 +317,7 @@ int main(int argc, char** argv) {
         "the handler alone, without the list's signal");
     Row("Qt:   of which LoadSeries (100 cores)", Format("%.3f ms", Median(load)), "through the Qt window");
     Row("Qt:   of which AutoSelectCore (100 runs)", Format("%.3f ms", Median(choice)),
-        "through the Qt window, with the flow's own forced repaint of the whole window");
+        "through the Qt window; the whole-window repaint it asks for comes at the next turn of the event loop");
   }
   if (withCalc > 0 && withoutCalc > 0) {
     const double ratio = static_cast<double>(withCalc) / static_cast<double>(withoutCalc);

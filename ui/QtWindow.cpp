@@ -32,6 +32,7 @@
 #include <algorithm>
 #include <clocale>
 #include <cmath>
+#include <utility>
 
 #include "catalogue/TextRules.h"
 
@@ -287,6 +288,10 @@ QSize DialogBaseUnits(const QFont& font) {
 
 // ---- the window ----------------------------------------------------------------
 
+namespace {
+constexpr int kNoPendingRow = -2;
+}  // namespace
+
 struct QtWindow::Control {
   ControlDef def;
   QWidget* widget = nullptr;
@@ -300,11 +305,18 @@ struct QtWindow::Control {
   QGroupBox* box = nullptr;
   QToolButton* up = nullptr;
   QToolButton* down = nullptr;
-  std::string text;  // the text as the program set it (labels, results, buttons, memos)
+  // The text as the program set it (labels, results, buttons, memos), or
+  // as the field shows it (single-line edits).
+  std::string text;
   int group = 0;     // radio buttons: their group, counted from 1
   int lo = 0, hi = 100, pos = 0;  // spins
   bool warning = false;
   int widest = 0;       // drop-down lists: width of the widest entry in the dialog font
+  std::vector<std::string> folded;  // drop-down lists: their entries in lower case (Fold)
+  // Drop-down lists: the entry selected while the window is busy, not yet
+  // shown (kNoPendingRow: none).
+  int pendingRow = kNoPendingRow;
+  bool textPending = false;  // labels and results: `text` not yet shown
   Qt::Alignment align;  // labels and results: their own alignment
 };
 
@@ -334,11 +346,12 @@ QtWindow::~QtWindow() {
 }
 
 QtWindow::Control* QtWindow::Find(int id) {
-  auto it = controls_.find(id);
-  return it == controls_.end() ? nullptr : it->second.get();
+  return const_cast<Control*>(std::as_const(*this).Find(id));
 }
 
 const QtWindow::Control* QtWindow::Find(int id) const {
+  // Control numbers are small: a table by number, the map for the rest.
+  if (id > 0 && id < kFlatIds) return static_cast<size_t>(id) < byId_.size() ? byId_[id] : nullptr;
   auto it = controls_.find(id);
   return it == controls_.end() ? nullptr : it->second.get();
 }
@@ -457,6 +470,11 @@ void QtWindow::BuildControl(const ControlDef& def, int group) {
         }
         connect(e, &QLineEdit::textEdited, this, [this, id] {
           if (!ended_) handler_.OnEditChange(id);
+        });
+        // Every change of the field, the user's or the program's, is kept
+        // in `text`: the runs read and write the fields many times each.
+        connect(e, &QLineEdit::textChanged, this, [this, id, e](const QString& now) {
+          if (Control* self = Find(id); self != nullptr && self->edit == e) self->text = S(now);
         });
         c->edit = e;
         c->widget = e;
@@ -591,6 +609,13 @@ void QtWindow::BuildControl(const ControlDef& def, int group) {
   }
 
   if (id > 0) {
+    if (auto old = controls_.find(id); old != controls_.end())
+      std::erase(radios_, old->second.get());
+    if (c->radio != nullptr) radios_.push_back(c.get());
+    if (id < kFlatIds) {
+      if (byId_.size() <= static_cast<size_t>(id)) byId_.resize(static_cast<size_t>(id) + 1, nullptr);
+      byId_[static_cast<size_t>(id)] = c.get();
+    }
     controls_[id] = std::move(c);
   } else {
     unnamed_.push_back(std::move(c));  // never addressed
@@ -620,10 +645,12 @@ QAction* QtWindow::MenuAction(int command) const {
 std::string QtWindow::GetText(int id) const {
   const Control* c = Find(id);
   if (c == nullptr) return {};
-  if (c->edit != nullptr) return S(c->edit->text());
+  if (c->edit != nullptr) return c->text;  // follows the field (textChanged)
   if (c->memo != nullptr) return c->memo->isReadOnly() ? c->text : S(c->memo->toPlainText());
-  if (c->combo != nullptr)
-    return c->combo->currentIndex() >= 0 ? S(c->combo->itemText(c->combo->currentIndex())) : "";
+  if (c->combo != nullptr) {
+    const int row = ListSelected(id);
+    return row >= 0 ? S(c->combo->itemText(row)) : "";
+  }
   if (c->list != nullptr) {
     const int row = ListSelected(id);
     return row >= 0 ? S(c->list->item(row)->text()) : std::string();
@@ -636,10 +663,11 @@ void QtWindow::SetText(int id, const std::string& text) {
   if (c == nullptr) return;
   const QString q = Q(text);
   if (c->edit != nullptr) {
-    if (c->edit->text() != q) c->edit->setText(q);  // setText raises no textEdited
+    if (c->text != text) c->edit->setText(q);  // setText raises no textEdited
     return;
   }
   if (c->combo != nullptr) {
+    ShowPending(*c);
     const QSignalBlocker block(c->combo);
     if (c->combo->currentText() != q) c->combo->setEditText(q);
     return;
@@ -658,8 +686,14 @@ void QtWindow::SetText(int id, const std::string& text) {
   } else if (c->radio != nullptr) {
     c->radio->setText(q);
   } else if (c->label != nullptr) {
-    c->label->setText(q);
-    if (!c->warning) FitLabel(*c->label);
+    if (waitDepth_ > 0) {
+      // A busy window shows only the last of its texts (ShowPending).
+      c->textPending = true;
+      pending_ = true;
+    } else {
+      c->label->setText(q);
+      if (!c->warning) FitLabel(*c->label);
+    }
   } else if (c->box != nullptr) {
     c->box->setTitle(q);
   }
@@ -681,10 +715,12 @@ void QtWindow::ListClear(int id) {
   Control* c = Find(id);
   if (c == nullptr) return;
   if (c->combo != nullptr) {
+    c->pendingRow = kNoPendingRow;
     const QSignalBlocker block(c->combo);
     c->combo->clear();
     c->combo->setCurrentIndex(-1);
     c->widest = 0;
+    c->folded.clear();
     c->combo->setFont(QFont());
   } else if (c->list != nullptr) {
     const QSignalBlocker block(c->list);
@@ -697,9 +733,11 @@ void QtWindow::ListAppend(int id, const std::string& text) {
   if (c == nullptr) return;
   const QString q = Q(text);
   if (c->combo != nullptr) {
+    ShowPending(*c);
     const QSignalBlocker block(c->combo);
     const int selected = c->combo->currentIndex();
     c->combo->addItem(q);
+    c->folded.push_back(Fold(q));
     // An editable list selects its first entry by itself; the program's
     // selection stays what it was.
     if (c->combo->currentIndex() != selected) c->combo->setCurrentIndex(selected);
@@ -745,6 +783,12 @@ int QtWindow::ListFindPrefix(int id, const std::string& prefix) const {
   const Control* c = Find(id);
   if (c == nullptr) return -1;
   const std::string key = Fold(Q(prefix));
+  if (c->combo != nullptr) {
+    for (size_t i = 0; i < c->folded.size(); ++i) {
+      if (c->folded[i].compare(0, key.size(), key) == 0) return static_cast<int>(i);
+    }
+    return -1;
+  }
   const int n = ListCount(id);
   for (int i = 0; i < n; ++i) {
     if (Fold(Q(ListText(id, i))).compare(0, key.size(), key) == 0) return i;
@@ -758,6 +802,13 @@ void QtWindow::ListSelect(int id, int index) {
   const int n = ListCount(id);
   const int row = (index >= 0 && index < n) ? index : -1;
   if (c->combo != nullptr) {
+    if (waitDepth_ > 0) {
+      // A busy window shows only the last selection (ShowPending).
+      c->pendingRow = row;
+      pending_ = true;
+      return;
+    }
+    c->pendingRow = kNoPendingRow;
     const QSignalBlocker block(c->combo);
     c->combo->setCurrentIndex(row);
     c->combo->lineEdit()->setCursorPosition(0);  // a long entry shows its beginning
@@ -776,7 +827,8 @@ void QtWindow::ListSelect(int id, int index) {
 int QtWindow::ListSelected(int id) const {
   const Control* c = Find(id);
   if (c == nullptr) return -1;
-  if (c->combo != nullptr) return c->combo->currentIndex();
+  if (c->combo != nullptr)
+    return c->pendingRow != kNoPendingRow ? c->pendingRow : c->combo->currentIndex();
   if (c->list != nullptr) {
     const QList<QListWidgetItem*> items = c->list->selectedItems();
     return items.isEmpty() ? -1 : c->list->row(items.front());
@@ -788,9 +840,8 @@ void QtWindow::SetCheck(int id, bool on) {
   Control* c = Find(id);
   if (c == nullptr || c->radio == nullptr) return;
   if (on) {
-    for (auto& [otherId, other] : controls_) {
-      if (other->radio != nullptr && other->group == c->group && other.get() != c)
-        other->radio->setChecked(false);
+    for (Control* other : radios_) {
+      if (other->group == c->group && other != c) other->radio->setChecked(false);
     }
   }
   c->radio->setChecked(on);
@@ -835,6 +886,7 @@ Rect QtWindow::ControlRect(int id) const {
 }
 
 int QtWindow::MessageBox(const std::string& text, const std::string& caption, MsgButtons buttons) {
+  ShowPending();  // the window behind the box shows the state the message is about
   QWidget* owner = isVisible() ? static_cast<QWidget*>(this) : parentWidget();
   QMessageBox box(
       QMessageBox::NoIcon, Q(caption), Q(text),
@@ -871,18 +923,44 @@ void QtWindow::BeginWaitCursor() {
 void QtWindow::EndWaitCursor() {
   if (waitDepth_ == 0) return;
   --waitDepth_;
+  if (waitDepth_ == 0) ShowPending();
   QApplication::restoreOverrideCursor();
 }
 
+void QtWindow::ShowPending(Control& c) {
+  if (c.combo != nullptr && c.pendingRow != kNoPendingRow) {
+    const int row = c.pendingRow;
+    c.pendingRow = kNoPendingRow;
+    const QSignalBlocker block(c.combo);
+    c.combo->setCurrentIndex(row);
+    c.combo->lineEdit()->setCursorPosition(0);  // a long entry shows its beginning
+  }
+  if (c.label != nullptr && c.textPending) {
+    c.textPending = false;
+    c.label->setText(Q(c.text));
+    if (!c.warning) FitLabel(*c.label);
+  }
+}
+
+void QtWindow::ShowPending() {
+  if (!pending_) return;
+  pending_ = false;
+  for (auto& [id, c] : controls_) ShowPending(*c);
+}
+
 void QtWindow::Repaint() {
+  // The whole window, its background included, is painted again at the
+  // next turn of the event loop, after the texts of a busy time are shown;
+  // a second request before then costs nothing.
   ClearWarnings();
+  ShowPending();
   update();
-  repaint();
 }
 
 void QtWindow::ApplyWarning(Control& c, bool on) {
   if (c.label == nullptr || c.warning == on) return;
   c.warning = on;
+  warnings_ += on ? 1 : -1;
   if (on) {
     c.label->setFont(WarningFont(font()));
     QPalette p = c.label->palette();
@@ -894,7 +972,7 @@ void QtWindow::ApplyWarning(Control& c, bool on) {
   } else {
     c.label->setPalette(QPalette());
     c.label->setAlignment(c.align);
-    FitLabel(*c.label);
+    if (!c.textPending) FitLabel(*c.label);  // else when its text is shown
   }
 }
 
@@ -904,6 +982,7 @@ void QtWindow::SetWarning(int id) {
 }
 
 void QtWindow::ClearWarnings() {
+  if (warnings_ == 0) return;
   for (auto& [id, c] : controls_) ApplyWarning(*c, false);
 }
 

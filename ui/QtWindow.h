@@ -137,6 +137,10 @@ class QtWindow : public QDialog, public IWindow {
   void ShowToolTip(const QPoint& clientPos, const QPoint& globalPos);
   QString Wrapped(const std::string& text) const;
   void ApplyWarning(Control& c, bool on);
+  // Shows the texts and selections that were set while the wait cursor was
+  // up: of one control, or of all.
+  void ShowPending(Control& c);
+  void ShowPending();
 
   DialogTemplate tmpl_;
   IDialogHandler& handler_;
@@ -151,6 +155,11 @@ class QtWindow : public QDialog, public IWindow {
   std::map<int, QTimer*> timers_;
   int defaultButton_ = 0;
   int waitDepth_ = 0;
+  int warnings_ = 0;  // results marked in red
+  static constexpr int kFlatIds = 4096;
+  std::vector<Control*> byId_;  // controls_ by number below kFlatIds, for Find
+  std::vector<Control*> radios_;  // the radio buttons with a number, in template order
+  bool pending_ = false;  // a control has a text or selection not yet shown
   bool ended_ = false;
   int endResult_ = 0;
 };

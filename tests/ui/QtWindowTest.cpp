@@ -17,8 +17,10 @@
 #include <QToolTip>
 #include <QtTest>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ui/QtWindow.h"
 
@@ -535,6 +537,79 @@ class QtWindowTest : public QObject {
     w_->BeginWaitCursor();
     w_.reset();
     QCOMPARE(QApplication::overrideCursor(), nullptr);
+  }
+
+  // While the wait cursor is up the program still reads back what it
+  // wrote; the window shows the last texts and selection once the cursor
+  // goes, or as soon as a message box opens over it. A marking removed
+  // meanwhile leaves no red font behind.
+  void busyWindowShowsItsLastState() {
+    for (const char* s : {"К10", "К16", "К20"}) w_->ListAppend(401, s);
+    w_->ListSelect(401, 0);
+    w_->SetText(501, "1.5");
+    w_->SetWarning(501);
+    auto* label = qobject_cast<QLabel*>(w_->Widget(501));
+    auto* combo = qobject_cast<QComboBox*>(w_->Widget(401));
+
+    w_->BeginWaitCursor();
+    w_->ClearWarnings();
+    for (int core = 0; core < 3; ++core) {
+      w_->SetText(501, core == 2 ? "0.412" : "9");
+      w_->ListSelect(401, core);
+      QCOMPARE(w_->GetText(501), std::string(core == 2 ? "0.412" : "9"));
+      QCOMPARE(w_->ListSelected(401), core);
+      QCOMPARE(w_->GetText(401), w_->ListText(401, core));
+    }
+    w_->ListSelect(401, 1);
+    w_->EndWaitCursor();
+    QCOMPARE(label->text(), QStringLiteral("0.412"));
+    QCOMPARE(label->font(), w_->font());
+    QCOMPARE(label->palette().color(QPalette::WindowText), w_->palette().color(QPalette::WindowText));
+    QCOMPARE(combo->currentIndex(), 1);
+    QCOMPARE(combo->currentText(), QStringLiteral("К16"));
+    QCOMPARE(rec_->Take(), QString());
+
+    // A message while busy: the window behind it is up to date.
+    w_->BeginWaitCursor();
+    w_->SetText(501, "2.25");
+    w_->ListSelect(401, 2);
+    QString shownText;
+    int shownRow = -1;
+    QTimer::singleShot(0, [&] {
+      shownText = label->text();
+      shownRow = combo->currentIndex();
+    });
+    BoxAnswer ok;
+    AnswerNextBox(&ok, QMessageBox::Ok);
+    QCOMPARE(w_->MessageBox("Ни один сердечник не подходит.", "Внимание!", MsgButtons::Ok), IDOK);
+    w_->EndWaitCursor();
+    QCOMPARE(shownText, QStringLiteral("2.25"));
+    QCOMPARE(shownRow, 2);
+  }
+
+  // A repaint of the window is done at the next turn of the event loop,
+  // and it reaches the window's background and every control on it.
+  void repaintReachesTheWholeWindow() {
+    struct PaintCounter : QObject {
+      std::map<QObject*, int> paints;
+      bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::Paint) ++paints[o];
+        return false;
+      }
+    } counter;
+    QCoreApplication::processEvents();
+    const std::vector<QObject*> watched = {w_.get(), w_->Client(), w_->Widget(501), w_->Widget(401),
+                                           w_->Widget(101)};
+    for (QObject* o : watched) o->installEventFilter(&counter);
+    w_->Repaint();
+    w_->Repaint();
+    for (QObject* o : watched) {
+      QTRY_VERIFY2(counter.paints[o] > 0, qPrintable(o->objectName()));
+    }
+    QCoreApplication::processEvents();
+    QCOMPARE(counter.paints[w_.get()], 1);  // two requests, one repaint
+    QCOMPARE(counter.paints[w_->Client()], 1);
+    for (QObject* o : watched) o->removeEventFilter(&counter);
   }
 
   void applicationIconHasThreeSizes() {
