@@ -36,15 +36,16 @@ void ScanCores(std::string_view text, CCoreSeries& series, CSeriesLoadResult& re
     size_t close = text.find(']', start);
     CCoreRecord core;
     if (close != std::string_view::npos) core.name = std::string(text.substr(start, close - start));
-    const std::string& s = core.name;
-    core.OD0 = GetSectionValue(text, s, "OD0");
-    core.ID0 = GetSectionValue(text, s, "ID0");
-    core.H0 = GetSectionValue(text, s, "H0");
-    core.OD = CAtof(GetSectionValue(text, s, "OD"));
-    core.ID = CAtof(GetSectionValue(text, s, "ID"));
-    core.OH = CAtof(GetSectionValue(text, s, "OH"));
-    core.le = CAtof(GetSectionValue(text, s, "le"));
-    core.Ae = CAtof(GetSectionValue(text, s, "Ae"));
+    // The core's section begins at the first occurrence of its name.
+    const size_t s = text.find(core.name);
+    core.OD0 = GetValueInSection(text, s, "OD0");
+    core.ID0 = GetValueInSection(text, s, "ID0");
+    core.H0 = GetValueInSection(text, s, "H0");
+    core.OD = CAtof(GetValueInSection(text, s, "OD"));
+    core.ID = CAtof(GetValueInSection(text, s, "ID"));
+    core.OH = CAtof(GetValueInSection(text, s, "OH"));
+    core.le = CAtof(GetValueInSection(text, s, "le"));
+    core.Ae = CAtof(GetValueInSection(text, s, "Ae"));
     core.Wa = core.ID * core.ID * kPi * 0.25;
     series.cores[static_cast<size_t>(series.lastCore)] = std::move(core);
     if (close == std::string_view::npos) break;  // a header without "]" ends the scan
@@ -95,18 +96,24 @@ void ReadFluxDensities(std::string_view text, CCoreSeries& series, CSeriesLoadRe
 // section ("F_" and the frequency's text) per row.
 void ReadFrequencies(std::string_view text, CCoreSeries& series, CSeriesLoadResult& result) {
   series.nF = 0;
+  // The keys of the loss cells, "B_" and each flux density's text; the
+  // lookup gives the same text for every row, so it is made once.
+  std::vector<std::string> cellKeys(static_cast<size_t>(series.nB) + 1);
+  for (int k = 1; k <= series.nB; ++k) {
+    cellKeys[static_cast<size_t>(k)] = "B_" + FluxDensityText(text, k);
+  }
   for (int v = 1; v <= kMaxGrid; ++v) {
     std::string f = GetSectionValue(text, "Frequencies", Format("F%i", v));
     if (f.empty()) break;
     double F = CAtof(f);
     series.lossTable[v][0] = F;
     series.muTable[static_cast<size_t>(v)].F = F;
-    std::string section = "F_" + f;
+    const size_t section = text.find("F_" + f);
     for (int k = 1; k <= series.nB; ++k) {
-      std::string key = "B_" + FluxDensityText(text, k);
-      series.lossTable[v][k] = CAtof(GetSectionValue(text, section, key));
+      series.lossTable[v][k] =
+          CAtof(GetValueInSection(text, section, cellKeys[static_cast<size_t>(k)]));
     }
-    series.muTable[static_cast<size_t>(v)].mu = CAtof(GetSectionValue(text, section, "mu"));
+    series.muTable[static_cast<size_t>(v)].mu = CAtof(GetValueInSection(text, section, "mu"));
     series.nF = v;
   }
   if (series.nF == kMaxGrid &&

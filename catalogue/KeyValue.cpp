@@ -24,7 +24,10 @@ std::string Finish(std::string_view raw) {
 
 std::string GetSectionValue(std::string_view text, std::string_view section,
                             std::string_view key) {
-  size_t s = text.find(section);
+  return GetValueInSection(text, text.find(section), key);
+}
+
+std::string GetValueInSection(std::string_view text, size_t s, std::string_view key) {
   if (s == std::string_view::npos) return {};
   size_t k = text.find(key, s);
   if (k == std::string_view::npos) return {};

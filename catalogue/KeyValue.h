@@ -20,6 +20,11 @@ namespace kolvar {
 std::string GetSectionValue(std::string_view text, std::string_view section,
                             std::string_view key);
 
+// GetSectionValue for a section already found at position `sectionPos` of
+// `text` (npos: not found): the same value, without searching the section's
+// name again. For readers that look many keys up in one section.
+std::string GetValueInSection(std::string_view text, size_t sectionPos, std::string_view key);
+
 // Looks `key` up anywhere in `text`; the value ends before the first CR.
 // Returns false iff the key is found but no CR follows its value (the
 // caller abandons its operation and reports the file and the key);

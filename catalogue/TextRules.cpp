@@ -3,6 +3,7 @@
 #include <locale.h>
 
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
@@ -141,15 +142,41 @@ double CommaAtof(std::string& s) {
   return CAtof(s);
 }
 
-std::string Format(const char* fmt, ...) {
+namespace {
+
+// The one conversion of a format that holds exactly one "%.Nf" (N a single
+// digit) or "%i" and otherwise plain text: what most of the program's
+// figures are printed with. Returns false for any other format.
+struct SimpleConversion {
+  size_t at = 0;    // position of the '%'
+  size_t len = 0;   // length of the conversion
+  int precision = -1;  // N of "%.Nf"; -1 for "%i"
+};
+
+bool FindSimpleConversion(const char* fmt, SimpleConversion& c) {
+  bool found = false;
+  for (size_t i = 0; fmt[i] != '\0'; ++i) {
+    if (fmt[i] != '%') continue;
+    if (found) return false;
+    if (fmt[i + 1] == 'i') {
+      c = SimpleConversion{i, 2, -1};
+    } else if (fmt[i + 1] == '.' && fmt[i + 2] >= '0' && fmt[i + 2] <= '9' && fmt[i + 3] == 'f') {
+      c = SimpleConversion{i, 4, fmt[i + 2] - '0'};
+    } else {
+      return false;
+    }
+    found = true;
+    i += c.len - 1;
+  }
+  return found;
+}
+
+std::string FormatGeneral(const char* fmt, va_list ap) {
   locale_t old = uselocale(CLocale());
-  va_list ap;
-  va_start(ap, fmt);
   char buf[256];
   va_list copy;
   va_copy(copy, ap);
   int n = vsnprintf(buf, sizeof buf, fmt, ap);
-  va_end(ap);
   std::string out;
   if (n >= 0 && static_cast<size_t>(n) < sizeof buf) {
     out.assign(buf, static_cast<size_t>(n));
@@ -160,6 +187,41 @@ std::string Format(const char* fmt, ...) {
   }
   va_end(copy);
   uselocale(old);
+  return out;
+}
+
+}  // namespace
+
+std::string Format(const char* fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  std::string out;
+  SimpleConversion c;
+  // std::to_chars prints exactly what printf prints for these conversions
+  // in the C locale (correctly rounded, the same "inf" and "nan"), without
+  // switching the thread's locale: the runs print hundreds of figures.
+  if (FindSimpleConversion(fmt, c)) {
+    char num[400];
+    std::to_chars_result r;
+    if (c.precision < 0) {
+      r = std::to_chars(num, num + sizeof num, va_arg(ap, int));
+    } else {
+      r = std::to_chars(num, num + sizeof num, va_arg(ap, double), std::chars_format::fixed,
+                        c.precision);
+    }
+    if (r.ec == std::errc()) {
+      out.assign(fmt, c.at);
+      out.append(num, r.ptr);
+      out.append(fmt + c.at + c.len);
+      va_end(ap);
+      return out;
+    }
+    // A figure too long for the buffer: printed the general way below.
+    va_end(ap);
+    va_start(ap, fmt);
+  }
+  out = FormatGeneral(fmt, ap);
+  va_end(ap);
   return out;
 }
 

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "catalogue/TextRules.h"
 
@@ -125,6 +126,42 @@ TEST(Format, PrintsWithAPoint) {
   EXPECT_EQ(Format("B%i", 19), "B19");
   std::string longText(1000, 'x');  // longer than the first buffer
   EXPECT_EQ(Format("%s", longText.c_str()), longText);
+}
+
+// The figures' formats ("%.Nf", "%i" with plain text around them) take a
+// fast path of their own; it must print exactly what printf prints in the
+// C locale for any figure: halfway cases, tiny and huge magnitudes, signs,
+// negative zero, inf and nan.
+TEST(Format, FigureFormatsPrintAsPrintfInTheCLocale) {
+  locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+  auto printfC = [c](const char* fmt, auto value) {
+    locale_t old = uselocale(c);
+    char buf[512];
+    snprintf(buf, sizeof buf, fmt, value);
+    uselocale(old);
+    return std::string(buf);
+  };
+  std::vector<double> values = {0.0, -0.0, 0.5, 1.5, 2.5, 0.125, 0.0625, 0.0005, 1e-300,
+                                -0.04, 185.49999999999997, 1234.5678, 1e22, 1.7976931348623157e308,
+                                HUGE_VAL, -HUGE_VAL, NAN};
+  unsigned seed = 12345;  // a fixed sequence of varied figures
+  for (int i = 0; i < 2000; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    double mantissa = (seed >> 8) / 16777216.0 - 0.5;
+    values.push_back(std::ldexp(mantissa, static_cast<int>(seed % 120) - 60));
+  }
+  const char* formats[] = {"%.0f", "%.1f", "%.2f", "%.3f", "%.4f", "%.5f", "%.9f",
+                           "Число слоев %.3f", "%.3f мм", "Плотность тока %.3f"};
+  for (double v : values) {
+    for (const char* f : formats) {
+      ASSERT_EQ(Format(f, v), printfC(f, v)) << f << " of " << printfC("%.17g", v);
+    }
+  }
+  for (int n : {0, -1, 7, 1000, INT_MAX, INT_MIN}) {
+    EXPECT_EQ(Format("%i", n), printfC("%i", n));
+    EXPECT_EQ(Format("B_%i", n), printfC("B_%i", n));
+  }
+  freelocale(c);
 }
 
 // The program runs with the user's locale set (the Qt application object
