@@ -3,6 +3,11 @@
 // and the dispatch of the window's events to their handlers.
 #include "app/KolvarDlg.h"
 
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
 #include "app/HelpDlg.h"
 #include "app/MainLayout.h"
 #include "catalogue/FileIO.h"
@@ -151,11 +156,28 @@ void CKolvarDlg::OnTimer(int timer) {
   SelectLoadedCore();
 }
 
+namespace {
+
+// The bound edits with the text members they show, resolved once from the
+// binding table (the exchange runs several times per calculation).
+const std::vector<std::pair<int, std::string CDesignInputs::*>>& EditFields() {
+  static const auto fields = [] {
+    std::vector<std::pair<int, std::string CDesignInputs::*>> v;
+    for (const auto& b : layout::kEditBindings) {
+      for (const CDesignField& f : kDesignFields) {
+        if (f.text != nullptr && std::string_view(b.key) == f.key) v.emplace_back(b.id, f.text);
+      }
+    }
+    return v;
+  }();
+  return fields;
+}
+
+}  // namespace
+
 void CKolvarDlg::ReadControls() {
   if (w_ == nullptr) return;
-  for (const auto& b : layout::kEditBindings) {
-    if (std::string* field = FindTextField(inputs, b.key)) *field = w_->GetText(b.id);
-  }
+  for (const auto& [id, field] : EditFields()) inputs.*field = w_->GetText(id);
   for (const auto& g : layout::kRadioBindings) {
     int value = -1;  // no button of the group checked
     if (w_->IsChecked(g.button0)) value = 0;
@@ -167,9 +189,7 @@ void CKolvarDlg::ReadControls() {
 
 void CKolvarDlg::WriteControls() {
   if (w_ == nullptr) return;
-  for (const auto& b : layout::kEditBindings) {
-    if (const std::string* field = FindTextField(inputs, b.key)) w_->SetText(b.id, *field);
-  }
+  for (const auto& [id, field] : EditFields()) w_->SetText(id, inputs.*field);
   for (const auto& g : layout::kRadioBindings) {
     const int value = inputs.*g.field;
     if (value == 0) {
