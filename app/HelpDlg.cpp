@@ -6,20 +6,6 @@
 namespace kolvar {
 namespace {
 
-ui::ControlDef Control(int id, ui::ControlKind kind, const char* text, int x, int y, int w, int h,
-                       unsigned style) {
-  ui::ControlDef d;
-  d.id = id;
-  d.kind = kind;
-  d.text = text;
-  d.x = x;
-  d.y = y;
-  d.w = w;
-  d.h = h;
-  d.style = style;
-  return d;
-}
-
 ui::DialogTemplate BuildHelpTemplate() {
   ui::DialogTemplate t;
   t.id = CHelpDlg::kTemplateId;
@@ -27,9 +13,9 @@ ui::DialogTemplate BuildHelpTemplate() {
   t.width = 400;
   t.height = 275;
   t.controls = {
-      Control(CHelpDlg::kTextEdit, ui::ControlKind::Edit, "", 7, 7, 386, 240,
-              ui::kMultiLine | ui::kReadOnly | ui::kVScroll),
-      Control(ui::IDOK, ui::ControlKind::Button, "ОК", 175, 254, 50, 14, ui::kDefault),
+      ui::ControlDef{CHelpDlg::kTextEdit, ui::ControlKind::Edit, "", 7, 7, 386, 240,
+                     ui::kMultiLine | ui::kReadOnly | ui::kVScroll},
+      ui::ControlDef{ui::IDOK, ui::ControlKind::Button, "ОК", 175, 254, 50, 14, ui::kDefault},
   };
   t.tabOrder = {CHelpDlg::kTextEdit, ui::IDOK};
   return t;
@@ -42,14 +28,14 @@ ui::DialogTemplate BuildAboutTemplate() {
   t.width = 270;
   t.height = 126;
   t.controls = {
-      Control(-1, ui::ControlKind::Icon, "", 11, 17, 20, 20, ui::kNone),
-      Control(-2, ui::ControlKind::Label,
-              "KolvarQDV - Расчет импульсного трансформатора прямоходового преобразователя на "
-              "магнитопроводах серий QDV",
-              40, 10, 190, 24, ui::kCenter | ui::kWrap),
-      Control(-3, ui::ControlKind::Label, "Версия 2.0.0.0", 110, 40, 50, 8, ui::kCenter),
-      Control(-4, ui::ControlKind::Label, "22.12.2026", 115, 55, 40, 8, ui::kCenter),
-      Control(ui::IDOK, ui::ControlKind::Button, "OK", 110, 103, 50, 16, ui::kDefault),
+      ui::ControlDef{-1, ui::ControlKind::Icon, "", 11, 17, 20, 20, ui::kNone},
+      ui::ControlDef{-2, ui::ControlKind::Label,
+                     "KolvarQDV - Расчет импульсного трансформатора прямоходового преобразователя на "
+                     "магнитопроводах серий QDV",
+                     40, 10, 190, 24, ui::kCenter | ui::kWrap},
+      ui::ControlDef{-3, ui::ControlKind::Label, "Версия 2.0.0.0", 110, 40, 50, 8, ui::kCenter},
+      ui::ControlDef{-4, ui::ControlKind::Label, "22.12.2026", 115, 55, 40, 8, ui::kCenter},
+      ui::ControlDef{ui::IDOK, ui::ControlKind::Button, "OK", 110, 103, 50, 16, ui::kDefault},
   };
   t.tabOrder = {ui::IDOK};
   return t;

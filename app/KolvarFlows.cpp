@@ -54,31 +54,6 @@ const char* const kMsgNoCoreFits =
 const char* const kMsgLargest = "Уже выбран максимальный типоразмер из имеющихся.";
 const char* const kMsgSmallest = "Уже выбран минимальный типоразмер из имеющихся.";
 
-// The report of one automatic run, for the statuses that carry a message.
-const char* RunReport(int status) {
-  switch (status) {
-    case CalcPrimaryNotWound:
-      return "Не удалось намотать первичную обмотку.";
-    case CalcOutput1NotWound:
-      return "Не удалось намотать первую вторичную обмотку.";
-    case CalcOutput2NotWound:
-      return "Не удалось намотать вторую вторичную обмотку.";
-    case CalcOutput3NotWound:
-      return "Не удалось намотать третью вторичную обмотку.";
-    case CalcDemagNotWound:
-      return "Не удалось намотать обмотку размагничивания.";
-    case CalcSwitchDropTooLarge:
-      return "   Расчеты прерваны.\nПадение на транзисторах слишком велико.\n"
-             "Неправильно выбраны транзисторы.\nВелико сопротивление канала\n"
-             "или напряжение насыщения.";
-    case CalcCoreLossUnavailable:
-      return "Не удалось рассчитать потери в магнитопроводе.\n"
-             "Нет данных по потерям или потери слишком велики";
-    default:
-      return nullptr;
-  }
-}
-
 // True for the statuses of a run that went through every pass (with or
 // without the temperature and fill flags).
 bool Finished(int status) {
@@ -162,7 +137,7 @@ void CKolvarDlg::RunAutoAndReport() {
     ShowMessage(kMsgNoCoreSelected, kCaptionWarning);
   } else if (status == CalcInputRefused) {
     ShowMessage(results.refusal, kCaptionWarning);
-  } else if (const char* text = RunReport(status)) {
+  } else if (const char* text = CalcStatusMessage(status)) {
     ShowMessage(text, kCaptionWarning);
   }
   WriteControls();

@@ -95,16 +95,7 @@ class Builder {
 
  private:
   void Add(int id, ControlKind kind, const char* text, int x, int y, int w, int h, unsigned style) {
-    ControlDef d;
-    d.id = id;
-    d.kind = kind;
-    d.text = text;
-    d.x = x;
-    d.y = y;
-    d.w = w;
-    d.h = h;
-    d.style = style;
-    c_.push_back(std::move(d));
+    c_.push_back(ControlDef{id, kind, text, x, y, w, h, style});
   }
 
   std::vector<ControlDef>& c_;

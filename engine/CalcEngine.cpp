@@ -58,20 +58,6 @@ constexpr double kMaxPrimaryTurns = 1e6;
 constexpr double kLargestFigure = 1e6;
 
 const char* const kCaption = "Внимание!";
-const char* const kSwitchDropMsg =
-    "   Расчеты прерваны.\nПадение на транзисторах слишком велико.\nНеправильно выбраны "
-    "транзисторы.\nВелико сопротивление канала\nили напряжение насыщения.";
-const char* const kCoreLossMsg =
-    "Не удалось рассчитать потери в магнитопроводе.\nНет данных по потерям или потери слишком "
-    "велики";
-const char* const kNotWoundMsg[6] = {
-    "",
-    "Не удалось намотать первичную обмотку.",
-    "Не удалось намотать первую вторичную обмотку.",
-    "Не удалось намотать вторую вторичную обмотку.",
-    "Не удалось намотать третью вторичную обмотку.",
-    "Не удалось намотать обмотку размагничивания.",
-};
 const char* const kPrimarySnapMsg =
     "Указанный диаметр первичной обмотки %.3f заменен на ближайший стандартный диаметр %.3f";
 const char* const kDemagSnapMsg =
@@ -1038,7 +1024,7 @@ void CCalcEngine::RunOptimisation(int selectedCore) {
       in_.Unas = run.Fig("%.3f", v.Unas);
       if (kDropShare * v.Umin < v.Unas) {
         host_.WriteControls();
-        host_.ShowMessage(kSwitchDropMsg, kCaption);
+        host_.ShowMessage(CalcStatusMessage(CalcSwitchDropTooLarge), kCaption);
         return;
       }
     }
@@ -1058,7 +1044,7 @@ void CCalcEngine::RunOptimisation(int selectedCore) {
     if (!run.fault.empty()) return outOfRange();
     if (!haveLoss) {
       host_.WriteControls();
-      host_.ShowMessage(kCoreLossMsg, kCaption);
+      host_.ShowMessage(CalcStatusMessage(CalcCoreLossUnavailable), kCaption);
       return;
     }
     run.DutyAndLoad();
@@ -1079,7 +1065,7 @@ void CCalcEngine::RunOptimisation(int selectedCore) {
       return outOfRange();
     } else if (code > 0) {
       host_.WriteControls();
-      host_.ShowMessage(kNotWoundMsg[code <= 5 ? code : 1], kCaption);
+      host_.ShowMessage(CalcStatusMessage(code <= CalcDemagNotWound ? code : CalcPrimaryNotWound), kCaption);
       return;
     }
   }

@@ -28,6 +28,28 @@ enum CalcStatus : int {
   CalcInputRefused = 64,
 };
 
+// The message that reports a status of the automatic run to the user
+// (caption "Внимание!"): a winding that does not fit (1..5), the switch drop
+// (10), the core loss (32); null for the statuses that carry no message.
+// The optimisation run reports the same failures with the same texts.
+inline const char* CalcStatusMessage(int status) {
+  switch (status) {
+    case CalcPrimaryNotWound: return "Не удалось намотать первичную обмотку.";
+    case CalcOutput1NotWound: return "Не удалось намотать первую вторичную обмотку.";
+    case CalcOutput2NotWound: return "Не удалось намотать вторую вторичную обмотку.";
+    case CalcOutput3NotWound: return "Не удалось намотать третью вторичную обмотку.";
+    case CalcDemagNotWound: return "Не удалось намотать обмотку размагничивания.";
+    case CalcSwitchDropTooLarge:
+      return "   Расчеты прерваны.\nПадение на транзисторах слишком велико.\n"
+             "Неправильно выбраны транзисторы.\nВелико сопротивление канала\n"
+             "или напряжение насыщения.";
+    case CalcCoreLossUnavailable:
+      return "Не удалось рассчитать потери в магнитопроводе.\n"
+             "Нет данных по потерям или потери слишком велики";
+    default: return nullptr;
+  }
+}
+
 // Control ids of the result controls: 1041..1112 (not all are results).
 constexpr int kFirstResultId = 1041;
 constexpr int kLastResultId = 1112;

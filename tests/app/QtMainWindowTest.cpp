@@ -20,22 +20,13 @@
 #include <memory>
 
 #include "app/KolvarDlg.h"
+#include "tests/support/QtTestSupport.h"
 #include "ui/QtWindow.h"
 
 using namespace kolvar;
 using namespace kolvar::ui;
 
 namespace {
-
-QtMessageHandler g_previousHandler = nullptr;
-
-void FilterOffscreenNoise(QtMsgType type, const QMessageLogContext& context, const QString& msg) {
-  if (msg.contains(QLatin1String("does not support raise()")) ||
-      msg.contains(QLatin1String("does not support propagateSizeHints()"))) {
-    return;
-  }
-  if (g_previousHandler != nullptr) g_previousHandler(type, context, msg);
-}
 
 const char* const kCaption =
     "KolvarQDV - Расчет импульсного трансформатора прямоходового преобразователя на "
@@ -58,7 +49,7 @@ class QtMainWindowTest : public QObject {
 
  private slots:
   void initTestCase() {
-    g_previousHandler = qInstallMessageHandler(FilterOffscreenNoise);
+    kolvar::testing::InstallOffscreenNoiseFilter();
     ConfigureApplication(*static_cast<QApplication*>(QCoreApplication::instance()));
     QVERIFY(folder_.isValid());
     const QDir data(QStringLiteral(KOLVAR_DATA_DIR));

@@ -35,22 +35,13 @@
 #include "app/MainLayout.h"
 #include "design/FileDialogs.h"
 #include "ui/Headless.h"
+#include "tests/support/QtTestSupport.h"
 #include "ui/QtWindow.h"
 
 using namespace kolvar;
 using namespace kolvar::ui;
 
 namespace {
-
-QtMessageHandler g_previousHandler = nullptr;
-
-void FilterOffscreenNoise(QtMsgType type, const QMessageLogContext& context, const QString& msg) {
-  if (msg.contains(QLatin1String("does not support raise()")) ||
-      msg.contains(QLatin1String("does not support propagateSizeHints()"))) {
-    return;
-  }
-  if (g_previousHandler != nullptr) g_previousHandler(type, context, msg);
-}
 
 // The name typed into the save dialog: Cyrillic letters, a blank and a digit.
 const char* const kTypedName = "Сеанс проверки 1";
@@ -151,7 +142,7 @@ class QtSessionTest : public QObject {
 
  private slots:
   void initTestCase() {
-    g_previousHandler = qInstallMessageHandler(FilterOffscreenNoise);
+    kolvar::testing::InstallOffscreenNoiseFilter();
     ConfigureApplication(*static_cast<QApplication*>(QCoreApplication::instance()));
     previousDir_ = QDir::currentPath();
     QVERIFY(qtDir_.isValid());

@@ -22,23 +22,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/QtTestSupport.h"
 #include "ui/QtWindow.h"
 
 using namespace kolvar::ui;
 
 namespace {
-
-QtMessageHandler g_previousHandler = nullptr;
-
-// The offscreen platform reports two features it lacks on every window; the
-// rest of Qt's messages pass on.
-void FilterOffscreenNoise(QtMsgType type, const QMessageLogContext& context, const QString& msg) {
-  if (msg.contains(QLatin1String("does not support raise()")) ||
-      msg.contains(QLatin1String("does not support propagateSizeHints()"))) {
-    return;
-  }
-  if (g_previousHandler != nullptr) g_previousHandler(type, context, msg);
-}
 
 // Records every event as a short line ("cmd 1", "edit 102", "spin 301 4 6").
 class Recorder : public IDialogHandler {
@@ -155,7 +144,7 @@ class QtWindowTest : public QObject {
 
  private slots:
   void initTestCase() {
-    g_previousHandler = qInstallMessageHandler(FilterOffscreenNoise);
+    kolvar::testing::InstallOffscreenNoiseFilter();
     ConfigureApplication(*static_cast<QApplication*>(QCoreApplication::instance()));
   }
 

@@ -1,0 +1,30 @@
+// What the QtTest tests share: the offscreen platform reports two features
+// it lacks on every window; those lines are dropped, every other message
+// of Qt's passes on.
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+namespace kolvar::testing {
+
+inline QtMessageHandler& PreviousMessageHandler() {
+  static QtMessageHandler previous = nullptr;
+  return previous;
+}
+
+inline void FilterOffscreenNoise(QtMsgType type, const QMessageLogContext& context,
+                                 const QString& msg) {
+  if (msg.contains(QLatin1String("does not support raise()")) ||
+      msg.contains(QLatin1String("does not support propagateSizeHints()"))) {
+    return;
+  }
+  if (PreviousMessageHandler() != nullptr) PreviousMessageHandler()(type, context, msg);
+}
+
+// Installs the filter (call once, in initTestCase).
+inline void InstallOffscreenNoiseFilter() {
+  PreviousMessageHandler() = qInstallMessageHandler(FilterOffscreenNoise);
+}
+
+}  // namespace kolvar::testing
