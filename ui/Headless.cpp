@@ -245,8 +245,7 @@ std::string HeadlessWindow::ToolText(int tool) const { return tools_.Text(tool);
 Rect HeadlessWindow::ControlRect(int id) const {
   const Control* c = Find(id);
   if (c == nullptr) return {};
-  const ControlDef& d = c->def;
-  return Rect{d.x, d.y, d.x + d.w, d.y + d.h};
+  return RectOf(c->def);
 }
 
 int HeadlessWindow::MessageBox(const std::string& text, const std::string& caption, MsgButtons buttons) {

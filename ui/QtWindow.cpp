@@ -429,7 +429,7 @@ void QtWindow::BuildControl(const ControlDef& def, int group) {
   c->def = def;
   c->text = def.text;
   c->group = group;
-  const QRect rect = ToPixels(Rect{def.x, def.y, def.x + def.w, def.y + def.h});
+  const QRect rect = ToPixels(RectOf(def));
   const QString text = Q(def.text);
   const int id = def.id;
 
@@ -881,8 +881,7 @@ std::string QtWindow::ToolText(int tool) const { return tools_.Text(tool); }
 Rect QtWindow::ControlRect(int id) const {
   const Control* c = Find(id);
   if (c == nullptr) return {};
-  const ControlDef& d = c->def;
-  return Rect{d.x, d.y, d.x + d.w, d.y + d.h};
+  return RectOf(c->def);
 }
 
 int QtWindow::MessageBox(const std::string& text, const std::string& caption, MsgButtons buttons) {

@@ -77,6 +77,9 @@ struct Rect {
   int left = 0, top = 0, right = 0, bottom = 0;
 };
 
+// The rectangle a control's template gives it.
+inline Rect RectOf(const ControlDef& d) { return Rect{d.x, d.y, d.x + d.w, d.y + d.h}; }
+
 enum class MsgButtons { Ok, OkCancel };
 constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;

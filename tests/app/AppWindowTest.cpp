@@ -746,24 +746,28 @@ TEST(HelpWindow, ShowsReadMeUpToItsFirstZeroByteOrReportsItMissing) {
   }
 }
 
+// The four ways the help window and the About box close, with the result
+// each gives.
+struct CloseWay {
+  const char* name;
+  void (*close)(HeadlessWindow&);
+  int result;
+};
+const CloseWay kCloseWays[] = {
+    {"button", [](HeadlessWindow& h) { h.Click(1); }, ui::IDOK},
+    {"Enter", [](HeadlessWindow& h) { h.PressEnter(); }, ui::IDOK},
+    {"Esc", [](HeadlessWindow& h) { h.PressEsc(); }, ui::IDCANCEL},
+    {"close box", [](HeadlessWindow& h) { h.CloseBox(); }, ui::IDCANCEL},
+};
+
 TEST(HelpWindow, ReadsTheFileAgainEachTimeAndClosesByEveryWay) {
   ProgramFolder folder;
   CopyCatalogue(folder);
   HeadlessFactory factory;
   CKolvarDlg dlg(factory, true, false);
   auto w = factory.Open(CKolvarDlg::Template(), dlg);
-  struct Way {
-    const char* name;
-    void (*close)(HeadlessWindow&);
-    int result;
-  } ways[] = {
-      {"button", [](HeadlessWindow& h) { h.Click(1); }, ui::IDOK},
-      {"Enter", [](HeadlessWindow& h) { h.PressEnter(); }, ui::IDOK},
-      {"Esc", [](HeadlessWindow& h) { h.PressEsc(); }, ui::IDCANCEL},
-      {"close box", [](HeadlessWindow& h) { h.CloseBox(); }, ui::IDCANCEL},
-  };
   int n = 0;
-  for (const Way& way : ways) {
+  for (const CloseWay& way : kCloseWays) {
     SCOPED_TRACE(way.name);
     const std::string text = "version " + std::to_string(++n) + "\r\n";
     folder.WriteBytes("ReadMe.txt", text);
@@ -815,17 +819,7 @@ TEST(AboutBox, ShowsTitleVersionAndDateAndClosesByEveryWay) {
   HeadlessFactory factory;
   CKolvarDlg dlg(factory, true, false);
   auto w = factory.Open(CKolvarDlg::Template(), dlg);
-  struct Way {
-    const char* name;
-    void (*close)(HeadlessWindow&);
-    int result;
-  } ways[] = {
-      {"button", [](HeadlessWindow& h) { h.Click(1); }, ui::IDOK},
-      {"Enter", [](HeadlessWindow& h) { h.PressEnter(); }, ui::IDOK},
-      {"Esc", [](HeadlessWindow& h) { h.PressEsc(); }, ui::IDCANCEL},
-      {"close box", [](HeadlessWindow& h) { h.CloseBox(); }, ui::IDCANCEL},
-  };
-  for (const Way& way : ways) {
+  for (const CloseWay& way : kCloseWays) {
     SCOPED_TRACE(way.name);
     int result = 0;
     factory.Script(100, [&](HeadlessWindow& h) {
