@@ -1,6 +1,6 @@
-// CDesignResults: every value of one calculation run, the result texts of
-// the main window's result controls and the texts of its result tooltips;
-// and CalcStatus, the status of the automatic run.
+// CRunValues: every working value of one calculation run; and CalcStatus,
+// the status of a run. (The texts the window makes of them live in
+// app/ResultTexts.h.)
 #pragma once
 
 #include <array>
@@ -50,11 +50,7 @@ inline const char* CalcStatusMessage(int status) {
   }
 }
 
-// Control ids of the result controls: 1041..1112 (not all are results).
-constexpr int kFirstResultId = 1041;
-constexpr int kLastResultId = 1112;
-
-struct CDesignResults {
+struct CRunValues {
   // Operating point and stack.
   double delta = 0, dmax = 0, Aeff = 0;
   int iwMax = 0;
@@ -87,6 +83,14 @@ struct CDesignResults {
   // True once a run has computed delta, the RMS currents and j (the
   // diameter spins need them).
   bool haveRun = false;
+};
+
+// Control ids of the result controls: 1041..1112 (not all are results).
+constexpr int kFirstResultId = 1041;
+constexpr int kLastResultId = 1112;
+
+// The values of the last run with the window's result texts and tooltips.
+struct CDesignResults : CRunValues {
   // The message of the last CalcInputRefused.
   std::string refusal;
 
