@@ -16,14 +16,16 @@
 
 #include "catalogue/CoreSeries.h"
 #include "design/DesignInputs.h"
-#include "engine/CalcEngine.h"
+#include "ResultTexts.h"
+#include "RunPresenter.h"
+#include "engine/Outcome.h"
 #include "engine/Results.h"
 #include "engine/WireTable.h"
 #include "ui/Window.h"
 
 namespace kolvar {
 
-class CKolvarDlg : public ui::IDialogHandler, public IRunHost {
+class CKolvarDlg : public ui::IDialogHandler, public IRunView {
  public:
   // `readStateFile` false leaves the state file unread at start-up and
   // `startTimer` false starts no start-up timer (the command-line tool).
@@ -43,13 +45,22 @@ class CKolvarDlg : public ui::IDialogHandler, public IRunHost {
   void OnSpin(int spin, int code, int pos) override;
   void OnTimer(int timer) override;
 
-  // IRunHost: what the calculation runs need of the window.
-  void ReadControls() override;
+  // The exchange with the window: controls → design inputs (texts and
+  // radio choices); design inputs, result texts and result tooltips →
+  // controls.
+  void ReadControls();
   void WriteControls() override;
+  // IRunView: a modal message box with one OK button, the position of a
+  // spin, the core entry, the red marking.
   void ShowMessage(const std::string& text, const std::string& caption) override;
   void SetSpinPos(int spin, int pos) override;
+  // Selects, without notification, the first entry of the core list 1002
+  // whose text begins with `name` (case-insensitive).
   void SelectCoreEntry(const std::string& name) override;
-  void DrawLimitWarnings() override;
+  void DrawLimitWarnings(const CRunOutcome& o) override;
+  // The red marking of the window fill and of the expected temperature,
+  // where the last automatic run computed them beyond their limits.
+  void DrawLimitWarnings();
 
   // Start-up, exit, help (KolvarDlg.cpp).
   // Loads the database of the named series and refills the core list;
@@ -111,15 +122,14 @@ class CKolvarDlg : public ui::IDialogHandler, public IRunHost {
  private:
   ui::IWindowFactory& factory_;
   ui::IWindow* w_ = nullptr;
-  CCalcEngine engine_;
   bool readStateFile_;
   bool startTimer_;
   std::string seriesListText_;  // "Cores series.txt" as read last
   std::string databaseText_;    // the series database as read last
-  // Whether the last run computed the window fill and the expected
-  // temperature that DrawLimitWarnings compares (KolvarFlows.cpp).
-  bool fillComputed_ = false;
-  bool tempComputed_ = false;
+  // The outcome of the last run (empty when no run computed): its figures
+  // decide the red marking (KolvarFlows.cpp).
+  CRunOutcome lastOutcome_;
+
 };
 
 }  // namespace kolvar

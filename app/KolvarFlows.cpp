@@ -12,6 +12,8 @@
 #include "catalogue/TextRules.h"
 #include "design/DesignFile.h"
 #include "design/FileDialogs.h"
+#include "engine/Physics.h"
+#include "engine/Runs.h"
 
 namespace kolvar {
 
@@ -35,12 +37,6 @@ constexpr int kSpinN23 = 1106;
 // RunAutomatic's answer when no core is selected: nothing was computed.
 constexpr int kNothingRun = -1;
 
-// The margin by which the window fill may exceed ko unmarked.
-constexpr double kFillMargin = 0.0005;
-
-// AC mains: rectified DC volts per volt of mains.
-constexpr double kRectifiedPerMains = 1.348;
-
 const char* const kCaptionWarning = "Внимание!";
 const char* const kCaptionError = "Ошибка!";
 
@@ -54,17 +50,6 @@ const char* const kMsgNoCoreFits =
 const char* const kMsgLargest = "Уже выбран максимальный типоразмер из имеющихся.";
 const char* const kMsgSmallest = "Уже выбран минимальный типоразмер из имеющихся.";
 
-// True for the statuses of a run that went through every pass (with or
-// without the temperature and fill flags).
-bool Finished(int status) {
-  return status == CalcOk || status == CalcTooHot || status == CalcWindowOverfilled ||
-         status == (CalcTooHot | CalcWindowOverfilled);
-}
-
-bool LayoutFailed(int status) {
-  return status >= CalcPrimaryNotWound && status <= CalcDemagNotWound;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -72,29 +57,29 @@ bool LayoutFailed(int status) {
 
 int CKolvarDlg::RunAutomatic() {
   if (w_) w_->ClearWarnings();
-  fillComputed_ = tempComputed_ = false;
+  lastOutcome_ = CRunOutcome{};
   if (selectedCore < 0 || selectedCore > series.lastCore) return kNothingRun;
-  int status = engine_.RunAutomatic(selectedCore);
-  lastStatus = status;
-  // The window fill is computed before the layout of each pass, the
-  // temperature only by a layout that went through.
-  fillComputed_ = Finished(status) || LayoutFailed(status);
-  tempComputed_ = Finished(status);
-  return status;
+  ReadControls();
+  ConvertForAutomatic(inputs);
+  lastOutcome_ = kolvar::RunAutomatic(inputs, series, selectedCore, wires, results);
+  PresentRun(lastOutcome_, series, selectedCore, inputs, results, *this);
+  lastStatus = lastOutcome_.status;
+  return lastStatus;
 }
 
 void CKolvarDlg::RunOptimisation() {
   if (w_) w_->ClearWarnings();
-  fillComputed_ = tempComputed_ = false;
+  lastOutcome_ = CRunOutcome{};
   if (selectedCore < 0 || selectedCore > series.lastCore) {
     ShowMessage(kMsgNoCoreSelected, kCaptionWarning);
     return;
   }
-  // The optimisation run draws the marking itself, and only after its last
-  // pass, when both values are computed.
-  fillComputed_ = tempComputed_ = true;
-  engine_.RunOptimisation(selectedCore);
-  fillComputed_ = tempComputed_ = false;
+  ReadControls();
+  ConvertForOptimisation(inputs);
+  // The optimisation run draws its marking itself; the automatic flows'
+  // marking never shows its figures.
+  const CRunOutcome o = kolvar::RunOptimisation(inputs, series, selectedCore, wires, results);
+  PresentRun(o, series, selectedCore, inputs, results, *this);
 }
 
 // ---------------------------------------------------------------------------
@@ -144,10 +129,14 @@ void CKolvarDlg::RunAutoAndReport() {
   DrawLimitWarnings();
 }
 
-void CKolvarDlg::DrawLimitWarnings() {
+void CKolvarDlg::DrawLimitWarnings() { DrawLimitWarnings(lastOutcome_); }
+
+void CKolvarDlg::DrawLimitWarnings(const CRunOutcome& o) {
   if (!w_) return;
-  if (fillComputed_ && inputs.v.ko + kFillMargin < results.kof) w_->SetWarning(kIdcFill);
-  if (tempComputed_ && inputs.v.tdmax < results.Tt) w_->SetWarning(kIdcTemperature);
+  const CFigures& f = o.figures;
+  if (f.kfill.computed && inputs.v.ko + physics::kFillMargin < f.kfill.value)
+    w_->SetWarning(kIdcFill);
+  if (f.Tt.computed && inputs.v.tdmax < f.Tt.value) w_->SetWarning(kIdcTemperature);
 }
 
 void CKolvarDlg::OnAutoSelect() {
@@ -285,7 +274,7 @@ void CKolvarDlg::OnRadioDc() {
   if (inputs.setevoe != 1) return;
   ReadControls();
   for (std::string* u : {&inputs.Umin, &inputs.Unom, &inputs.Umax})
-    *u = Format("%.0f", CAtof(*u) * kRectifiedPerMains);
+    *u = Format("%.0f", CAtof(*u) * physics::kRectified);
   WriteControls();
 }
 

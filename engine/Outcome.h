@@ -164,13 +164,14 @@ struct CNotice {
 // the figures when a run stops).
 struct CTipFigures {
   bool skin = false;           // skin depth tip (1049) written
-  double skinDiameter = 0;     // 2 δ, mm
+  CFigure skinDiameter;        // 2 δ, mm
   bool duty = false;           // duty-cycle tip (1051) written
-  double dutyMin = 0, dutyNom = 0, dutyMax = 0;
+  CFigure dutyMin, dutyNom, dutyMax;
   // Amplitude tips (1057, 1092, 1062): `amplitudesCleared` means the
   // nominal one was emptied at a pass start and not written again.
   bool amplitudes = false;
   bool amplitudesCleared = false;
+  bool amplitudesEverCleared = false;  // a pass start emptied them at all
   CFigure amplitude[3][3];     // [output][min, nom, max], V
   bool densities = false;      // current-density tips (1088, 1084..1086) written
   CFigure density[4];          // primary, outputs 1..3, A/mm²
@@ -181,8 +182,11 @@ struct CTipFigures {
   bool millihenry = false;       // in mH, else in µH
 };
 
+enum class ERunKind { Automatic, Optimisation };
+
 // What a run gives back.
 struct CRunOutcome {
+  ERunKind kind = ERunKind::Automatic;
   // CalcStatus of the run (the optimisation run reports its failures with
   // the same codes; CalcOk when it ran through).
   int status = CalcOk;
@@ -194,6 +198,12 @@ struct CRunOutcome {
   // later failures leave that state in the window until the caller
   // writes).
   bool prepared = false;
+  // The run emptied the result fields of its passes at least once: every
+  // field of a pass shows only what `figures` and `windings` flag computed.
+  bool textsReset = false;
+  // How often the automatic run chose the primary's wire: once in every
+  // pass that got past the core loss (0 for the optimisation run).
+  int primaryWires = 0;
 
   CFigures figures;
   std::array<CWindingOutcome, kWindingCount> windings{};

@@ -3,8 +3,6 @@
 // app/ResultTexts.h.)
 #pragma once
 
-#include <array>
-#include <string>
 
 namespace kolvar {
 
@@ -83,30 +81,6 @@ struct CRunValues {
   // True once a run has computed delta, the RMS currents and j (the
   // diameter spins need them).
   bool haveRun = false;
-};
-
-// Control ids of the result controls: 1041..1112 (not all are results).
-constexpr int kFirstResultId = 1041;
-constexpr int kLastResultId = 1112;
-
-// The values of the last run with the window's result texts and tooltips.
-struct CDesignResults : CRunValues {
-  // The message of the last CalcInputRefused.
-  std::string refusal;
-
-  // Text of result control `id` (1041..1112; 1082 is the inductance unit).
-  std::string& Text(int id) { return texts_[static_cast<size_t>(id - kFirstResultId)]; }
-  const std::string& Text(int id) const { return texts_[static_cast<size_t>(id - kFirstResultId)]; }
-  // Text of the result tooltip with that tool number (the result control
-  // it lies over: 1047, 1049..1053, 1055, 1057, 1062, 1084..1086, 1088,
-  // 1092..1094). Tips of tools that the window never registered are kept
-  // but shown nowhere.
-  std::string& Tip(int tool) { return tips_[static_cast<size_t>(tool - kFirstResultId)]; }
-  const std::string& Tip(int tool) const { return tips_[static_cast<size_t>(tool - kFirstResultId)]; }
-
- private:
-  std::array<std::string, kLastResultId - kFirstResultId + 1> texts_{};
-  std::array<std::string, kLastResultId - kFirstResultId + 1> tips_{};
 };
 
 }  // namespace kolvar

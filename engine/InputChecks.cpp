@@ -1,0 +1,238 @@
+// The input checks of both runs: the refusals of inputs on which the
+// physics has no meaning (a zero that would divide, a text that is not a
+// number, a supply not above the switch drop, an unusable loss table...),
+// each naming the field or the series data at fault.
+#include <cmath>
+#include <string>
+
+#include "CoreLoss.h"
+#include "Physics.h"
+#include "RunSteps.h"
+#include "catalogue/TextRules.h"
+
+namespace kolvar::detail {
+
+namespace {
+
+// A real field converted by the runs, with its window label for refusals,
+// and where a text that is not a number is refused: wherever the window
+// shows it to the user, but not in a field that the chosen switch model
+// leaves unused (its edit is disabled) nor in the fields of an absent
+// output.
+enum class EUse {
+  Both,          // both runs
+  Optimisation,  // the user's winding data
+  OnResistance,  // Rds: only with the on-resistance model
+  EnteredDrop,   // Unas: the entered drop, unless the automatic run computes it
+  Output1,       // the diode drop and the wire of a present output
+  Output2,
+  Output3,
+};
+
+struct CRealField {
+  double CDesignValues::*value;
+  const char* label;
+  const char* qualifier;
+  EUse use;
+  bool diameter = false;  // capped at 1.5 mm rather than refused when large
+};
+
+const CRealField kRealFields[] = {
+    {&CDesignValues::F, "Частота преобразования, кГц", "", EUse::Both},
+    {&CDesignValues::ki, "Коэффициент заполнения импульса, не менее", "", EUse::Both},
+    {&CDesignValues::Rds, "Сопротивление канала Rds(on), Ом", "", EUse::OnResistance},
+    {&CDesignValues::Unas, "Напряжение насыщения Uнас., В", "", EUse::EnteredDrop},
+    {&CDesignValues::ko, "Коэффициент заполнения окна", "", EUse::Both},
+    {&CDesignValues::j, "Плотность тока, А/мм2", "", EUse::Both},
+    {&CDesignValues::Umin, "Питание (мин., ном., макс.), В", " (мин.)", EUse::Both},
+    {&CDesignValues::Unom, "Питание (мин., ном., макс.), В", " (ном.)", EUse::Both},
+    {&CDesignValues::Umax, "Питание (мин., ном., макс.), В", " (макс.)", EUse::Both},
+    {&CDesignValues::U2_1, "Номинальное напряжение, В", " (выход 1)", EUse::Both},
+    {&CDesignValues::U2_2, "Номинальное напряжение, В", " (выход 2)", EUse::Both},
+    {&CDesignValues::U2_3, "Номинальное напряжение, В", " (выход 3)", EUse::Both},
+    {&CDesignValues::I2_1, "Номинальный ток, А", " (выход 1)", EUse::Both},
+    {&CDesignValues::I2_2, "Номинальный ток, А", " (выход 2)", EUse::Both},
+    {&CDesignValues::I2_3, "Номинальный ток, А", " (выход 3)", EUse::Both},
+    {&CDesignValues::Ud1, "Падение на диодах, В", " (выход 1)", EUse::Output1},
+    {&CDesignValues::Ud2, "Падение на диодах, В", " (выход 2)", EUse::Output2},
+    {&CDesignValues::Ud3, "Падение на диодах, В", " (выход 3)", EUse::Output3},
+    {&CDesignValues::d31, "Диаметр провода обмотки размагничивания, мм", "", EUse::Both,
+     true},
+    {&CDesignValues::tamax, "Макс. температура окружающей среды", "", EUse::Both},
+    {&CDesignValues::tdmax, "Ожидаемая макс. температура, не более", "", EUse::Both},
+    {&CDesignValues::Racdc0, "Отношение сопротивлений Rac/Rdc, не более", "", EUse::Both},
+    {&CDesignValues::w11, "Число витков в первичной обмотке", "", EUse::Optimisation},
+    {&CDesignValues::d11, "Диаметр провода обмоток, мм", " (первичная обмотка)",
+     EUse::Optimisation, true},
+    {&CDesignValues::d21, "Диаметр провода обмоток, мм", " (выход 1)", EUse::Output1, true},
+    {&CDesignValues::d22, "Диаметр провода обмоток, мм", " (выход 2)", EUse::Output2, true},
+    {&CDesignValues::d23, "Диаметр провода обмоток, мм", " (выход 3)", EUse::Output3, true},
+};
+
+std::string FieldRefusal(const char* label, const char* qualifier, const char* reason) {
+  return Format("Расчеты прерваны.\nНедопустимое значение поля \"%s\"%s: %s.", label, qualifier,
+                reason);
+}
+
+
+bool Positive(double x) { return std::isfinite(x) && x > 0; }
+
+}  // namespace
+
+std::string CRun::SeriesRefusal(const char* reason) const {
+  return Format("Расчеты прерваны.\nДанные серии магнитопроводов \"%s\" непригодны для расчета: %s.",
+                in_.series.c_str(), reason);
+}
+
+std::string CRun::RangeRefusal() const {
+  return Format(
+      "Расчеты прерваны.\nДанные серии магнитопроводов \"%s\" или введенные значения дают "
+      "величину вне допустимого диапазона: %s.",
+      in_.series.c_str(), fault.c_str());
+}
+
+std::string CRun::Refusal(int selectedCore) const {
+  const bool optimisation = out_.kind == ERunKind::Optimisation;
+  if (series_.lastCore < 0) return SeriesRefusal("в серии нет ни одного магнитопровода");
+  if (!series_.lossDataUsable) return SeriesRefusal("таблица потерь не может быть использована");
+  if (!Positive(series_.ro)) return SeriesRefusal("плотность материала должна быть больше нуля");
+  if (!optimisation && !Positive(series_.dB))
+    return SeriesRefusal("допустимый размах индукции должен быть больше нуля");
+  if (selectedCore < 0 || selectedCore > series_.lastCore)
+    return "Расчеты прерваны.\nНе выбран магнитопровод.";
+
+  const CCoreRecord& core = series_.cores[static_cast<size_t>(selectedCore)];
+  struct {
+    double value;
+    const char* what;
+  } const geometry[] = {
+      {core.OD, "наружный диаметр"},
+      {core.ID, "внутренний диаметр"},
+      {core.Ae, "площадь сечения Ae"},
+      {core.le, "длина средней линии le"},
+      {core.Wa, "площадь окна"},
+  };
+  for (const auto& g : geometry)
+    if (!Positive(g.value))
+      return Format(
+          "Расчеты прерваны.\nДанные магнитопровода \"%s\" непригодны для расчета: значение "
+          "\"%s\" должно быть больше нуля.",
+          core.name.c_str(), g.what);
+
+  // The switch model and the stabilisation choose between two formulas each;
+  // the supply is AC only when it says so.
+  struct {
+    int value;
+    const char* group;
+  } const radios[] = {
+      {in_.rds, "Rds(on) / Uнас."},
+      {in_.stab, "Стабилизация выходов"},
+  };
+  for (const auto& r : radios)
+    if (r.value != 0 && r.value != 1)
+      return Format("Расчеты прерваны.\nНе выбрано положение переключателя \"%s\".", r.group);
+
+  // The output wires are the user's only in the optimisation run; an absent
+  // output (voltage 0) is not computed at all.
+  auto used = [&](const CRealField& f) {
+    auto output = [&](int k) {
+      return v_.*kOutputs[k].U2 != 0 && (optimisation || f.value != kOutputs[k].d);
+    };
+    switch (f.use) {
+      case EUse::Both: return true;
+      case EUse::Optimisation: return optimisation;
+      case EUse::OnResistance: return in_.rds == 1;
+      case EUse::EnteredDrop: return optimisation || in_.rds == 0;
+      case EUse::Output1: return output(0);
+      case EUse::Output2: return output(1);
+      case EUse::Output3: return output(2);
+    }
+    return true;
+  };
+  for (const CRealField& f : kRealFields) {
+    if (!used(f)) continue;
+    double x = v_.*f.value;
+    if (!std::isfinite(x))
+      return FieldRefusal(f.label, f.qualifier, "значение должно быть числом");
+    // Beyond any converter the products of the figures overflow; a wire
+    // diameter is capped at the largest standard wire instead.
+    if (std::fabs(x) > kLargestFigure && !f.diameter)
+      return FieldRefusal(f.label, f.qualifier, "значение должно быть по модулю не больше 1000000");
+  }
+
+  const char* const kAboveZero = "значение должно быть больше нуля";
+  if (!(v_.F > 0)) return FieldRefusal("Частота преобразования, кГц", "", kAboveZero);
+  if (!(v_.ki > 0))
+    return FieldRefusal("Коэффициент заполнения импульса, не менее", "", kAboveZero);
+  if (!(v_.j > 0)) return FieldRefusal("Плотность тока, А/мм2", "", kAboveZero);
+  if (v_.stek <= 0) return FieldRefusal("Количество магнитопроводов  в пакете", "", kAboveZero);
+  // A fill limit of 0 is a design in which nothing may fill the window:
+  // every result is overfilled, but computable. A negative one would wrap a
+  // negative copper area round the stack.
+  if (!optimisation && v_.ko < 0)
+    return FieldRefusal("Коэффициент заполнения окна", "", "значение не должно быть меньше нуля");
+  // The copper resistance model 1 + 0.00428·(T − 20) must stay positive.
+  if (!(1 + physics::kCopperTempCoef * (v_.tamax - 20) > 0))
+    return FieldRefusal("Макс. температура окружающей среды", "",
+                        "значение должно быть больше -213");
+  if (!optimisation && !(v_.tdmax > v_.tamax))
+    return FieldRefusal("Ожидаемая макс. температура, не более", "",
+                        "значение должно быть больше значения поля \"Макс. температура "
+                        "окружающей среды\"");
+
+  // The supply as DC at the switch; the automatic run with the on-resistance
+  // model computes its drop later and checks it there.
+  double k = in_.setevoe == 1 ? physics::kRectified : 1.0;
+  double drop = (optimisation || in_.rds == 0) ? v_.Unas : 0.0;
+  std::string supply = SupplyRefusal(v_.Umin * k, v_.Unom * k, v_.Umax * k, drop);
+  if (!supply.empty()) return supply;
+
+  if (optimisation) {
+    if (!(v_.w11 >= 1))
+      return FieldRefusal("Число витков в первичной обмотке", "",
+                          "значение должно быть не меньше 1");
+    if (v_.n11 < 1)
+      return FieldRefusal("Число проводов в обмотках", " (первичная обмотка)",
+                          "значение должно быть не меньше 1");
+  }
+  for (const COutput& o : kOutputs) {
+    if (v_.*o.U2 == 0) continue;
+    if (!(v_.*o.U2 + v_.*o.Ud > 0))
+      return FieldRefusal("Падение на диодах, В", o.label,
+                          "сумма с номинальным напряжением выхода должна быть больше нуля");
+    if (optimisation && v_.*o.n < 1)
+      return FieldRefusal("Число проводов в обмотках", o.label, "значение должно быть не меньше 1");
+  }
+
+  // The permeability at the working frequency sets the inductance and the
+  // magnetising current.
+  double muF = CCoreLossModel(series_).MuAtFrequency(v_.F);
+  if (!Positive(muF))
+    return FieldRefusal("Частота преобразования, кГц", "",
+                        "магнитная проницаемость материала на этой частоте должна быть больше нуля");
+  // No magnetic material comes near a permeability of a million (the best
+  // nickel alloys and nanocrystalline tapes stay below); a larger figure
+  // is a fault of the catalogue and would overflow the inductance.
+  if (muF > kLargestFigure)
+    return FieldRefusal("Частота преобразования, кГц", "",
+                        "магнитная проницаемость материала на этой частоте должна быть не больше "
+                        "1000000");
+  return "";
+}
+
+std::string CRun::SupplyRefusal(double Umin, double Unom, double Umax, double Usw) const {
+  const char* const label = "Питание (мин., ном., макс.), В";
+  struct {
+    double U;
+    const char* qualifier;
+  } const supply[] = {{Umin, " (мин.)"}, {Unom, " (ном.)"}, {Umax, " (макс.)"}};
+  for (const auto& s : supply)
+    if (!(s.U > 0)) return FieldRefusal(label, s.qualifier, "значение должно быть больше нуля");
+  for (const auto& s : supply)
+    if (!(s.U - Usw > 0))
+      return FieldRefusal(label, s.qualifier,
+                          "значение должно быть больше падения на транзисторах");
+  return "";
+}
+
+}  // namespace kolvar::detail
