@@ -42,11 +42,10 @@ std::string FirstDifference(const std::string& want, const std::string& got) {
   }
 }
 
+// A folder beside the goldens with its catalogue and its designs ("shipped"
+// holds a copy of the shipped catalogue as it was when they were recorded).
 struct Catalogue {
   const char* name;
-  // Where the catalogue's files come from: the shipped data folder or the
-  // generated folder beside the goldens; the designs always lie there.
-  bool shipped;
 };
 
 class Golden : public ::testing::TestWithParam<Catalogue> {
@@ -63,10 +62,6 @@ class Golden : public ::testing::TestWithParam<Catalogue> {
       if (e.path().extension() == ".sav") designs_.push_back(e.path().filename().string());
     }
     std::sort(designs_.begin(), designs_.end());
-    if (GetParam().shipped) {
-      for (const char* f : {"Cores series.txt", "QDVN-TH cores.txt", "QDVB-TH cores.txt"})
-        fs::copy_file(fs::path(KOLVAR_DATA_DIR) / f, dir_ / f);
-    }
     fs::current_path(dir_);
   }
   void TearDown() override {
@@ -112,8 +107,8 @@ TEST_P(Golden, EveryCommandPrintsTheRecordedDump) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Catalogues, Golden,
-                         ::testing::Values(Catalogue{"shipped", true}, Catalogue{"edge", false},
-                                           Catalogue{"missing", false}),
+                         ::testing::Values(Catalogue{"shipped"}, Catalogue{"edge"},
+                                           Catalogue{"missing"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

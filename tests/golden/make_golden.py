@@ -248,15 +248,21 @@ def main():
     calc = os.path.abspath(sys.argv[1])
     shipped = os.path.join(HERE, "shipped")
     edge = os.path.join(HERE, "edge")
-    for folder in (shipped, edge):
-        shutil.rmtree(folder, ignore_errors=True)
-    os.makedirs(shipped)
-    # The shipped catalogue is taken from data/ at test time; only the
-    # designs are kept here.
+    shutil.rmtree(edge, ignore_errors=True)
+    # A copy of the two first shipped series, as they were when the goldens
+    # were first recorded, is kept with the designs (taken from data/ only
+    # when missing), so that the goldens stay the program's behaviour on it
+    # when data/ grows.
+    os.makedirs(shipped, exist_ok=True)
+    for f in os.listdir(shipped):
+        if f.endswith(".sav"):
+            os.remove(os.path.join(shipped, f))
     work = tempfile.mkdtemp()
     try:
         for f in ["Cores series.txt", "QDVN-TH cores.txt", "QDVB-TH cores.txt"]:
-            shutil.copy(os.path.join(DATA, f), work)
+            if not os.path.exists(os.path.join(shipped, f)):
+                shutil.copy(os.path.join(DATA, f), shipped)
+            shutil.copy(os.path.join(shipped, f), work)
         names = make_designs(work, ["QDVN-TH cores", "QDVB-TH cores"], 130, 10)
         for n in names:
             shutil.copy(os.path.join(work, n), shipped)
