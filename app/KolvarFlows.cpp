@@ -74,6 +74,7 @@ int CKolvarDlg::RunAutomatic() {
   if (w_) w_->ClearWarnings();
   fillComputed_ = tempComputed_ = false;
   if (selectedCore < 0 || selectedCore > series.lastCore) return kNothingRun;
+  ++runs_;
   int status = engine_.RunAutomatic(selectedCore);
   lastStatus = status;
   // The window fill is computed before the layout of each pass, the
@@ -93,6 +94,7 @@ void CKolvarDlg::RunOptimisation() {
   // The optimisation run draws the marking itself, and only after its last
   // pass, when both values are computed.
   fillComputed_ = tempComputed_ = true;
+  ++runs_;
   engine_.RunOptimisation(selectedCore);
   fillComputed_ = tempComputed_ = false;
 }
