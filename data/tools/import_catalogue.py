@@ -350,6 +350,9 @@ def build_material(m, t, rep):
     for f in freqs:
         r = range_for(ranges, f * 1000.0)
         cells = [sig3(pv(r, f * 1000.0, b / 1000.0, t) / density) for b in bs]
+        if any(float(c) <= float(p) for c, p in zip(cells[1:], cells)):
+            rep.say(name, f"loss at {f} kHz does not rise with flux density; grid frequency left out")
+            continue
         if rows and any(float(c) <= float(p) for c, p in zip(cells, rows[-1][1])):
             rep.say(name, f"loss at {f} kHz not above the loss at {rows[-1][0]} kHz at every flux density "
                           "(the ranges disagree at their border); grid frequency left out")
@@ -478,11 +481,11 @@ def safe_comment(text):
 
 # ---------------------------------------------------------------- database
 
-def database_lines(mat, rings, material_name, maker, temperature):
+def database_lines(mat, rings, material_name, maker, temperature, source, rep):
     lines = [f"ro={mat['ro']}", f"dB={mat['dB']}", f"tmax={mat['tmax']}", ""]
     lines += [safe_comment(c) for c in [
         f"Кольцевые сердечники {maker} из феррита {material_name}.",
-        f"Потери в Вт/кг при {temperature:g} °С по формуле Штейнмеца из открытых данных MAS;",
+        f"Потери в Вт/кг при {temperature:g} °С по формуле Штейнмеца {source};",
         "индукция (амплитуда) в мТл, частота в кГц; проницаемость при той же температуре.",
         "Размеры в мм, эффективные длина и сечение рассчитаны по МЭК 60205.",
     ]] + [""]
@@ -501,7 +504,9 @@ def database_lines(mat, rings, material_name, maker, temperature):
         wa = sizes[1] * sizes[1] * math.pi * 0.25
         cores.append((round(ae, 2) * wa, sizes, refs, le, ae))
     cores.sort(key=lambda c: (c[0], c[1]))
-    cores = cores[:MAX_CORES]
+    if len(cores) > MAX_CORES:
+        rep.say(f"{maker} {material_name}", f"{len(cores)} rings, the {MAX_CORES} smallest kept")
+        cores = cores[:MAX_CORES]
     check_core_names([core_name(c[1], material_name) for c in cores])
     for _, sizes, refs, le, ae in cores:
         od, id_, h = sizes
@@ -544,7 +549,7 @@ def series_name(m):
     return name
 
 
-def make_series(m, rings_of, t, rep):
+def make_series(m, rings_of, t, source, rep):
     """(series name, file bytes, core count) of a material, or None when skipped."""
     mat = build_material(m, t, rep)
     if mat is None:
@@ -554,7 +559,7 @@ def make_series(m, rings_of, t, rep):
         rep.say(material_label(m), f"{len(rings)} rings, material skipped")
         return None
     maker = (m.get("manufacturerInfo") or {}).get("name") or ""
-    lines, count = database_lines(mat, rings, m.get("name", ""), maker, t)
+    lines, count = database_lines(mat, rings, m.get("name", ""), maker, t, source, rep)
     return series_name(m), encode(lines), count
 
 
@@ -569,7 +574,8 @@ def import_mas(source, out, t, rep):
     index = shape_index(shapes)
     written = []
     for m in materials:
-        made = make_series(m, lambda mm_: material_rings(mm_, stock, index, rep), t, rep)
+        made = make_series(m, lambda mm_: material_rings(mm_, stock, index, rep), t,
+                           "из открытых данных MAS", rep)
         if made is None:
             continue
         name, data, count = made
@@ -600,12 +606,62 @@ def import_user(path, out, t, rep):
     u = json.loads(read_bounded(path))
     if "volumetricLosses" not in u and "steinmetz" in u:
         u["volumetricLosses"] = {"default": [{"method": "steinmetz", "ranges": u["steinmetz"]}]}
-    made = make_series(u, lambda m: user_rings(m, rep), t, rep)
+    made = make_series(u, lambda m: user_rings(m, rep), t, "из данных пользователя", rep)
     if made is None:
         return []
     name, data, count = made
     write_file(out, name + ".txt", data)
     return [(name, count)]
+
+
+# The check design of --calc: the program's default design, a 53.5 W forward
+# converter at 100 kHz (25 V 2 A, 15 V 0.1 A, 10 V 0.2 A from 260 to 330 V).
+CHECK_DESIGN = [
+    ("F", "100"), ("ki", "0,5"), ("Rds", "3"), ("Unas", "1"), ("rds", "1"), ("ko", "0,35"),
+    ("j", "7"), ("Umin", "260"), ("Unom", "290"), ("Umax", "330"), ("setevoe", "0"),
+    ("stab", "1"), ("U2_1", "25"), ("U2_2", "15"), ("U2_3", "10"), ("I2_1", "2"),
+    ("I2_2", "0,1"), ("I2_3", "0,2"), ("Ud1", "0,6"), ("Ud2", "0,6"), ("Ud3", "0,6"),
+    ("pri_sec", "0"), ("stek", "1"), ("tamax", "55"), ("tdmax", "120"), ("Racdc0", "1,1"),
+    ("w11", "185"), ("d11", "0,25"), ("d21", "0,5"), ("d22", "0,112"), ("d23", "0,16"),
+    ("d31", "0,1"), ("n11", "1"), ("n21", "1"), ("n22", "1"), ("n23", "1"),
+]
+
+
+def check_with_calc(exe, out, names):
+    """Reads every written series back through the program (kolvarqdv-calc
+    autoselect on the check design, in a folder holding that series and the
+    program's default series, which the program loads when it starts).
+    Prints the program's messages and the status; returns False when the
+    program showed a message for any series."""
+    import subprocess
+    import tempfile
+    ok = True
+    for name in names:
+        with open(os.path.join(out, name + ".txt"), "rb") as f:
+            data = f.read(MAX_DATABASE_BYTES)
+        first_core = data[data.index(b"[QDV") + 1:data.index(b"]", data.index(b"[QDV"))].decode("cp1251")
+        with tempfile.TemporaryDirectory() as tmp:
+            with open(os.path.join(tmp, name + ".txt"), "wb") as f:
+                f.write(data)
+            default = FIXED_SERIES[0] + ".txt"
+            with open(os.path.join(DATA, default), "rb") as src, open(os.path.join(tmp, default), "wb") as f:
+                f.write(src.read(MAX_DATABASE_BYTES))
+            with open(os.path.join(tmp, "Cores series.txt"), "wb") as f:
+                f.write(encode([f"series1={FIXED_SERIES[0]}", f"series2={name}"]))
+            entries = [("series", name), ("core", first_core)] + CHECK_DESIGN
+            with open(os.path.join(tmp, "check.sav"), "wb") as f:
+                f.write(encode(["[INI_DATA]"] + [f"{k}\t= {v}" for k, v in entries]))
+            run = subprocess.run([os.path.abspath(exe), "autoselect", "check.sav", "--format", "tsv"], cwd=tmp,
+                                 capture_output=True, timeout=60)
+        lines = run.stdout.decode("utf-8", errors="replace").splitlines()
+        messages = [l.split("\t", 2)[-1] for l in lines if l.startswith("message\t")]
+        status = next((l.split("\t")[1] for l in lines if l.startswith("status\t")), "?")
+        core = next((l.split("\t")[2] for l in lines if l.startswith("core\t")), "?")
+        print(f"check {name}: status {status} on {core}" + (f", exit code {run.returncode}" if run.returncode else ""))
+        for m in messages:
+            print(f"check {name}: message: {m}")
+        ok = ok and run.returncode == 0 and not messages
+    return ok
 
 
 def main(argv=None):
@@ -614,6 +670,7 @@ def main(argv=None):
     p.add_argument("--out", default=DATA, help="folder the series are written to (default data/)")
     p.add_argument("--temperature", type=float, default=100.0, help="core temperature in degC (default 100)")
     p.add_argument("--user", help="JSON file of one material of your own with its ring sizes")
+    p.add_argument("--calc", help="kolvarqdv-calc of a build: read every written series back through it")
     a = p.parse_args(argv)
     if not -40 <= a.temperature <= 200:
         p.error("--temperature must lie between -40 and 200 degC")
@@ -629,7 +686,11 @@ def main(argv=None):
         print(f"wrote {name}.txt: {count} cores")
     if a.user and written:
         print(f'add "seriesN={written[0][0]}" to "Cores series.txt" to list it')
-    return 0 if written else 1
+    if not written:
+        return 1
+    if a.calc and not check_with_calc(a.calc, a.out, [n for n, _ in written]):
+        return 1
+    return 0
 
 
 if __name__ == "__main__":
