@@ -551,6 +551,7 @@ def series_name(m):
 
 def make_series(m, rings_of, t, source, rep):
     """(series name, file bytes, core count) of a material, or None when skipped."""
+    name = series_name(m)
     mat = build_material(m, t, rep)
     if mat is None:
         return None
@@ -560,7 +561,7 @@ def make_series(m, rings_of, t, source, rep):
         return None
     maker = (m.get("manufacturerInfo") or {}).get("name") or ""
     lines, count = database_lines(mat, rings, m.get("name", ""), maker, t, source, rep)
-    return series_name(m), encode(lines), count
+    return name, encode(lines), count
 
 
 # Series that stay first in "Cores series.txt" (the program's default series).
