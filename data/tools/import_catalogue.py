@@ -150,7 +150,8 @@ def is_number(x):
 def steinmetz_ranges(m):
     for method in (m.get("volumetricLosses") or {}).get("default") or []:
         if isinstance(method, dict) and method.get("method") == "steinmetz":
-            return method.get("ranges") or []
+            ranges = method.get("ranges")
+            return ranges if isinstance(ranges, list) else []
     return []
 
 
@@ -166,6 +167,9 @@ def plausible_ranges(name, m, t, rep):
     kept = []
     for i, r in enumerate(steinmetz_ranges(m), 1):
         where = f"Steinmetz range {i}"
+        if not isinstance(r, dict):
+            rep.say(name, f"{where}: not an object, range not used")
+            continue
         fields = [r.get(k) for k in ("k", "alpha", "beta", "minimumFrequency", "maximumFrequency")]
         if not all(is_number(x) for x in fields) or not all(
                 is_number(r.get(k, 0.0)) for k in ("ct0", "ct1", "ct2")):
@@ -212,7 +216,9 @@ def points_over_temperature(entries, field):
     return sorted(pts.items())
 
 
-def saturation_at(name, m, t, rep):
+def saturation_points(name, m, rep):
+    """The saturation figures over temperature, each capped at the figures of
+    lower temperatures; None when there are none."""
     pts = points_over_temperature(m.get("saturation"), "magneticFluxDensity")
     if not pts:
         rep.say(name, "saturation flux density missing, material skipped")
@@ -226,17 +232,17 @@ def saturation_at(name, m, t, rep):
             b = low
         capped.append((temp, b))
         low = b if low is None else min(low, b)
-    return linear_over(capped, t, extrapolate=True)
+    return capped
 
 
-def remanence_at(name, m, t, bsat_t, rep):
+def remanence_at(name, m, t, saturation, bsat_t, rep):
     """Remanence at t; a figure at or above the saturation of its own
     temperature is replaced by the largest plausible figure of the material."""
     pts = points_over_temperature(m.get("remanence"), "magneticFluxDensity")
     if not pts:
         rep.say(name, "remanence missing, material skipped")
         return None
-    sat = dict(points_over_temperature(m.get("saturation"), "magneticFluxDensity"))
+    sat = dict(saturation)
     good = [(temp, b) for temp, b in pts if 0 <= b < sat.get(temp, bsat_t)]
     if not good:
         rep.say(name, "no remanence below the saturation, material skipped")
@@ -280,8 +286,9 @@ def initial_mu_at(name, m, t, rep):
 def mu_shape(name, m, mu_25, rep):
     """Frequency dependence of the permeability: mu'(f) / mu'(f0) of the complex
     real part (f0 its lowest frequency), or None for a flat permeability."""
-    cplx = (m.get("permeability") or {}).get("complex") or {}
-    real = sorted((e["frequency"], e["value"]) for e in cplx.get("real") or []
+    cplx = (m.get("permeability") or {}).get("complex")
+    real = cplx.get("real") if isinstance(cplx, dict) else None
+    real = sorted((e["frequency"], e["value"]) for e in (real if isinstance(real, list) else [])
                   if isinstance(e, dict) and is_number(e.get("frequency")) and is_number(e.get("value"))
                   and e["value"] > 0)
     if not real:
@@ -319,10 +326,11 @@ def build_material(m, t, rep):
         rep.say(name, "no Steinmetz loss range, material skipped")
         return None
     ranges = plausible_ranges(name, m, t, rep)
-    bsat = saturation_at(name, m, t, rep)
-    if bsat is None:
+    saturation = saturation_points(name, m, rep)
+    if saturation is None:
         return None
-    br = remanence_at(name, m, t, bsat, rep)
+    bsat = linear_over(saturation, t, extrapolate=True)
+    br = remanence_at(name, m, t, saturation, bsat, rep)
     if br is None:
         return None
     mu_t, mu_25 = initial_mu_at(name, m, t, rep)
@@ -385,7 +393,7 @@ def shape_index(shapes):
 def shape_mm(shape):
     d = shape.get("dimensions") or {}
     try:
-        return tuple(round(d[k]["nominal"] * 1000.0, 3) for k in ("A", "B", "C"))
+        return tuple(round(d[k]["nominal"] * 1000.0, 2) for k in ("A", "B", "C"))
     except (KeyError, TypeError):
         return None
 
@@ -590,21 +598,35 @@ def import_mas(source, out, t, rep):
 
 
 def user_rings(u, rep):
+    """The user's rings, sizes in mm rounded to 0.01 mm as the file gives them."""
     rings = {}
     for i, ring in enumerate(u.get("rings") or [], 1):
+        if not isinstance(ring, dict):
+            rep.say(material_label(u), f"ring {i}: not an object, ring left out")
+            continue
         sizes = tuple(ring.get(k) for k in ("outerDiameter", "innerDiameter", "height"))
         if not ring_ok(sizes):
             rep.say(material_label(u), f"ring {i}: sizes {sizes} not usable, ring left out")
             continue
-        ref = ring.get("reference") or ""
-        rings.setdefault(tuple(float(x) for x in sizes), [])
-        if ref:
-            rings[tuple(float(x) for x in sizes)].append(ref)
+        sizes = tuple(round(float(x), 2) for x in sizes)
+        ref = str(ring.get("reference") or "")
+        if any(bad in ref for bad in ("QDV", "[", "]", "=", "\r", "\n")):
+            rep.say(material_label(u), f"ring {i}: reference {ref!r} holds QDV, a bracket, = or a line "
+                                       "break, which the program would read as a core or a key; not written")
+            ref = ""
+        rings.setdefault(sizes, [])
+        if ref and ref not in rings[sizes]:
+            rings[sizes].append(ref)
     return rings
 
 
 def import_user(path, out, t, rep):
-    u = json.loads(read_bounded(path))
+    try:
+        u = json.loads(read_bounded(path))
+    except (ValueError, UnicodeDecodeError) as e:
+        raise SystemExit(f"{path}: not a JSON file in UTF-8: {e}")
+    if not isinstance(u, dict):
+        raise SystemExit(f"{path}: the material must be one JSON object")
     if "volumetricLosses" not in u and "steinmetz" in u:
         u["volumetricLosses"] = {"default": [{"method": "steinmetz", "ranges": u["steinmetz"]}]}
     made = make_series(u, lambda m: user_rings(m, rep), t, "из данных пользователя", rep)
