@@ -402,7 +402,7 @@ def sizes_from_shape_name(shape_name):
     """'T 22.1/13.7/6.35' -> (22.1, 13.7, 6.35) mm, or None."""
     try:
         parts = shape_name.split(" ", 1)[1].split("/")
-        sizes = tuple(float(p) for p in parts)
+        sizes = tuple(round(float(p), 2) for p in parts)
         return sizes if len(sizes) == 3 else None
     except (IndexError, ValueError):
         return None
@@ -480,8 +480,10 @@ def check_core_names(names):
 
 
 def safe_comment(text):
-    """A comment line the lookups cannot mistake for a core, a section or a key."""
-    for bad in ("QDV", "[", "]", "=", "\r", "\n"):
+    """A comment line the lookups cannot mistake for a core, a section or a key:
+    no core start, bracket or "=", and no name of a section that a lookup
+    would start from (the header comments stand before the loss tables)."""
+    for bad in ("QDV", "[", "]", "=", "\r", "\n", "Flux density", "Frequencies", "F_"):
         if bad in text:
             raise SystemExit(f"comment {text!r} contains {bad!r}")
     return "; " + text
