@@ -289,6 +289,63 @@ class ImplausibleFigures(unittest.TestCase):
             self.assertEqual(os.listdir(out), ["material.json"])
 
 
+def stock_item(maker, material, shape, reference):
+    return {"name": f"{shape} - {material}", "manufacturerInfo": {"name": maker, "reference": reference},
+            "functionalDescription": {"type": "toroidal", "material": material, "shape": shape,
+                                      "gapping": [], "numberStacks": 1}}
+
+
+class RingsFromStock(unittest.TestCase):
+    """A small source cut: TDK N87 with six stocked sizes (one stocked twice,
+    one under a shape name that is not among the standard shapes) and TDK
+    N97 with one, which gets the other TDK sizes from 9.5 to 65 mm."""
+
+    N87_STOCK = [("T 6.3/3.8/2.5", "P0037"), ("T 12.5/7.5/5", "L0044"), ("T 12.5/7.5/5", "A0044"),
+                 ("T 16/9.6/6.3", "L0045"), ("T 20/10/7", "L0632"), ("T 102/65.8/15", "L0084"),
+                 ("T 33/21/11", "X0001")]
+
+    def test_stocked_rings_and_fill_up(self):
+        with tempfile.TemporaryDirectory() as src, tempfile.TemporaryDirectory() as out:
+            with open(os.path.join(src, "power_ferrite_materials.ndjson"), "w", encoding="utf-8") as f:
+                for name in ("N87", "N97"):
+                    f.write(json.dumps(mas_material(name)) + "\n")
+            with open(os.path.join(SOURCE, "toroid_shapes.ndjson"), encoding="utf-8") as fi, \
+                    open(os.path.join(src, "toroid_shapes.ndjson"), "w", encoding="utf-8") as fo:
+                fo.write(fi.read())
+            stock = [stock_item("TDK", "N87", shape, ref) for shape, ref in self.N87_STOCK]
+            stock.append(stock_item("TDK", "N97", "T 25.3/14.8/10", "N97-1"))
+            stock.append(stock_item("Ferroxcube", "3C94", "T 40/24/16", "TX40"))  # another maker
+            with open(os.path.join(src, "toroid_stock.ndjson"), "w", encoding="utf-8") as f:
+                f.write("".join(json.dumps(x) + "\n" for x in stock))
+            code, stdout, stderr = run_tool("--source", src, "--out", out)
+            self.assertEqual(code, 0, stdout + stderr)
+
+            n87 = read_db(os.path.join(out, "TDK N87 rings.txt"))
+            self.assertIn("TDK N87: shape T 33/21/11 not among the standard shapes; sizes read from its name",
+                          stdout)
+            names = [l[1:-1] for l in n87.split("\r\n") if l.startswith("[QDV")]
+            # Six sizes, every stocked one whatever its size, in ascending area product.
+            self.assertEqual(names, ["QDV-R6.3x3.8x2.5-N87", "QDV-R12.5x7.5x5-N87", "QDV-R16x9.6x6.3-N87",
+                                     "QDV-R20x10x7-N87", "QDV-R33x21x11-N87", "QDV-R102x65.8x15-N87"])
+            self.assertIn("[QDV-R12.5x7.5x5-N87]\r\nOD=12.5\r\nID=7.5\r\nOH=5\r\nle=30.09\r\nAe=12.23\r\n"
+                          "OD0=12.5\r\nID0=7.5\r\nH0=5\r\n; Заказной номер TDK: L0044, A0044\r\n", n87)
+            self.assertNotIn("N87: stocked ring sizes", stdout)
+
+            n97 = read_db(os.path.join(out, "TDK N97 rings.txt"))
+            self.assertIn("TDK N97: stocked ring sizes: 1; 4 standard ring sizes of TDK (9.5 to 65 mm) added",
+                          stdout)
+            names = [l[1:-1] for l in n97.split("\r\n") if l.startswith("[QDV")]
+            self.assertEqual(names, ["QDV-R12.5x7.5x5-N97", "QDV-R16x9.6x6.3-N97", "QDV-R20x10x7-N97",
+                                     "QDV-R25.3x14.8x10-N97", "QDV-R33x21x11-N97"])
+            self.assertIn("[QDV-R25.3x14.8x10-N97]", n97)
+            self.assertIn("H0=10\r\n; Заказной номер TDK: N97-1\r\n", n97)
+            self.assertEqual(n97.count("; Типоразмер из ряда колец TDK; заказной номер в этом материале не указан."), 4)
+
+            with open(os.path.join(out, "Cores series.txt"), "rb") as f:
+                self.assertEqual(f.read(), b"series1=QDVN-TH cores\r\nseries2=QDVB-TH cores\r\n"
+                                           b"series3=TDK N87 rings\r\nseries4=TDK N97 rings\r\n")
+
+
 class UsersOwnMaterial(unittest.TestCase):
     def test_example_reads_back_through_the_program(self):
         calc = os.environ.get("KOLVAR_CALC")
