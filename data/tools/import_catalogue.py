@@ -594,6 +594,12 @@ def import_mas(source, out, t, rep):
         written.append((name, count))
     written.sort(key=lambda w: (w[0].lower(), w[0]))
     names = FIXED_SERIES + [n for n, _ in written]
+    # The window selects a series in its list by a case-insensitive prefix
+    # search for the stored name: no name may begin another.
+    for a in names:
+        for b in names:
+            if a != b and b.lower().startswith(a.lower()):
+                raise SystemExit(f"series name {a!r} begins {b!r}; the program could pick the wrong one")
     write_file(out, "Cores series.txt",
                encode([f"series{i}={n}" for i, n in enumerate(names, 1)]))
     return written
