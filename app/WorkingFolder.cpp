@@ -25,15 +25,24 @@ constexpr const char* kSeriesList = "Cores series.txt";
 std::string ReasonText(int err) {
   switch (err) {
     case EACCES:
-    case EPERM: return "нет прав на запись";
-    case ENOSPC: return "нет места на диске";
-    case EDQUOT: return "превышена дисковая квота";
-    case EROFS: return "диск доступен только для чтения";
-    case ENOTDIR: return "часть пути не является папкой";
-    case EEXIST: return "под этим именем находится файл";
-    case ENAMETOOLONG: return "слишком длинное имя";
-    case EIO: return "ошибка ввода-вывода";
-    default: return std::strerror(err);
+    case EPERM:
+      return "нет прав на запись";
+    case ENOSPC:
+      return "нет места на диске";
+    case EDQUOT:
+      return "превышена дисковая квота";
+    case EROFS:
+      return "диск доступен только для чтения";
+    case ENOTDIR:
+      return "часть пути не является папкой";
+    case EEXIST:
+      return "под этим именем находится файл";
+    case ENAMETOOLONG:
+      return "слишком длинное имя";
+    case EIO:
+      return "ошибка ввода-вывода";
+    default:
+      return std::strerror(err);
   }
 }
 
@@ -252,14 +261,15 @@ bool EnterProgramFolder(const EnvLookup& env, const std::string& exePath, std::s
   if (shipped.empty()) return true;
   const std::string folder = WorkingFolderPath(env);
   if (folder.empty()) {
-    error = "Не удается определить рабочую папку программы: не известна домашняя папка "
-            "пользователя (переменная HOME).";
+    error =
+        "Не удается определить рабочую папку программы: не известна домашняя папка "
+        "пользователя (переменная HOME).";
     return false;
   }
   if (!SeedWorkingFolder(shipped, folder, error)) return false;
   if (::chdir(folder.c_str()) != 0) {
-    error = "Не удается перейти в рабочую папку программы " + folder + ": " + ReasonText(errno) +
-            ".";
+    error =
+        "Не удается перейти в рабочую папку программы " + folder + ": " + ReasonText(errno) + ".";
     return false;
   }
   return true;
@@ -280,8 +290,8 @@ bool EnterCalcFolder(const EnvLookup& env, const std::string& exePath, std::stri
     if (!ec) file = abs.string();
   }
   if (::chdir(folder.c_str()) != 0) {
-    error = "Не удается перейти в рабочую папку программы " + folder + ": " + ReasonText(errno) +
-            ".";
+    error =
+        "Не удается перейти в рабочую папку программы " + folder + ": " + ReasonText(errno) + ".";
     return false;
   }
   return true;

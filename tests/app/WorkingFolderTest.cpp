@@ -1,8 +1,6 @@
 // The working folder: where it is, how an installed program fills it from
 // its shipped catalogue without ever replacing a user's file, and where the
 // program and kolvarqdv-calc end up working.
-#include "app/WorkingFolder.h"
-
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -13,6 +11,7 @@
 #include <map>
 #include <string>
 
+#include "app/WorkingFolder.h"
 #include "catalogue/FileIO.h"
 #include "tests/design/TempDir.h"
 
@@ -61,14 +60,18 @@ TEST(WorkingFolder, PathFromTheEnvironment) {
     std::string expected;
   };
   const Case cases[] = {
-      {"own variable first", {{"KOLVARQDV_HOME", "/w/own"}, {"XDG_DATA_HOME", "/x"}, {"HOME", "/h"}},
+      {"own variable first",
+       {{"KOLVARQDV_HOME", "/w/own"}, {"XDG_DATA_HOME", "/x"}, {"HOME", "/h"}},
        "/w/own"},
-      {"empty own variable is unset", {{"KOLVARQDV_HOME", ""}, {"XDG_DATA_HOME", "/x/data"}},
+      {"empty own variable is unset",
+       {{"KOLVARQDV_HOME", ""}, {"XDG_DATA_HOME", "/x/data"}},
        "/x/data/KolvarQDV"},
       {"XDG data home", {{"XDG_DATA_HOME", "/x/data"}, {"HOME", "/h"}}, "/x/data/KolvarQDV"},
-      {"relative XDG data home is ignored", {{"XDG_DATA_HOME", "x/data"}, {"HOME", "/h"}},
+      {"relative XDG data home is ignored",
+       {{"XDG_DATA_HOME", "x/data"}, {"HOME", "/h"}},
        "/h/.local/share/KolvarQDV"},
-      {"empty XDG data home is ignored", {{"XDG_DATA_HOME", ""}, {"HOME", "/h"}},
+      {"empty XDG data home is ignored",
+       {{"XDG_DATA_HOME", ""}, {"HOME", "/h"}},
        "/h/.local/share/KolvarQDV"},
       {"home with a trailing slash", {{"HOME", "/home/u/"}}, "/home/u/.local/share/KolvarQDV"},
       {"home is the root", {{"HOME", "/"}}, "/.local/share/KolvarQDV"},
