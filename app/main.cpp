@@ -13,12 +13,12 @@ int main(int argc, char** argv) {
   QApplication qapp(argc, argv);
   kolvar::ui::ConfigureApplication(qapp);
   QGuiApplication::setDesktopFileName(QStringLiteral(KOLVAR_APP_ID));
+  kolvar::ui::ArmStartCheck(qapp, 1041, {1041, 1071, 1047, 1097});
   std::string folderError;
   if (!kolvar::EnterProgramFolder(kolvar::ProcessEnv(), kolvar::CurrentExecutable(), folderError)) {
     QMessageBox::warning(nullptr, QStringLiteral("Внимание!"), QString::fromStdString(folderError));
     return 1;
   }
-  kolvar::ui::ArmStartCheck(qapp, 1041, {1041, 1071, 1047, 1097});
   kolvar::ui::QtFactory factory;
   kolvar::CKolvarApp app(factory);
   app.InitInstance();

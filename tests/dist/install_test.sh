@@ -4,7 +4,8 @@
 # metadata (validated offline), the manual pages, and two starts of the
 # installed program under the offscreen platform with an empty home folder:
 # the first seeds the working folder and shows results, the second leaves a
-# changed file alone and brings back a removed one. The installed
+# changed file alone and brings back a removed one; a working folder that
+# cannot be made is explained to the user. The installed
 # kolvarqdv-calc, started in an empty folder, finds the catalogue too.
 #
 #   install_test.sh BUILD_DIR SOURCE_DIR APP_ID
@@ -79,8 +80,10 @@ done
 home="$work/home"
 mkdir -p "$home" "$work/runtime"
 chmod 700 "$work/runtime"
-start() {  # the program's printed results, in a clean environment
-  (cd / && env -i "${keep[@]}" PATH=/usr/bin:/bin HOME="$home" LC_ALL="${LC_ALL:-C}" \
+start() {  # the program's printed results, in a clean environment; $1: a KOLVARQDV_HOME
+  local own=()
+  [ $# -gt 0 ] && own=("KOLVARQDV_HOME=$1")
+  (cd / && env -i "${keep[@]}" "${own[@]}" PATH=/usr/bin:/bin HOME="$home" LC_ALL="${LC_ALL:-C}" \
       XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=offscreen KOLVARQDV_TEST_EXIT_AFTER_START=1 \
       timeout 60 "$prefix/bin/kolvarqdv" 2>"$work/stderr")
 }
@@ -107,6 +110,13 @@ results_shown "$out" || fail "second start showed no results: $out"
 cmp -s "$src/data/${series[0]}.txt" "$folder/${series[0]}.txt" || fail "a removed file did not come back"
 leftover=$(find "$folder" -name '.*' | wc -l)
 [ "$leftover" -eq 0 ] || fail "temporary files left in the working folder"
+
+# A working folder that cannot be made: the user is told why, the program ends.
+status=0
+out="$(start /dev/null/KolvarQDV)" || status=$?
+[ "$status" -eq 1 ] || fail "a start without a working folder ended with $status"
+grep -qF $'message\tВнимание!\tНе удается создать рабочую папку программы /dev/null/KolvarQDV: часть пути не является папкой.' <<<"$out" ||
+  fail "a start without a working folder said: $out"
 
 # ---- the installed calculator in an empty folder, for a new user ------------------------
 mkdir "$work/designs" "$work/home2"
