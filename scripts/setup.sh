@@ -8,7 +8,7 @@ PKGS=(cmake ninja-build g++ pkg-config
       libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
       fonts-dejavu-core fonts-dejavu-extra xauth xvfb
       desktop-file-utils appstream librsvg2-bin
-      dpkg-dev file lintian)
+      dpkg-dev file lintian man-db)
 
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
