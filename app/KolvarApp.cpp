@@ -6,6 +6,7 @@ namespace kolvar {
 
 bool CKolvarApp::InitInstance() {
   CKolvarDlg dlg(factory_);
+  for (ICompanionWindow* c : companions_) dlg.AddCompanion(*c);
   dlg.DoModal();
   return false;
 }

@@ -2,13 +2,19 @@
 // ends the program when that window has closed.
 #pragma once
 
+#include <utility>
+#include <vector>
+
+#include "app/Companions.h"
 #include "ui/Window.h"
 
 namespace kolvar {
 
 class CKolvarApp {
  public:
-  explicit CKolvarApp(ui::IWindowFactory& factory) : factory_(factory) {}
+  // `companions` are handed to the main window (see CKolvarDlg::AddCompanion).
+  explicit CKolvarApp(ui::IWindowFactory& factory, std::vector<ICompanionWindow*> companions = {})
+      : factory_(factory), companions_(std::move(companions)) {}
 
   // Runs the main window until it closes; returns false, so that the
   // program ends then.
@@ -16,6 +22,7 @@ class CKolvarApp {
 
  private:
   ui::IWindowFactory& factory_;
+  std::vector<ICompanionWindow*> companions_;
 };
 
 }  // namespace kolvar

@@ -47,10 +47,43 @@ CKolvarDlg::CKolvarDlg(ui::IWindowFactory& factory, bool readStateFile, bool sta
 
 const ui::DialogTemplate& CKolvarDlg::Template() { return layout::MainTemplate(); }
 
+ui::DialogTemplate CKolvarDlg::WindowTemplate() const {
+  ui::DialogTemplate t = Template();
+  // The companions' commands follow the two fixed ones after a separator.
+  for (const ICompanionWindow* c : companions_) {
+    t.menu.push_back({0, ""});
+    for (const ui::MenuCommandDef& m : c->MenuCommands()) t.menu.push_back(m);
+  }
+  return t;
+}
+
 int CKolvarDlg::DoModal() {
-  int result = factory_.RunModal(Template(), *this);
+  int result = factory_.RunModal(WindowTemplate(), *this);
   w_ = nullptr;
   return result;
+}
+
+CDesignSnapshot CKolvarDlg::Snapshot() const {
+  return CDesignSnapshot{inputs, series, selectedCore, results, lastStatus, lastRun_};
+}
+
+void CKolvarDlg::NotifyCompanions() {
+  if (runs_ == runsShown_) return;
+  runsShown_ = runs_;
+  const CDesignSnapshot design = Snapshot();
+  for (ICompanionWindow* c : companions_) c->DesignChanged(design);
+}
+
+bool CKolvarDlg::CompanionCommand(int id) {
+  for (ICompanionWindow* c : companions_) {
+    for (const ui::MenuCommandDef& m : c->MenuCommands()) {
+      if (m.command == id) {
+        c->OnMenuCommand(id, Snapshot());
+        return true;
+      }
+    }
+  }
+  return false;
 }
 
 void CKolvarDlg::OnInitDialog(ui::IWindow& w) {
@@ -124,8 +157,9 @@ void CKolvarDlg::OnCommand(int id) {
     case layout::kRadioAc: OnRadioAc(); break;
     case ui::kCmdHelp: OnHelp(); break;
     case ui::kCmdAbout: OnAbout(); break;
-    default: break;
+    default: CompanionCommand(id); break;
   }
+  NotifyCompanions();
 }
 
 void CKolvarDlg::OnEditChange(int id) {
@@ -136,6 +170,7 @@ void CKolvarDlg::OnEditChange(int id) {
     case layout::kEditTdmax: OnChangeTdmax(); break;
     default: break;
   }
+  NotifyCompanions();
 }
 
 void CKolvarDlg::OnListPick(int id) {
@@ -145,14 +180,19 @@ void CKolvarDlg::OnListPick(int id) {
     case layout::kListCore: OnSelchangeCore(); break;
     default: break;
   }
+  NotifyCompanions();
 }
 
-void CKolvarDlg::OnSpin(int spin, int code, int pos) { OnVScroll(spin, code, pos); }
+void CKolvarDlg::OnSpin(int spin, int code, int pos) {
+  OnVScroll(spin, code, pos);
+  NotifyCompanions();
+}
 
 void CKolvarDlg::OnTimer(int timer) {
   if (timer != layout::kStartupTimer || w_ == nullptr) return;
   w_->KillTimer(layout::kStartupTimer);  // fires once
   SelectLoadedCore();
+  NotifyCompanions();
 }
 
 namespace {

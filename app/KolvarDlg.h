@@ -13,7 +13,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include "app/Companions.h"
 #include "catalogue/CoreSeries.h"
 #include "design/DesignInputs.h"
 #include "ResultTexts.h"
@@ -34,8 +36,16 @@ class CKolvarDlg : public ui::IDialogHandler, public IRunView {
   // The main window's template (dialog 102).
   static const ui::DialogTemplate& Template();
 
+  // The template with the menu commands of the companion windows added.
+  ui::DialogTemplate WindowTemplate() const;
+
   // Runs the main window modally; returns its result (IDCANCEL on exit).
   int DoModal();
+
+  // Adds a window beside the main window: its menu commands follow the two
+  // fixed ones, and it is told the design after every action that ran a
+  // calculation. REQUIRES: before DoModal; `c` outlives the main window.
+  void AddCompanion(ICompanionWindow& c) { companions_.push_back(&c); }
 
   // ui::IDialogHandler: dispatch of the window's events.
   void OnInitDialog(ui::IWindow& w) override;
@@ -130,6 +140,18 @@ class CKolvarDlg : public ui::IDialogHandler, public IRunView {
   // decide the red marking (KolvarFlows.cpp).
   CRunOutcome lastOutcome_;
 
+  // The outcome of the last run of either kind, for the companion windows.
+  CRunOutcome lastRun_;
+  std::vector<ICompanionWindow*> companions_;
+  // Runs started, and how many of them the companion windows have been told.
+  int runs_ = 0;
+  int runsShown_ = 0;
+  CDesignSnapshot Snapshot() const;
+  // Tells the companion windows the design when a run happened since the
+  // last time; called once at the end of every event's dispatch.
+  void NotifyCompanions();
+  // Gives a menu command to the companion window that added it.
+  bool CompanionCommand(int id);
 };
 
 }  // namespace kolvar

@@ -59,10 +59,12 @@ int CKolvarDlg::RunAutomatic() {
   if (w_) w_->ClearWarnings();
   lastOutcome_ = CRunOutcome{};
   if (selectedCore < 0 || selectedCore > series.lastCore) return kNothingRun;
+  ++runs_;
   ReadControls();
   ConvertForAutomatic(inputs);
   lastOutcome_ = kolvar::RunAutomatic(inputs, series, selectedCore, wires, results);
   PresentRun(lastOutcome_, series, selectedCore, inputs, results, *this);
+  lastRun_ = lastOutcome_;
   lastStatus = lastOutcome_.status;
   return lastStatus;
 }
@@ -74,12 +76,13 @@ void CKolvarDlg::RunOptimisation() {
     ShowMessage(kMsgNoCoreSelected, kCaptionWarning);
     return;
   }
+  ++runs_;
   ReadControls();
   ConvertForOptimisation(inputs);
   // The optimisation run draws its marking itself; the automatic flows'
   // marking never shows its figures.
-  const CRunOutcome o = kolvar::RunOptimisation(inputs, series, selectedCore, wires, results);
-  PresentRun(o, series, selectedCore, inputs, results, *this);
+  lastRun_ = kolvar::RunOptimisation(inputs, series, selectedCore, wires, results);
+  PresentRun(lastRun_, series, selectedCore, inputs, results, *this);
 }
 
 // ---------------------------------------------------------------------------

@@ -111,10 +111,11 @@ class FlowsTest : public ::testing::Test {
     WriteState(state);
     Open();
   }
-  void Open() {
+  void Open(ICompanionWindow* companion = nullptr) {
     win_.reset();
     dlg_ = std::make_unique<CKolvarDlg>(factory_);
-    win_ = factory_.Open(CKolvarDlg::Template(), *dlg_);
+    if (companion != nullptr) dlg_->AddCompanion(*companion);
+    win_ = factory_.Open(dlg_->WindowTemplate(), *dlg_);
     ASSERT_TRUE(win_);
     ASSERT_FALSE(win_->Ended());
   }
@@ -756,6 +757,60 @@ TEST_F(FlowsTest, ArrowAtEndOfRangeRunsNothing) {
   EXPECT_EQ(win_->GetText(kN11), "1");
   EXPECT_EQ(win_->GetText(kStack), "");
   EXPECT_TRUE(MessageTexts().empty());
+}
+
+// ---------------------------------------------------------------------------
+// Windows beside the main window.
+
+// Records what the main window tells it: the stack text and the total loss
+// of each design it is shown, and the commands chosen.
+class RecordingCompanion : public ICompanionWindow {
+ public:
+  std::vector<std::pair<std::string, double>> designs;  // stack text, Ptot
+  std::vector<std::pair<int, int>> commands;             // command, selected core
+
+  std::vector<ui::MenuCommandDef> MenuCommands() const override {
+    return {{kFirstCompanionCommand, "Эскиз"}, {kFirstCompanionCommand + 1, "Графики"}};
+  }
+  void OnMenuCommand(int command, const CDesignSnapshot& d) override {
+    commands.emplace_back(command, d.selectedCore);
+  }
+  void DesignChanged(const CDesignSnapshot& d) override {
+    designs.emplace_back(d.results.Text(1041), d.results.Ptot);
+  }
+};
+
+TEST_F(FlowsTest, CompanionWindowsAddTheirCommandsAndAreToldOncePerActionThatRan) {
+  CopyShippedData();
+  RecordingCompanion companion;
+  Open(&companion);
+  const std::vector<ui::MenuCommandDef>& menu = win_->Template().menu;
+  ASSERT_EQ(menu.size(), 6u);
+  EXPECT_EQ(menu[2].command, ui::kCmdAbout);
+  EXPECT_EQ(menu[3].command, 0);  // separator before the companions' commands
+  EXPECT_EQ(menu[4].text, "Эскиз");
+  EXPECT_EQ(menu[5].command, kFirstCompanionCommand + 1);
+  EXPECT_TRUE(companion.designs.empty());  // start-up computes nothing before the timer
+
+  ASSERT_TRUE(win_->FireTimer(1));
+  ASSERT_EQ(companion.designs.size(), 1u);
+  EXPECT_EQ(companion.designs[0].first, win_->GetText(kStack));
+  EXPECT_EQ(companion.designs[0].second, dlg_->results.Ptot);
+
+  // The automatic choice runs once per core it tries, but is one action.
+  win_->Click(kBtnAuto);
+  EXPECT_EQ(companion.designs.size(), 2u);
+  // An arrow at the end of its range runs nothing and tells nothing.
+  win_->Type(kN11, "1");
+  win_->SpinArrow(kSpinN11, false);
+  EXPECT_EQ(companion.designs.size(), 2u);
+  win_->SpinArrow(kSpinN11, true);
+  EXPECT_EQ(companion.designs.size(), 3u);
+
+  dlg_->OnCommand(kFirstCompanionCommand + 1);
+  ASSERT_EQ(companion.commands.size(), 1u);
+  EXPECT_EQ(companion.commands[0], std::make_pair(kFirstCompanionCommand + 1, dlg_->selectedCore));
+  EXPECT_EQ(companion.designs.size(), 3u);
 }
 
 // ---------------------------------------------------------------------------
