@@ -115,6 +115,12 @@ class CKolvarDlg : public ui::IDialogHandler, public IRunView {
   // Saving and loading (KolvarFlows.cpp).
   void OnSave();
   void OnLoad();
+  // Loads the saved design at `path` without evaluating it, as the Load
+  // command does before it selects the stored core: the record and the
+  // window, the switch fields, the series and winding-order entries, the
+  // series' database. Returns false, changing nothing, when the file
+  // cannot be read.
+  bool LoadDesign(const std::string& path);
 
   // The window's state, open to the tests and the command-line tool.
   CDesignInputs inputs;
@@ -124,6 +130,9 @@ class CKolvarDlg : public ui::IDialogHandler, public IRunView {
   int lastStatus = 0;
   CWireTable wires;
   CDesignResults results;
+
+  // The outcome of the last run of either kind (empty before the first).
+  const CRunOutcome& LastRun() const { return lastRun_; }
 
   // The open window, null before OnInitDialog and after the end.
   ui::IWindow* Window() const { return w_; }

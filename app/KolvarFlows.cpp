@@ -362,14 +362,20 @@ void CKolvarDlg::OnLoad() {
     FocusStart();
     return;
   }
-  if (ReadDesign(inputs, dlg.fileName) == 0) return;
+  if (!LoadDesign(dlg.fileName)) return;
+  SelectLoadedCore();
+  FocusStart();
+}
+
+bool CKolvarDlg::LoadDesign(const std::string& path) {
+  if (!w_) return false;
+  if (ReadDesign(inputs, path) == 0) return false;
   WriteControls();
   EnableSwitchFields();
   w_->ListSelect(kIdcSeries, w_->ListFindPrefix(kIdcSeries, inputs.series));
   w_->ListSelect(kIdcOrder, inputs.pri_sec);
   LoadSeries(inputs.series);
-  SelectLoadedCore();
-  FocusStart();
+  return true;
 }
 
 }  // namespace kolvar

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "catalogue/FileIO.h"
+#include "catalogue/TextRules.h"
 #include "cli/CalcReport.h"
 #include "design/DesignFile.h"
 #include "design/FileDialogs.h"
@@ -246,6 +248,58 @@ TEST_F(CalcFolder, TextAndJsonReports) {
   EXPECT_NE(json.find("\"1071\": \"" + swing + "\""), std::string::npos);
   EXPECT_EQ(json.front(), '{');
   EXPECT_EQ(json.substr(json.size() - 2), "}\n");
+}
+
+// The number that follows `"key": ` in the part of `json` after `from`;
+// nan when the key is not there.
+double JsonFigure(const std::string& json, const std::string& from, const std::string& key) {
+  size_t start = json.find(from);
+  if (start == std::string::npos) return std::nan("");
+  size_t p = json.find("\"" + key + "\": ", start);
+  if (p == std::string::npos || json.compare(p + key.size() + 4, 1, "\"") == 0) return std::nan("");
+  return CAtof(json.substr(p + key.size() + 4, 30));
+}
+
+// The figures object of the JSON report holds the run's figures by their
+// physics names, the numbers behind the window's texts, with their units;
+// a run refused before it computed anything holds none.
+TEST_F(CalcFolder, JsonFiguresAreTheNumbersBehindTheTexts) {
+  Save(CDesignInputs{}, "d.sav");
+  std::string json, tsv, err;
+  ASSERT_EQ(RunExe("evaluate d.sav --format json", json, err), 0);
+  ASSERT_EQ(RunExe("evaluate d.sav --format tsv", tsv, err), 0);
+  auto result = [&](int id) {
+    size_t p = tsv.find(Format("result\t%i\t", id));
+    return tsv.substr(p + 12, tsv.find('\n', p) - p - 12);
+  };
+  const struct {
+    const char* name;
+    int id;
+    const char* format;
+    double scale;
+  } shown[] = {{"dB", 1071, "%.3f", 1},  {"Pfe", 1089, "%.3f", 1}, {"Pcu", 1091, "%.3f", 1},
+               {"Ptot", 1087, "%.3f", 1}, {"dT", 1095, "%.1f", 1}, {"Tt", 1083, "%.1f", 1},
+               {"eta", 1097, "%.2f", 100}, {"kfill", 1059, "%.3f", 1}, {"L11", 1048, "%.3f", 1}};
+  for (const auto& f : shown) {
+    SCOPED_TRACE(f.name);
+    const double x = JsonFigure(json, "\"figures\"", f.name);
+    ASSERT_TRUE(std::isfinite(x));
+    EXPECT_EQ(Format(f.format, x * f.scale), result(f.id));
+  }
+  // The primary's turns and wire, output 1's length and resistance (mΩ shown).
+  EXPECT_EQ(Format("%.0f", JsonFigure(json, "\"11\": {", "w")), result(1047));
+  EXPECT_EQ(Format("%.3f", JsonFigure(json, "\"11\": {", "d")), "0.250");
+  EXPECT_EQ(Format("%.3f", JsonFigure(json, "\"21\": {", "l")), result(1064));
+  EXPECT_EQ(Format("%.3f", 1000 * JsonFigure(json, "\"21\": {", "R")), result(1069));
+  EXPECT_NE(json.find("\"units\": {\"OD\": \"mm\""), std::string::npos);
+  EXPECT_NE(json.find("\"dB\": \"T\""), std::string::npos);
+  EXPECT_NE(json.find("\"R\": \"Ohm\""), std::string::npos);
+
+  CDesignInputs refused;
+  refused.F = "0";
+  Save(refused, "r.sav");
+  ASSERT_EQ(RunExe("evaluate r.sav --format json", json, err), 0);
+  EXPECT_NE(json.find("\"figures\": {\"windings\": {}}"), std::string::npos) << json;
 }
 
 }  // namespace
