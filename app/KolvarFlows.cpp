@@ -11,7 +11,7 @@
 #include "MainLayout.h"
 #include "catalogue/TextRules.h"
 #include "design/DesignFile.h"
-#include "design/FileDialogs.h"
+#include "app/FileDialogs.h"
 #include "engine/Physics.h"
 #include "engine/Runs.h"
 

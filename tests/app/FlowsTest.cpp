@@ -30,7 +30,7 @@
 #include "catalogue/FileIO.h"
 #include "catalogue/TextRules.h"
 #include "design/DesignFile.h"
-#include "design/FileDialogs.h"
+#include "app/FileDialogs.h"
 #include "ui/Headless.h"
 
 namespace kolvar {

@@ -17,7 +17,7 @@
 #include "catalogue/TextRules.h"
 #include "cli/CalcReport.h"
 #include "design/DesignFile.h"
-#include "design/FileDialogs.h"
+#include "app/FileDialogs.h"
 
 namespace fs = std::filesystem;
 using namespace kolvar;

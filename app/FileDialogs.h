@@ -2,12 +2,14 @@
 // dialog (Load) and the save dialog (Save). Each lists the ".sav" files of
 // the current directory, the program's folder, and returns one file name to
 // its caller in `fileName`; neither opens, reads or writes a file itself.
-// The save dialog only asks before a listed file would be replaced.
+// The save dialog only asks before a listed file would be replaced. (The
+// listing itself is design/SavedDesigns.h.)
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "design/SavedDesigns.h"
 #include "ui/Window.h"
 
 namespace kolvar {
@@ -18,13 +20,6 @@ constexpr int kSaveFileDlgId = 142;
 constexpr int kIdcFileList = 1035;      // list box of the saved designs (both dialogs)
 constexpr int kIdcOpenFileName = 1040;  // open dialog: static text showing the name
 constexpr int kIdcSaveFileName = 1004;  // save dialog: edit of the name
-
-// Returns the names (without folder, sorted bytewise) of the saved designs
-// in folder `dir`: the regular files whose name ends in ".sav", letter case
-// ignored, as the pattern "*.sav" matches them, except hidden files (the
-// name begins with '.') and read-only files (no write permission bit at
-// all). Folders are never listed. An unreadable folder gives an empty list.
-std::vector<std::string> ListSavedDesigns(const std::string& dir);
 
 // What both dialogs share: the file name member, exchanged with one control
 // of the dialog, and the list of saved designs.

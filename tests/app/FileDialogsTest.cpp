@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "TempDir.h"
-#include "design/FileDialogs.h"
+#include "tests/design/TempDir.h"
+#include "app/FileDialogs.h"
 #include "ui/Headless.h"
 
 namespace kolvar {
