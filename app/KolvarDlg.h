@@ -145,9 +145,9 @@ class CKolvarDlg : public ui::IDialogHandler, public IRunView {
   bool startTimer_;
   std::string seriesListText_;  // "Cores series.txt" as read last
   std::string databaseText_;    // the series database as read last
-  // The outcome of the last run (empty when no run computed): its figures
-  // decide the red marking (KolvarFlows.cpp).
-  CRunOutcome lastOutcome_;
+  // Whether the figures of the last run decide the flows' red marking: an
+  // automatic run on a selected core (KolvarFlows.cpp).
+  bool marksOfLastRun_ = false;
 
   // The outcome of the last run of either kind, for the companion windows.
   CRunOutcome lastRun_;

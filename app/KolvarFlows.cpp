@@ -57,21 +57,21 @@ const char* const kMsgSmallest = "Уже выбран минимальный т�
 
 int CKolvarDlg::RunAutomatic() {
   if (w_) w_->ClearWarnings();
-  lastOutcome_ = CRunOutcome{};
+  marksOfLastRun_ = false;
   if (selectedCore < 0 || selectedCore > series.lastCore) return kNothingRun;
   ++runs_;
   ReadControls();
   ConvertForAutomatic(inputs);
-  lastOutcome_ = kolvar::RunAutomatic(inputs, series, selectedCore, wires, results);
-  PresentRun(lastOutcome_, series, selectedCore, inputs, results, *this);
-  lastRun_ = lastOutcome_;
-  lastStatus = lastOutcome_.status;
+  lastRun_ = kolvar::RunAutomatic(inputs, series, selectedCore, wires, results);
+  PresentRun(lastRun_, series, selectedCore, inputs, results, *this);
+  marksOfLastRun_ = true;
+  lastStatus = lastRun_.status;
   return lastStatus;
 }
 
 void CKolvarDlg::RunOptimisation() {
   if (w_) w_->ClearWarnings();
-  lastOutcome_ = CRunOutcome{};
+  marksOfLastRun_ = false;
   if (selectedCore < 0 || selectedCore > series.lastCore) {
     ShowMessage(kMsgNoCoreSelected, kCaptionWarning);
     return;
@@ -132,7 +132,9 @@ void CKolvarDlg::RunAutoAndReport() {
   DrawLimitWarnings();
 }
 
-void CKolvarDlg::DrawLimitWarnings() { DrawLimitWarnings(lastOutcome_); }
+void CKolvarDlg::DrawLimitWarnings() {
+  if (marksOfLastRun_) DrawLimitWarnings(lastRun_);
+}
 
 void CKolvarDlg::DrawLimitWarnings(const CRunOutcome& o) {
   if (!w_) return;

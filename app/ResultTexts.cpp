@@ -208,8 +208,8 @@ void ShowPreparedTexts(const CRunOutcome& o, const CCoreSeries& series, int core
 
 void ShowFinalTexts(const CRunOutcome& o, const CCoreSeries& series, int core,
                     const CDesignInputs& in, CDesignResults& res) {
-  if (o.coreSelected) StackTexts(o, series, core, in.v.stek, res);
-  if (o.prepared) res.Text(1052).clear();
+  // The preparation's write showed the stack and emptied 1052 already.
+  if (o.coreSelected && !o.prepared) StackTexts(o, series, core, in.v.stek, res);
   if (o.textsReset) {
     for (const auto& r : kPassTextRanges)
       for (int id = r[0]; id <= r[1]; ++id) res.Text(id).clear();

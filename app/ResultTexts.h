@@ -47,7 +47,8 @@ void ShowPreparedTexts(const CRunOutcome& o, const CCoreSeries& series, int core
 // Every text and tooltip of the run's final state, from the outcome and
 // the corrected design `in` (whose wire and count texts the window shows):
 // a field of a pass that the run did not compute is empty, fields and
-// tooltips the run never reached stay as they were.
+// tooltips the run never reached stay as they were. REQUIRES: the texts of
+// a prepared run's preparation already shown (ShowPreparedTexts).
 void ShowFinalTexts(const CRunOutcome& o, const CCoreSeries& series, int core,
                     const CDesignInputs& in, CDesignResults& res);
 

@@ -17,7 +17,11 @@ void ShowNotices(const CRunOutcome& o, ENoticePoint point, int winding, IRunView
 void ApplyCorrections(const CRunOutcome& o, bool preparation, CDesignInputs& inputs) {
   for (const CCorrection& c : o.corrections) {
     if (c.preparation != preparation) continue;
-    if (std::string* text = FindTextField(inputs, c.key)) *text = c.text;
+    if (c.field != nullptr) {
+      inputs.*c.field = c.text;
+    } else if (std::string* text = FindTextField(inputs, c.key)) {
+      *text = c.text;
+    }
   }
 }
 

@@ -188,6 +188,8 @@ int LayWindings(const CDesignInputs& in, const CWireTable& wires, CRunValues& re
     shown.pitch = t.pitch;
     shown.turnsPerLayer.clear();
     shown.turnLength.clear();
+    shown.turnsPerLayer.reserve(static_cast<size_t>(t.layer));
+    shown.turnLength.reserve(static_cast<size_t>(t.layer));
     for (int k = 1; k <= t.layer; ++k) {
       shown.turnsPerLayer.push_back(k < t.layer ? t.turnsInLayer[k] : t.lastLayerTurns);
       shown.turnLength.push_back(t.turnLength[k]);

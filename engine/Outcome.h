@@ -133,6 +133,8 @@ struct CCorrection {
   const char* key;
   std::string text;
   bool preparation = false;
+  // The field of the design with that key.
+  std::string CDesignInputs::*field = nullptr;
 };
 
 // Where in the run a message appears, that is what the window shows behind

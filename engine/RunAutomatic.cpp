@@ -35,8 +35,8 @@ bool Positive(double x) { return std::isfinite(x) && x > 0; }
 class CAutomaticRun : public CRun {
  public:
   CAutomaticRun(const CDesignInputs& design, const CCoreSeries& series, const CWireTable& wires,
-                const CRunValues& previous)
-      : CRun(ERunKind::Automatic, design, series, wires, previous) {}
+                const CRunValues& previous, CRunOutcome& out)
+      : CRun(ERunKind::Automatic, design, series, wires, previous, out) {}
 
   // The CalcStatus of the run on `selectedCore`.
   int Run(int selectedCore);
@@ -345,10 +345,11 @@ int CAutomaticRun::Run(int selectedCore) {
 
 CRunOutcome RunAutomatic(const CDesignInputs& design, const CCoreSeries& series, int core,
                          const CWireTable& wires, const CRunValues& previous) {
-  CAutomaticRun run(design, series, wires, previous);
-  const int status = run.Run(core);
-  run.out_.status = status;
-  return run.Finish();
+  CRunOutcome out;
+  CAutomaticRun run(design, series, wires, previous, out);
+  out.status = run.Run(core);
+  run.Finish();
+  return out;
 }
 
 }  // namespace kolvar

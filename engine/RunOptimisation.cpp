@@ -22,8 +22,8 @@ const char* const kPrimarySnapMsg =
 class COptimisationRun : public CRun {
  public:
   COptimisationRun(const CDesignInputs& design, const CCoreSeries& series,
-                   const CWireTable& wires, const CRunValues& previous)
-      : CRun(ERunKind::Optimisation, design, series, wires, previous) {}
+                   const CWireTable& wires, const CRunValues& previous, CRunOutcome& out)
+      : CRun(ERunKind::Optimisation, design, series, wires, previous, out) {}
 
   // The CalcStatus of the run on `selectedCore`.
   int Run(int selectedCore);
@@ -192,10 +192,11 @@ int COptimisationRun::Run(int selectedCore) {
 
 CRunOutcome RunOptimisation(const CDesignInputs& design, const CCoreSeries& series, int core,
                             const CWireTable& wires, const CRunValues& previous) {
-  COptimisationRun run(design, series, wires, previous);
-  const int status = run.Run(core);
-  run.out_.status = status;
-  return run.Finish();
+  CRunOutcome out;
+  COptimisationRun run(design, series, wires, previous, out);
+  out.status = run.Run(core);
+  run.Finish();
+  return out;
 }
 
 }  // namespace kolvar

@@ -59,11 +59,12 @@ double RoundUp(double raw) {
 }
 
 CRun::CRun(ERunKind kind, const CDesignInputs& design, const CCoreSeries& series,
-           const CWireTable& wires, const CRunValues& previous)
+           const CWireTable& wires, const CRunValues& previous, CRunOutcome& out)
     : in_(design),
       v_(in_.v),
       series_(series),
       wires_(wires),
+      out_(out),
       res_(out_.run),
       fig_(out_.figures),
       start_(design) {
@@ -76,32 +77,58 @@ CRun::CRun(ERunKind kind, const CDesignInputs& design, const CCoreSeries& series
 
 namespace {
 
-// The corrections that turn the texts of `from` into those of `to`.
-void AddCorrections(const CDesignInputs& from, const CDesignInputs& to, bool preparation,
-                    std::vector<CCorrection>& out) {
-  for (const CDesignField& f : kDesignFields) {
-    if (f.text != nullptr && from.*f.text != to.*f.text)
-      out.push_back({f.key, to.*f.text, preparation});
+// The texts a run may correct (the core, the switch drop, the raised
+// temperature limit, the turns, wires and parallel wires), in the order of
+// the design's fields, with their keys.
+struct CCorrectable {
+  const char* key;
+  std::string CDesignInputs::*text;
+};
+constexpr CCorrectable kCorrectable[] = {
+    {"core", &CDesignInputs::core}, {"Unas", &CDesignInputs::Unas},
+    {"tdmax", &CDesignInputs::tdmax}, {"w11", &CDesignInputs::w11},
+    {"d11", &CDesignInputs::d11},   {"d21", &CDesignInputs::d21},
+    {"d22", &CDesignInputs::d22},   {"d23", &CDesignInputs::d23},
+    {"d31", &CDesignInputs::d31},   {"n11", &CDesignInputs::n11},
+    {"n21", &CDesignInputs::n21},   {"n22", &CDesignInputs::n22},
+    {"n23", &CDesignInputs::n23},
+};
+
+// The corrections that turn the texts `from(i)` into `to(i)`.
+template <typename From, typename To>
+void AddCorrections(From from, To to, bool preparation, std::vector<CCorrection>& out) {
+  for (size_t i = 0; i < std::size(kCorrectable); ++i) {
+    if (from(i) != to(i))
+      out.push_back({kCorrectable[i].key, to(i), preparation, kCorrectable[i].text});
   }
 }
 
 }  // namespace
 
-CRunOutcome CRun::Finish() {
+CRun::CTexts CRun::Texts() const {
+  static_assert(std::size(kCorrectable) == kCorrectable_);
+  CTexts t;
+  for (size_t i = 0; i < t.size(); ++i) t[i] = in_.*kCorrectable[i].text;
+  return t;
+}
+
+void CRun::Finish() {
+  auto given = [&](size_t i) -> const std::string& { return start_.*kCorrectable[i].text; };
+  auto prepared = [&](size_t i) -> const std::string& { return prepared_[i]; };
+  auto now = [&](size_t i) -> const std::string& { return in_.*kCorrectable[i].text; };
   if (out_.prepared) {
-    AddCorrections(start_, prepared_, true, out_.corrections);
-    AddCorrections(prepared_, in_, false, out_.corrections);
+    AddCorrections(given, prepared, true, out_.corrections);
+    AddCorrections(prepared, now, false, out_.corrections);
   } else {
-    AddCorrections(start_, in_, false, out_.corrections);
+    AddCorrections(given, now, false, out_.corrections);
   }
   Winding(kWindingDemag).present = v_.d31 != 0;
   out_.values = v_;
-  return std::move(out_);
 }
 
 void CRun::Prepared() {
   out_.prepared = true;
-  prepared_ = in_;
+  prepared_ = Texts();
 }
 
 void CRun::Notice(const std::string& text, ENoticePoint point, int winding) {

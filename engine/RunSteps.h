@@ -8,6 +8,7 @@
 // after (engine/Runs.cpp: RunAutomatic, RunOptimisation).
 #pragma once
 
+#include <array>
 #include <string>
 
 #include "Outcome.h"
@@ -62,11 +63,13 @@ double RoundUp(double raw);
 
 class CRun {
  public:
+  // A run that fills `out`.
   CRun(ERunKind kind, const CDesignInputs& design, const CCoreSeries& series,
-       const CWireTable& wires, const CRunValues& previous);
+       const CWireTable& wires, const CRunValues& previous, CRunOutcome& out);
 
-  // The outcome: the corrections from the design's texts, the values.
-  CRunOutcome Finish();
+  // Completes the outcome: the corrections from the design's texts, the
+  // values.
+  void Finish();
 
   // Input checks (InputChecks.cpp).
   // The refusal text for inputs the run cannot compute on, or "" when the
@@ -123,7 +126,7 @@ class CRun {
   CDesignValues& v_;
   const CCoreSeries& series_;
   const CWireTable& wires_;
-  CRunOutcome out_;
+  CRunOutcome& out_;
   CRunValues& res_;
   CFigures& fig_;
   // The pulse amplitudes of the outputs at minimum, nominal and maximum
@@ -133,7 +136,12 @@ class CRun {
   std::string fault;
 
  private:
-  CDesignInputs start_, prepared_;
+  // The texts that a run may correct, in the order of the design's fields.
+  static constexpr int kCorrectable_ = 13;
+  using CTexts = std::array<std::string, kCorrectable_>;
+  CTexts Texts() const;
+  const CDesignInputs& start_;  // the design as given
+  CTexts prepared_;
 };
 
 }  // namespace kolvar::detail
