@@ -208,7 +208,7 @@ int LayWindings(const CDesignInputs& in, const CWireTable& wires, CRunValues& re
     }
     res.Dw = std::sqrt(res.OD * res.OD + 4 * K / kPi);
     res.Hw = ID > 0 ? res.H + 2 * K / (kPi * ID) : res.H;
-    res.Sw = kPi * (res.Dw * res.Hw + res.Dw * res.Dw / 2) / 100;
+    res.Sw = physics::CoolingSurface(res.Dw, res.Hw);
     res.Dt += 2 * t.pitch * ((t.layer + 1) / 2);
     res.Ht += 2 * t.pitch * t.layer;
 
