@@ -31,6 +31,7 @@ enum class EUse {
 
 struct CRealField {
   double CDesignValues::*value;
+  std::string CDesignInputs::*text;
   const char* label;
   const char* qualifier;
   EUse use;
@@ -38,35 +39,35 @@ struct CRealField {
 };
 
 const CRealField kRealFields[] = {
-    {&CDesignValues::F, "Частота преобразования, кГц", "", EUse::Both},
-    {&CDesignValues::ki, "Коэффициент заполнения импульса, не менее", "", EUse::Both},
-    {&CDesignValues::Rds, "Сопротивление канала Rds(on), Ом", "", EUse::OnResistance},
-    {&CDesignValues::Unas, "Напряжение насыщения Uнас., В", "", EUse::EnteredDrop},
-    {&CDesignValues::ko, "Коэффициент заполнения окна", "", EUse::Both},
-    {&CDesignValues::j, "Плотность тока, А/мм2", "", EUse::Both},
-    {&CDesignValues::Umin, "Питание (мин., ном., макс.), В", " (мин.)", EUse::Both},
-    {&CDesignValues::Unom, "Питание (мин., ном., макс.), В", " (ном.)", EUse::Both},
-    {&CDesignValues::Umax, "Питание (мин., ном., макс.), В", " (макс.)", EUse::Both},
-    {&CDesignValues::U2_1, "Номинальное напряжение, В", " (выход 1)", EUse::Both},
-    {&CDesignValues::U2_2, "Номинальное напряжение, В", " (выход 2)", EUse::Both},
-    {&CDesignValues::U2_3, "Номинальное напряжение, В", " (выход 3)", EUse::Both},
-    {&CDesignValues::I2_1, "Номинальный ток, А", " (выход 1)", EUse::Both},
-    {&CDesignValues::I2_2, "Номинальный ток, А", " (выход 2)", EUse::Both},
-    {&CDesignValues::I2_3, "Номинальный ток, А", " (выход 3)", EUse::Both},
-    {&CDesignValues::Ud1, "Падение на диодах, В", " (выход 1)", EUse::Output1},
-    {&CDesignValues::Ud2, "Падение на диодах, В", " (выход 2)", EUse::Output2},
-    {&CDesignValues::Ud3, "Падение на диодах, В", " (выход 3)", EUse::Output3},
-    {&CDesignValues::d31, "Диаметр провода обмотки размагничивания, мм", "", EUse::Both,
+    {&CDesignValues::F, &CDesignInputs::F, "Частота преобразования, кГц", "", EUse::Both},
+    {&CDesignValues::ki, &CDesignInputs::ki, "Коэффициент заполнения импульса, не менее", "", EUse::Both},
+    {&CDesignValues::Rds, &CDesignInputs::Rds, "Сопротивление канала Rds(on), Ом", "", EUse::OnResistance},
+    {&CDesignValues::Unas, &CDesignInputs::Unas, "Напряжение насыщения Uнас., В", "", EUse::EnteredDrop},
+    {&CDesignValues::ko, &CDesignInputs::ko, "Коэффициент заполнения окна", "", EUse::Both},
+    {&CDesignValues::j, &CDesignInputs::j, "Плотность тока, А/мм2", "", EUse::Both},
+    {&CDesignValues::Umin, &CDesignInputs::Umin, "Питание (мин., ном., макс.), В", " (мин.)", EUse::Both},
+    {&CDesignValues::Unom, &CDesignInputs::Unom, "Питание (мин., ном., макс.), В", " (ном.)", EUse::Both},
+    {&CDesignValues::Umax, &CDesignInputs::Umax, "Питание (мин., ном., макс.), В", " (макс.)", EUse::Both},
+    {&CDesignValues::U2_1, &CDesignInputs::U2_1, "Номинальное напряжение, В", " (выход 1)", EUse::Both},
+    {&CDesignValues::U2_2, &CDesignInputs::U2_2, "Номинальное напряжение, В", " (выход 2)", EUse::Both},
+    {&CDesignValues::U2_3, &CDesignInputs::U2_3, "Номинальное напряжение, В", " (выход 3)", EUse::Both},
+    {&CDesignValues::I2_1, &CDesignInputs::I2_1, "Номинальный ток, А", " (выход 1)", EUse::Both},
+    {&CDesignValues::I2_2, &CDesignInputs::I2_2, "Номинальный ток, А", " (выход 2)", EUse::Both},
+    {&CDesignValues::I2_3, &CDesignInputs::I2_3, "Номинальный ток, А", " (выход 3)", EUse::Both},
+    {&CDesignValues::Ud1, &CDesignInputs::Ud1, "Падение на диодах, В", " (выход 1)", EUse::Output1},
+    {&CDesignValues::Ud2, &CDesignInputs::Ud2, "Падение на диодах, В", " (выход 2)", EUse::Output2},
+    {&CDesignValues::Ud3, &CDesignInputs::Ud3, "Падение на диодах, В", " (выход 3)", EUse::Output3},
+    {&CDesignValues::d31, &CDesignInputs::d31, "Диаметр провода обмотки размагничивания, мм", "", EUse::Both,
      true},
-    {&CDesignValues::tamax, "Макс. температура окружающей среды", "", EUse::Both},
-    {&CDesignValues::tdmax, "Ожидаемая макс. температура, не более", "", EUse::Both},
-    {&CDesignValues::Racdc0, "Отношение сопротивлений Rac/Rdc, не более", "", EUse::Both},
-    {&CDesignValues::w11, "Число витков в первичной обмотке", "", EUse::Optimisation},
-    {&CDesignValues::d11, "Диаметр провода обмоток, мм", " (первичная обмотка)",
+    {&CDesignValues::tamax, &CDesignInputs::tamax, "Макс. температура окружающей среды", "", EUse::Both},
+    {&CDesignValues::tdmax, &CDesignInputs::tdmax, "Ожидаемая макс. температура, не более", "", EUse::Both},
+    {&CDesignValues::Racdc0, &CDesignInputs::Racdc0, "Отношение сопротивлений Rac/Rdc, не более", "", EUse::Both},
+    {&CDesignValues::w11, &CDesignInputs::w11, "Число витков в первичной обмотке", "", EUse::Optimisation},
+    {&CDesignValues::d11, &CDesignInputs::d11, "Диаметр провода обмоток, мм", " (первичная обмотка)",
      EUse::Optimisation, true},
-    {&CDesignValues::d21, "Диаметр провода обмоток, мм", " (выход 1)", EUse::Output1, true},
-    {&CDesignValues::d22, "Диаметр провода обмоток, мм", " (выход 2)", EUse::Output2, true},
-    {&CDesignValues::d23, "Диаметр провода обмоток, мм", " (выход 3)", EUse::Output3, true},
+    {&CDesignValues::d21, &CDesignInputs::d21, "Диаметр провода обмоток, мм", " (выход 1)", EUse::Output1, true},
+    {&CDesignValues::d22, &CDesignInputs::d22, "Диаметр провода обмоток, мм", " (выход 2)", EUse::Output2, true},
+    {&CDesignValues::d23, &CDesignInputs::d23, "Диаметр провода обмоток, мм", " (выход 3)", EUse::Output3, true},
 };
 
 std::string FieldRefusal(const char* label, const char* qualifier, const char* reason) {
@@ -76,6 +77,24 @@ std::string FieldRefusal(const char* label, const char* qualifier, const char* r
 
 
 bool Positive(double x) { return std::isfinite(x) && x > 0; }
+
+// False for a text that holds something other than a number: after blanks,
+// neither a digit (with an optional sign and point) nor "inf" or "nan" as
+// the C library reads them. A blank text is 0 and passes.
+bool ReadsAsNumber(const std::string& text) {
+  size_t i = text.find_first_not_of(" \t\r\n\v\f");
+  if (i == std::string::npos) return true;
+  if (text[i] == '+' || text[i] == '-') ++i;
+  if (i < text.size() && text[i] == '.') ++i;
+  if (i < text.size() && text[i] >= '0' && text[i] <= '9') return true;
+  auto word = [&](const char* w) {
+    for (size_t k = 0; w[k] != 0; ++k) {
+      if (i + k >= text.size() || (text[i + k] | 0x20) != w[k]) return false;
+    }
+    return true;
+  };
+  return word("inf") || word("nan");
+}
 
 }  // namespace
 
@@ -152,7 +171,7 @@ std::string CRun::Refusal(int selectedCore) const {
   for (const CRealField& f : kRealFields) {
     if (!used(f)) continue;
     double x = v_.*f.value;
-    if (!std::isfinite(x))
+    if (!std::isfinite(x) || !ReadsAsNumber(in_.*f.text))
       return FieldRefusal(f.label, f.qualifier, "значение должно быть числом");
     // Beyond any converter the products of the figures overflow; a wire
     // diameter is capped at the largest standard wire instead.
@@ -166,11 +185,13 @@ std::string CRun::Refusal(int selectedCore) const {
     return FieldRefusal("Коэффициент заполнения импульса, не менее", "", kAboveZero);
   if (!(v_.j > 0)) return FieldRefusal("Плотность тока, А/мм2", "", kAboveZero);
   if (v_.stek <= 0) return FieldRefusal("Количество магнитопроводов  в пакете", "", kAboveZero);
-  // A fill limit of 0 is a design in which nothing may fill the window:
-  // every result is overfilled, but computable. A negative one would wrap a
-  // negative copper area round the stack.
-  if (!optimisation && v_.ko < 0)
-    return FieldRefusal("Коэффициент заполнения окна", "", "значение не должно быть меньше нуля");
+  // No core can ever be filled to 0 or less: such a limit would have the
+  // automatic choice try every core in vain.
+  if (!(v_.ko > 0)) return FieldRefusal("Коэффициент заполнения окна", "", kAboveZero);
+  // A duty cycle above 1 is no pulse.
+  if (!(v_.ki <= 1))
+    return FieldRefusal("Коэффициент заполнения импульса, не менее", "",
+                        "значение должно быть не больше 1");
   // The copper resistance model 1 + 0.00428·(T − 20) must stay positive.
   if (!(1 + physics::kCopperTempCoef * (v_.tamax - 20) > 0))
     return FieldRefusal("Макс. температура окружающей среды", "",
@@ -179,6 +200,13 @@ std::string CRun::Refusal(int selectedCore) const {
     return FieldRefusal("Ожидаемая макс. температура, не более", "",
                         "значение должно быть больше значения поля \"Макс. температура "
                         "окружающей среды\"");
+
+  // A switch that gives back what it drops is no switch.
+  const char* const kNotNegative = "значение не должно быть меньше нуля";
+  if (in_.rds == 1 && v_.Rds < 0)
+    return FieldRefusal("Сопротивление канала Rds(on), Ом", "", kNotNegative);
+  if ((optimisation || in_.rds == 0) && v_.Unas < 0)
+    return FieldRefusal("Напряжение насыщения Uнас., В", "", kNotNegative);
 
   // The supply as DC at the switch; the automatic run with the on-resistance
   // model computes its drop later and checks it there.
@@ -197,6 +225,10 @@ std::string CRun::Refusal(int selectedCore) const {
   }
   for (const COutput& o : kOutputs) {
     if (v_.*o.U2 == 0) continue;
+    // A present output delivers its voltage and current; a negative one
+    // would turn the load into a source.
+    if (v_.*o.U2 < 0) return FieldRefusal("Номинальное напряжение, В", o.label, kNotNegative);
+    if (v_.*o.I2 < 0) return FieldRefusal("Номинальный ток, А", o.label, kNotNegative);
     if (!(v_.*o.U2 + v_.*o.Ud > 0))
       return FieldRefusal("Падение на диодах, В", o.label,
                           "сумма с номинальным напряжением выхода должна быть больше нуля");

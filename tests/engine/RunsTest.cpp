@@ -191,10 +191,6 @@ const CCase kCases[] = {
      Radio(0, 0, 1, 0)},
     {"fill_margin_auto", true, 0, ELoss::Full, {{"ko", "0,3076"}}, {}},
     {"fill_over_auto", true, 0, ELoss::Full, {{"ko", "0,3074"}}, {}},
-    {"negative_load_opt", false, 0, ELoss::Full,
-     {{"I2_1", "-2"}, {"I2_2", "-0,1"}, {"I2_3", "-0,2"}, {"Umin", "205"}, {"Unom", "220"},
-      {"Umax", "250"}},
-     Radio(1, 1, 1, 0)},
 };
 
 struct CExpected {
@@ -484,11 +480,29 @@ TEST(RunsTest, RefusedInputs) {
                  "меньше 1."},
       {"n21 zero", {{"n21", "0"}}, {}, false, true,
        kPrefix + "\"Число проводов в обмотках\" (выход 1): значение должно быть не меньше 1."},
-      {"output voltage cancels diode drop", {{"U2_1", "-0,6"}}, {}, true, true,
+      {"diode drop cancels output voltage", {{"U2_1", "0,5"}, {"Ud1", "-0,6"}}, {}, true, true,
        kPrefix + "\"Падение на диодах, В\" (выход 1): сумма с номинальным напряжением выхода "
                  "должна быть больше нуля."},
-      {"ko negative", {{"ko", "-0,1"}}, {}, true, false,
-       kPrefix + "\"Коэффициент заполнения окна\": значение не должно быть меньше нуля."},
+      // A negative output voltage is the voltage's fault, not the diodes'.
+      {"output voltage negative", {{"U2_1", "-12"}}, {}, true, true,
+       kPrefix + "\"Номинальное напряжение, В\" (выход 1): значение не должно быть меньше "
+                 "нуля."},
+      {"output current negative", {{"I2_1", "-5"}}, {}, true, true,
+       kPrefix + "\"Номинальный ток, А\" (выход 1): значение не должно быть меньше нуля."},
+      {"Rds negative", {{"Rds", "-1"}}, {}, true, true,
+       kPrefix + "\"Сопротивление канала Rds(on), Ом\": значение не должно быть меньше нуля."},
+      {"Unas negative", {{"Unas", "-2"}}, Radio(0, 0, 1, 0), true, true,
+       kPrefix + "\"Напряжение насыщения Uнас., В\": значение не должно быть меньше нуля."},
+      {"F not a number", {{"F", "abc"}}, {}, true, true,
+       kPrefix + "\"Частота преобразования, кГц\": значение должно быть числом."},
+      {"ki above 1", {{"ki", "1,5"}}, {}, true, true,
+       kPrefix + "\"Коэффициент заполнения импульса, не менее\": значение должно быть не "
+                 "больше 1."},
+      // No core can be filled to 0: refused rather than tried on every core.
+      {"ko zero", {{"ko", "0"}}, {}, true, true,
+       kPrefix + "\"Коэффициент заполнения окна\": значение должно быть больше нуля."},
+      {"ko negative", {{"ko", "-0,1"}}, {}, true, true,
+       kPrefix + "\"Коэффициент заполнения окна\": значение должно быть больше нуля."},
       {"Racdc0 not a number", {{"Racdc0", "inf"}}, {}, true, true,
        kPrefix + "\"Отношение сопротивлений Rac/Rdc, не более\": значение должно быть числом."},
       {"Unas not a number", {{"Unas", "nan"}}, {}, false, true,
@@ -498,13 +512,17 @@ TEST(RunsTest, RefusedInputs) {
                  "не больше 1000000."},
       // A wire diameter above 1.5 mm is the 1.5 mm wire, however large.
       {"huge wire diameter", {{"d31", "1e308"}, {"d11", "1e308"}}, {}, false, false, ""},
-      // Computable: every design is overfilled; a field that the run does not
-      // use (the on-resistance under the saturation-voltage model, the diode
-      // and the wire of an absent output).
-      {"ko zero", {{"ko", "0"}}, {}, false, false, ""},
+      // Computable: a field that the run does not use (the on-resistance under
+      // the saturation-voltage model, the diode, the wire and the current of
+      // an absent output); an empty field, which reads as 0; a number with
+      // more after it, read up to its end; a diode drop that is negative but
+      // below the output voltage.
       {"Rds unused", {{"Rds", "nan"}}, Radio(0, 0, 1, 0), false, false, ""},
-      {"absent output's diode and wire", {{"U2_2", "0"}, {"Ud2", "nan"}, {"d22", "inf"}}, {},
-       false, false, ""},
+      {"absent output's diode, wire and current",
+       {{"U2_2", "0"}, {"Ud2", "nan"}, {"d22", "inf"}, {"I2_2", "-1"}}, {}, false, false, ""},
+      {"empty diode drop", {{"Ud1", ""}}, {}, false, false, ""},
+      {"number with a unit after it", {{"F", "100 кГц"}}, {}, false, false, ""},
+      {"small negative diode drop", {{"Ud2", "-0,3"}}, {}, false, false, ""},
   };
   for (const CRefusal& r : rows) {
     for (bool automatic : {true, false}) {
