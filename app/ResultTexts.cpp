@@ -187,8 +187,13 @@ void Tips(const CRunOutcome& o, CDesignResults& res) {
     for (int k = 0; k < 4; ++k) res.Tip(kDensityTips[k]) = Fig("Плотность тока %.3f", t.density[k]);
   }
   if (t.layers) {
-    for (int k = 0; k < kWindingCount; ++k)
-      res.Tip(kLayerTips[k]) = t.layersCleared ? std::string() : LayerTip(t.layer[k]);
+    // An absent output shows nothing; the tip of an absent demagnetising
+    // winding keeps its stem.
+    for (int k = 0; k < kWindingCount; ++k) {
+      const bool absentOutput = k != kWindingPrimary && k != kWindingDemag && !t.layer[k].computed;
+      res.Tip(kLayerTips[k]) =
+          t.layersCleared || absentOutput ? std::string() : LayerTip(t.layer[k]);
+    }
   }
   if (t.inductanceUnit) res.Text(1082) = t.millihenry ? "мГн" : "мкГн";
 }

@@ -173,9 +173,12 @@ TEST_F(LayoutTest, SinglePassPrimaryAndTheOutline) {
   EXPECT_EQ(res.Text(1095), "59.4");
   EXPECT_EQ(res.Text(1083), "114.4");
   EXPECT_EQ(res.Text(1087), "1.000");
-  // No demagnetising winding, no outputs: their tips carry no number.
+  // No demagnetising winding: its tip carries no number; no outputs: their
+  // tips show nothing.
   EXPECT_EQ(res.Tip(1052), "Число слоев ");
-  EXPECT_EQ(res.Tip(1050), "Число слоев ");
+  EXPECT_EQ(res.Tip(1050), "");
+  EXPECT_EQ(res.Tip(1053), "");
+  EXPECT_EQ(res.Tip(1055), "");
 }
 
 TEST_F(LayoutTest, TwoPassesUseTheAnnulusFraction) {
