@@ -68,8 +68,9 @@ class CKolvarDlg : public ui::IDialogHandler, public IRunView {
   // whose text begins with `name` (case-insensitive).
   void SelectCoreEntry(const std::string& name) override;
   void DrawLimitWarnings(const CRunOutcome& o) override;
-  // The red marking of the window fill and of the expected temperature,
-  // where the last automatic run computed them beyond their limits.
+  // The red marking of the window fill, the expected temperature, the flux
+  // swing and the Rac/Rdc factors, where the last automatic run computed
+  // them beyond their limits.
   void DrawLimitWarnings();
 
   // Start-up, exit, help (KolvarDlg.cpp).

@@ -142,6 +142,13 @@ void CKolvarDlg::DrawLimitWarnings(const CRunOutcome& o) {
   if (f.kfill.computed && inputs.v.ko + physics::kFillMargin < f.kfill.value)
     w_->SetWarning(kIdcFill);
   if (f.Tt.computed && inputs.v.tdmax < f.Tt.value) w_->SetWarning(kIdcTemperature);
+  // The flux swing above the series' limit (hand-set turns can do it), a
+  // winding's Rac/Rdc above the entered limit.
+  if (f.dB.computed && f.dB.value > series.dB) w_->SetWarning(layout::kResultSwing);
+  for (int k = 0; k < 4; ++k) {
+    const CFigure& kac = o.windings[static_cast<size_t>(k)].kac;
+    if (kac.computed && kac.value > inputs.v.Racdc0) w_->SetWarning(layout::kResultRacdc[k]);
+  }
 }
 
 void CKolvarDlg::OnAutoSelect() {

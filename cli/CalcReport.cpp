@@ -14,7 +14,9 @@ namespace {
 
 constexpr int kDiameterSpins[] = {1099, 1100, 1101, 1102};
 constexpr int kLists[] = {1000, 1001, 1002};
-constexpr int kWarned[] = {1059, 1083};
+// The red limit marks: the window fill and the temperature, then the flux
+// swing and the Rac/Rdc factors.
+constexpr int kWarned[] = {1059, 1083, 1071, 1077, 1078, 1079, 1080};
 
 // Labels and units of the inputs for the readable report, in file order.
 struct InputLabel {

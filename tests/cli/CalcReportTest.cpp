@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -300,6 +301,42 @@ TEST_F(CalcFolder, JsonFiguresAreTheNumbersBehindTheTexts) {
   Save(refused, "r.sav");
   ASSERT_EQ(RunExe("evaluate r.sav --format json", json, err), 0);
   EXPECT_NE(json.find("\"figures\": {\"windings\": {}}"), std::string::npos) << json;
+}
+
+// The red limit marks: the tsv dump's warn lines, the window fill and the
+// temperature first, then the flux swing and the four Rac/Rdc factors. The
+// default design on its core stays within every limit (0.276 T below the
+// series' 0.3 T, Rac/Rdc at most 1.028); 100 primary turns swing the flux
+// to some 0.51 T (and heat the core beyond 120 °C), and a 0.8 mm wire of
+// output 1 at 100 kHz (skin depth δ = 0.2087 mm) has Rac/Rdc =
+// 0.64 / (4·(0.8·δ − δ²)) = 1.297, above the limit 1.1 (and fills the
+// window beyond 0.35).
+TEST_F(CalcFolder, FluxSwingAndRacRdcAboveTheirLimitsAreMarked) {
+  struct Case {
+    const char* name;
+    const char* key;
+    const char* text;
+    std::vector<int> marked;
+  } cases[] = {
+      {"within every limit", nullptr, nullptr, {}},
+      {"few primary turns", "w11", "100", {1083, 1071}},
+      {"thick wire of output 1", "d21", "0,8", {1059, 1078}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CDesignInputs in;
+    if (c.key != nullptr) *FindTextField(in, c.key) = c.text;
+    Save(in, "m.sav");
+    std::string tsv, err;
+    ASSERT_EQ(RunExe("evaluate m.sav --format tsv", tsv, err), 0);
+    std::string want;
+    for (int id : {1059, 1083, 1071, 1077, 1078, 1079, 1080}) {
+      const bool on = std::find(c.marked.begin(), c.marked.end(), id) != c.marked.end();
+      want += Format("warn\t%i\t%i\n", id, on ? 1 : 0);
+    }
+    ASSERT_GE(tsv.size(), want.size());
+    EXPECT_EQ(tsv.substr(tsv.size() - want.size()), want);
+  }
 }
 
 }  // namespace
