@@ -32,48 +32,57 @@ enum class EUse {
 struct CRealField {
   double CDesignValues::*value;
   std::string CDesignInputs::*text;
-  const char* label;
-  const char* qualifier;
+  const char* key;  // its entry in kDesignFields, with label and qualifier
   EUse use;
   bool diameter = false;  // capped at 1.5 mm rather than refused when large
 };
 
 const CRealField kRealFields[] = {
-    {&CDesignValues::F, &CDesignInputs::F, "Частота преобразования, кГц", "", EUse::Both},
-    {&CDesignValues::ki, &CDesignInputs::ki, "Коэффициент заполнения импульса, не менее", "", EUse::Both},
-    {&CDesignValues::Rds, &CDesignInputs::Rds, "Сопротивление канала Rds(on), Ом", "", EUse::OnResistance},
-    {&CDesignValues::Unas, &CDesignInputs::Unas, "Напряжение насыщения Uнас., В", "", EUse::EnteredDrop},
-    {&CDesignValues::ko, &CDesignInputs::ko, "Коэффициент заполнения окна", "", EUse::Both},
-    {&CDesignValues::j, &CDesignInputs::j, "Плотность тока, А/мм2", "", EUse::Both},
-    {&CDesignValues::Umin, &CDesignInputs::Umin, "Питание (мин., ном., макс.), В", " (мин.)", EUse::Both},
-    {&CDesignValues::Unom, &CDesignInputs::Unom, "Питание (мин., ном., макс.), В", " (ном.)", EUse::Both},
-    {&CDesignValues::Umax, &CDesignInputs::Umax, "Питание (мин., ном., макс.), В", " (макс.)", EUse::Both},
-    {&CDesignValues::U2_1, &CDesignInputs::U2_1, "Номинальное напряжение, В", " (выход 1)", EUse::Both},
-    {&CDesignValues::U2_2, &CDesignInputs::U2_2, "Номинальное напряжение, В", " (выход 2)", EUse::Both},
-    {&CDesignValues::U2_3, &CDesignInputs::U2_3, "Номинальное напряжение, В", " (выход 3)", EUse::Both},
-    {&CDesignValues::I2_1, &CDesignInputs::I2_1, "Номинальный ток, А", " (выход 1)", EUse::Both},
-    {&CDesignValues::I2_2, &CDesignInputs::I2_2, "Номинальный ток, А", " (выход 2)", EUse::Both},
-    {&CDesignValues::I2_3, &CDesignInputs::I2_3, "Номинальный ток, А", " (выход 3)", EUse::Both},
-    {&CDesignValues::Ud1, &CDesignInputs::Ud1, "Падение на диодах, В", " (выход 1)", EUse::Output1},
-    {&CDesignValues::Ud2, &CDesignInputs::Ud2, "Падение на диодах, В", " (выход 2)", EUse::Output2},
-    {&CDesignValues::Ud3, &CDesignInputs::Ud3, "Падение на диодах, В", " (выход 3)", EUse::Output3},
-    {&CDesignValues::d31, &CDesignInputs::d31, "Диаметр провода обмотки размагничивания, мм", "", EUse::Both,
+    {&CDesignValues::F, &CDesignInputs::F, "F", EUse::Both},
+    {&CDesignValues::ki, &CDesignInputs::ki, "ki", EUse::Both},
+    {&CDesignValues::Rds, &CDesignInputs::Rds, "Rds", EUse::OnResistance},
+    {&CDesignValues::Unas, &CDesignInputs::Unas, "Unas", EUse::EnteredDrop},
+    {&CDesignValues::ko, &CDesignInputs::ko, "ko", EUse::Both},
+    {&CDesignValues::j, &CDesignInputs::j, "j", EUse::Both},
+    {&CDesignValues::Umin, &CDesignInputs::Umin, "Umin", EUse::Both},
+    {&CDesignValues::Unom, &CDesignInputs::Unom, "Unom", EUse::Both},
+    {&CDesignValues::Umax, &CDesignInputs::Umax, "Umax", EUse::Both},
+    {&CDesignValues::U2_1, &CDesignInputs::U2_1, "U2_1", EUse::Both},
+    {&CDesignValues::U2_2, &CDesignInputs::U2_2, "U2_2", EUse::Both},
+    {&CDesignValues::U2_3, &CDesignInputs::U2_3, "U2_3", EUse::Both},
+    {&CDesignValues::I2_1, &CDesignInputs::I2_1, "I2_1", EUse::Both},
+    {&CDesignValues::I2_2, &CDesignInputs::I2_2, "I2_2", EUse::Both},
+    {&CDesignValues::I2_3, &CDesignInputs::I2_3, "I2_3", EUse::Both},
+    {&CDesignValues::Ud1, &CDesignInputs::Ud1, "Ud1", EUse::Output1},
+    {&CDesignValues::Ud2, &CDesignInputs::Ud2, "Ud2", EUse::Output2},
+    {&CDesignValues::Ud3, &CDesignInputs::Ud3, "Ud3", EUse::Output3},
+    {&CDesignValues::d31, &CDesignInputs::d31, "d31", EUse::Both,
      true},
-    {&CDesignValues::tamax, &CDesignInputs::tamax, "Макс. температура окружающей среды", "", EUse::Both},
-    {&CDesignValues::tdmax, &CDesignInputs::tdmax, "Ожидаемая макс. температура, не более", "", EUse::Both},
-    {&CDesignValues::Racdc0, &CDesignInputs::Racdc0, "Отношение сопротивлений Rac/Rdc, не более", "", EUse::Both},
-    {&CDesignValues::w11, &CDesignInputs::w11, "Число витков в первичной обмотке", "", EUse::Optimisation},
-    {&CDesignValues::d11, &CDesignInputs::d11, "Диаметр провода обмоток, мм", " (первичная обмотка)",
-     EUse::Optimisation, true},
-    {&CDesignValues::d21, &CDesignInputs::d21, "Диаметр провода обмоток, мм", " (выход 1)", EUse::Output1, true},
-    {&CDesignValues::d22, &CDesignInputs::d22, "Диаметр провода обмоток, мм", " (выход 2)", EUse::Output2, true},
-    {&CDesignValues::d23, &CDesignInputs::d23, "Диаметр провода обмоток, мм", " (выход 3)", EUse::Output3, true},
+    {&CDesignValues::tamax, &CDesignInputs::tamax, "tamax", EUse::Both},
+    {&CDesignValues::tdmax, &CDesignInputs::tdmax, "tdmax", EUse::Both},
+    {&CDesignValues::Racdc0, &CDesignInputs::Racdc0, "Racdc0", EUse::Both},
+    {&CDesignValues::w11, &CDesignInputs::w11, "w11", EUse::Optimisation},
+    {&CDesignValues::d11, &CDesignInputs::d11, "d11", EUse::Optimisation, true},
+    {&CDesignValues::d21, &CDesignInputs::d21, "d21", EUse::Output1, true},
+    {&CDesignValues::d22, &CDesignInputs::d22, "d22", EUse::Output2, true},
+    {&CDesignValues::d23, &CDesignInputs::d23, "d23", EUse::Output3, true},
 };
 
-std::string FieldRefusal(const char* label, const char* qualifier, const char* reason) {
-  return Format("Расчеты прерваны.\nНедопустимое значение поля \"%s\"%s: %s.", label, qualifier,
-                reason);
+// The refusal of the field with `key`, by its label in the window.
+std::string FieldRefusal(const char* key, const char* reason) {
+  const CDesignField* f = FindDesignField(key);
+  return Format("Расчеты прерваны.\nНедопустимое значение поля \"%s\"%s: %s.", f->label,
+                f->qualifier, reason);
 }
+
+const char* Label(const char* key) { return FindDesignField(key)->label; }
+
+// The keys of each output's fields.
+struct COutputKeys {
+  const char *U2, *I2, *Ud, *n;
+};
+constexpr COutputKeys kOutputKeys[3] = {
+    {"U2_1", "I2_1", "Ud1", "n21"}, {"U2_2", "I2_2", "Ud2", "n22"}, {"U2_3", "I2_3", "Ud3", "n23"}};
 
 
 bool Positive(double x) { return std::isfinite(x) && x > 0; }
@@ -144,8 +153,8 @@ std::string CRun::Refusal(int selectedCore) const {
     int value;
     const char* group;
   } const radios[] = {
-      {in_.rds, "Rds(on) / Uнас."},
-      {in_.stab, "Стабилизация выходов"},
+      {in_.rds, Label("rds")},
+      {in_.stab, Label("stab")},
   };
   for (const auto& r : radios)
     if (r.value != 0 && r.value != 1)
@@ -172,41 +181,40 @@ std::string CRun::Refusal(int selectedCore) const {
     if (!used(f)) continue;
     double x = v_.*f.value;
     if (!std::isfinite(x) || !ReadsAsNumber(in_.*f.text))
-      return FieldRefusal(f.label, f.qualifier, "значение должно быть числом");
+      return FieldRefusal(f.key, "значение должно быть числом");
     // Beyond any converter the products of the figures overflow; a wire
     // diameter is capped at the largest standard wire instead.
     if (std::fabs(x) > kLargestFigure && !f.diameter)
-      return FieldRefusal(f.label, f.qualifier, "значение должно быть по модулю не больше 1000000");
+      return FieldRefusal(f.key, "значение должно быть по модулю не больше 1000000");
   }
 
   const char* const kAboveZero = "значение должно быть больше нуля";
-  if (!(v_.F > 0)) return FieldRefusal("Частота преобразования, кГц", "", kAboveZero);
+  if (!(v_.F > 0)) return FieldRefusal("F", kAboveZero);
   if (!(v_.ki > 0))
-    return FieldRefusal("Коэффициент заполнения импульса, не менее", "", kAboveZero);
-  if (!(v_.j > 0)) return FieldRefusal("Плотность тока, А/мм2", "", kAboveZero);
-  if (v_.stek <= 0) return FieldRefusal("Количество магнитопроводов  в пакете", "", kAboveZero);
+    return FieldRefusal("ki", kAboveZero);
+  if (!(v_.j > 0)) return FieldRefusal("j", kAboveZero);
+  if (v_.stek <= 0) return FieldRefusal("stek", kAboveZero);
   // No core can ever be filled to 0 or less: such a limit would have the
   // automatic choice try every core in vain.
-  if (!(v_.ko > 0)) return FieldRefusal("Коэффициент заполнения окна", "", kAboveZero);
+  if (!(v_.ko > 0)) return FieldRefusal("ko", kAboveZero);
   // A duty cycle above 1 is no pulse.
   if (!(v_.ki <= 1))
-    return FieldRefusal("Коэффициент заполнения импульса, не менее", "",
+    return FieldRefusal("ki",
                         "значение должно быть не больше 1");
   // The copper resistance model 1 + 0.00428·(T − 20) must stay positive.
   if (!(1 + physics::kCopperTempCoef * (v_.tamax - 20) > 0))
-    return FieldRefusal("Макс. температура окружающей среды", "",
+    return FieldRefusal("tamax",
                         "значение должно быть больше -213");
   if (!optimisation && !(v_.tdmax > v_.tamax))
-    return FieldRefusal("Ожидаемая макс. температура, не более", "",
-                        "значение должно быть больше значения поля \"Макс. температура "
-                        "окружающей среды\"");
+    return FieldRefusal(
+        "tdmax", Format("значение должно быть больше значения поля \"%s\"", Label("tamax")).c_str());
 
   // A switch that gives back what it drops is no switch.
   const char* const kNotNegative = "значение не должно быть меньше нуля";
   if (in_.rds == 1 && v_.Rds < 0)
-    return FieldRefusal("Сопротивление канала Rds(on), Ом", "", kNotNegative);
+    return FieldRefusal("Rds", kNotNegative);
   if ((optimisation || in_.rds == 0) && v_.Unas < 0)
-    return FieldRefusal("Напряжение насыщения Uнас., В", "", kNotNegative);
+    return FieldRefusal("Unas", kNotNegative);
 
   // The supply as DC at the switch; the automatic run with the on-resistance
   // model computes its drop later and checks it there.
@@ -217,53 +225,52 @@ std::string CRun::Refusal(int selectedCore) const {
 
   if (optimisation) {
     if (!(v_.w11 >= 1))
-      return FieldRefusal("Число витков в первичной обмотке", "",
+      return FieldRefusal("w11",
                           "значение должно быть не меньше 1");
     if (v_.n11 < 1)
-      return FieldRefusal("Число проводов в обмотках", " (первичная обмотка)",
+      return FieldRefusal("n11",
                           "значение должно быть не меньше 1");
   }
-  for (const COutput& o : kOutputs) {
+  for (int k = 0; k < 3; ++k) {
+    const COutput& o = kOutputs[k];
+    const COutputKeys& key = kOutputKeys[k];
     if (v_.*o.U2 == 0) continue;
     // A present output delivers its voltage and current; a negative one
     // would turn the load into a source.
-    if (v_.*o.U2 < 0) return FieldRefusal("Номинальное напряжение, В", o.label, kNotNegative);
-    if (v_.*o.I2 < 0) return FieldRefusal("Номинальный ток, А", o.label, kNotNegative);
+    if (v_.*o.U2 < 0) return FieldRefusal(key.U2, kNotNegative);
+    if (v_.*o.I2 < 0) return FieldRefusal(key.I2, kNotNegative);
     if (!(v_.*o.U2 + v_.*o.Ud > 0))
-      return FieldRefusal("Падение на диодах, В", o.label,
-                          "сумма с номинальным напряжением выхода должна быть больше нуля");
+      return FieldRefusal(key.Ud, "сумма с номинальным напряжением выхода должна быть больше нуля");
     if (optimisation && v_.*o.n < 1)
-      return FieldRefusal("Число проводов в обмотках", o.label, "значение должно быть не меньше 1");
+      return FieldRefusal(key.n, "значение должно быть не меньше 1");
   }
 
   // The permeability at the working frequency sets the inductance and the
   // magnetising current.
   double muF = CCoreLossModel(series_).MuAtFrequency(v_.F);
   if (!Positive(muF))
-    return FieldRefusal("Частота преобразования, кГц", "",
+    return FieldRefusal("F",
                         "магнитная проницаемость материала на этой частоте должна быть больше нуля");
   // No magnetic material comes near a permeability of a million (the best
   // nickel alloys and nanocrystalline tapes stay below); a larger figure
   // is a fault of the catalogue and would overflow the inductance.
   if (muF > kLargestFigure)
-    return FieldRefusal("Частота преобразования, кГц", "",
+    return FieldRefusal("F",
                         "магнитная проницаемость материала на этой частоте должна быть не больше "
                         "1000000");
   return "";
 }
 
 std::string CRun::SupplyRefusal(double Umin, double Unom, double Umax, double Usw) const {
-  const char* const label = "Питание (мин., ном., макс.), В";
   struct {
     double U;
-    const char* qualifier;
-  } const supply[] = {{Umin, " (мин.)"}, {Unom, " (ном.)"}, {Umax, " (макс.)"}};
+    const char* key;
+  } const supply[] = {{Umin, "Umin"}, {Unom, "Unom"}, {Umax, "Umax"}};
   for (const auto& s : supply)
-    if (!(s.U > 0)) return FieldRefusal(label, s.qualifier, "значение должно быть больше нуля");
+    if (!(s.U > 0)) return FieldRefusal(s.key, "значение должно быть больше нуля");
   for (const auto& s : supply)
     if (!(s.U - Usw > 0))
-      return FieldRefusal(label, s.qualifier,
-                          "значение должно быть больше падения на транзисторах");
+      return FieldRefusal(s.key, "значение должно быть больше падения на транзисторах");
   return "";
 }
 

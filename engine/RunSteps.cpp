@@ -35,22 +35,19 @@ const COutput kOutputs[3] = {
      &CRunValues::U21, &CRunValues::Irms21, &CRunValues::Aw21, &CRunValues::kac21,
      &CRunValues::Acu21, &CRunValues::J21, &CRunValues::iw21,
      "Указанный диаметр первой вторичной обмотки %.3f заменен на ближайший стандартный диаметр "
-     "%.3f",
-     " (выход 1)"},
+     "%.3f"},
     {&CDesignValues::U2_2, &CDesignValues::I2_2, &CDesignValues::Ud2, &CDesignValues::d22,
      &CDesignValues::n22, &CDesignInputs::d22, &CDesignInputs::n22, &CRunValues::w22,
      &CRunValues::U22, &CRunValues::Irms22, &CRunValues::Aw22, &CRunValues::kac22,
      &CRunValues::Acu22, &CRunValues::J22, &CRunValues::iw22,
      "Указанный диаметр второй вторичной обмотки %.3f заменен на ближайший стандартный диаметр "
-     "%.3f",
-     " (выход 2)"},
+     "%.3f"},
     {&CDesignValues::U2_3, &CDesignValues::I2_3, &CDesignValues::Ud3, &CDesignValues::d23,
      &CDesignValues::n23, &CDesignInputs::d23, &CDesignInputs::n23, &CRunValues::w23,
      &CRunValues::U23, &CRunValues::Irms23, &CRunValues::Aw23, &CRunValues::kac23,
      &CRunValues::Acu23, &CRunValues::J23, &CRunValues::iw23,
      "Указанный диаметр третьей вторичной обмотки %.3f заменен на ближайший стандартный диаметр "
-     "%.3f",
-     " (выход 3)"},
+     "%.3f"},
 };
 
 double RoundUp(double raw) {

@@ -54,7 +54,6 @@ struct COutput {
   double CRunValues::*J;
   int CRunValues::*iw;
   const char* snapMsg;
-  const char* label;  // qualifier of the output's fields in refusals
 };
 extern const COutput kOutputs[3];
 
