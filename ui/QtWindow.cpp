@@ -468,7 +468,11 @@ void QtWindow::BuildControl(const ControlDef& def, int group) {
           e->setValidator(
               new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), e));
         }
-        connect(e, &QLineEdit::textEdited, this, [this, id] {
+        // Qt emits textEdited before textChanged: the text kept for GetText
+        // is brought up to date first, so the handler reads this keystroke's
+        // text and a clamp acts on the keystroke that crosses the limit.
+        connect(e, &QLineEdit::textEdited, this, [this, id, e](const QString& now) {
+          if (Control* self = Find(id); self != nullptr && self->edit == e) self->text = S(now);
           if (!ended_) handler_.OnEditChange(id);
         });
         // Every change of the field, the user's or the program's, is kept
