@@ -6,6 +6,7 @@
 #include "ui/QtWindow.h"
 
 int main(int argc, char** argv) {
+  kolvar::ui::PrepareRuntimeDir();
   QApplication qapp(argc, argv);
   kolvar::ui::ConfigureApplication(qapp);
   kolvar::ui::QtFactory factory;

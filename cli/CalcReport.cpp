@@ -1,5 +1,7 @@
 #include "CalcReport.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <memory>
 
@@ -373,6 +375,18 @@ bool ParseArguments(const std::vector<std::string>& args, CalcOptions& options, 
       }
       continue;
     }
+    if (a == "--dir") {
+      if (i + 1 >= args.size()) {
+        error = "после --dir нужна папка программы";
+        return false;
+      }
+      options.dir = args[++i];
+      continue;
+    }
+    if (a.rfind("--dir=", 0) == 0) {
+      options.dir = a.substr(6);
+      continue;
+    }
     if (!a.empty() && a[0] == '-' && a != "-") {
       error = "неизвестный параметр \"" + a + "\"";
       return false;
@@ -405,10 +419,11 @@ bool ParseArguments(const std::vector<std::string>& args, CalcOptions& options, 
 }
 
 std::string UsageText() {
-  return "Использование: kolvarqdv-calc КОМАНДА ФАЙЛ.sav [--format text|json|tsv]\n"
+  return "Использование: kolvarqdv-calc КОМАНДА ФАЙЛ.sav [--format text|json|tsv] [--dir ПАПКА]\n"
          "\n"
          "Расчет сохраненного проекта трансформатора так же, как в окне программы KolvarQDV.\n"
-         "Запускается в папке, где лежат \"Cores series.txt\", базы данных серий и ФАЙЛ.sav.\n"
+         "Работает в папке программы, где лежат \"Cores series.txt\" и базы данных серий:\n"
+         "в текущей папке или в ПАПКЕ, заданной --dir (ФАЙЛ.sav ищется в ней же).\n"
          "Файл состояния KolvarQDV.ini не читается и не записывается.\n"
          "\n"
          "Команды:\n"
@@ -448,6 +463,10 @@ std::string FormatTsv(const CKolvarDlg& dlg, const ui::HeadlessWindow& w,
 }
 
 int RunCalc(const CalcOptions& options, std::string& out, std::string& err) {
+  if (!options.dir.empty() && ::chdir(options.dir.c_str()) != 0) {
+    err += "kolvarqdv-calc: не удается перейти в папку \"" + options.dir + "\"\n";
+    return 2;
+  }
   ui::HeadlessFactory factory;
   CKolvarDlg dlg(factory, /*readStateFile=*/false, /*startTimer=*/false);
   std::unique_ptr<ui::HeadlessWindow> w = factory.Open(CKolvarDlg::Template(), dlg);

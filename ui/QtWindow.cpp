@@ -29,9 +29,14 @@
 #include <QToolButton>
 #include <QToolTip>
 #include <QTranslator>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <clocale>
 #include <cmath>
+#include <cstdlib>
 #include <utility>
 
 #include "catalogue/TextRules.h"
@@ -212,6 +217,27 @@ QIcon ApplicationIcon() {
     icon.addPixmap(pm);
   }
   return icon;
+}
+
+std::string PrepareRuntimeDir() {
+  if (const char* set = std::getenv("XDG_RUNTIME_DIR"); set != nullptr && set[0] != '\0')
+    return set;
+  const char* tmp = std::getenv("TMPDIR");
+  const std::string base = tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp";
+  const uid_t uid = ::getuid();
+  const auto isPrivate = [uid](const std::string& dir) {
+    struct stat st {};
+    return ::lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == uid &&
+           (st.st_mode & 07777) == 0700;
+  };
+  std::string dir = base + "/kolvarqdv-runtime-" + std::to_string(uid);
+  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) dir.clear();
+  if (!dir.empty() && !isPrivate(dir)) {
+    std::string unique = base + "/kolvarqdv-runtime-XXXXXX";
+    dir = ::mkdtemp(unique.data()) != nullptr ? unique : std::string();
+  }
+  if (dir.empty() || ::setenv("XDG_RUNTIME_DIR", dir.c_str(), 1) != 0) return {};
+  return dir;
 }
 
 void ConfigureApplication(QApplication& app) {

@@ -40,6 +40,15 @@ QIcon ApplicationIcon();
 // colours and delays, and the application icon.
 void ConfigureApplication(QApplication& app);
 
+// Gives the program a private runtime folder when XDG_RUNTIME_DIR is not
+// set, as Qt expects one (and warns on every start without it): the folder
+// "kolvarqdv-runtime-<uid>" in the temporary folder, made with mode 0700 when
+// missing; when that name is taken by anything but the user's own private
+// folder, a fresh folder of a unique name is made instead. Call it before
+// the QApplication is created. Returns the value XDG_RUNTIME_DIR has then
+// (empty when it was not set and no folder could be made).
+std::string PrepareRuntimeDir();
+
 // Splits `text` into lines no wider than `widthPx` in the font `font`,
 // breaking at blanks; the line breaks of the text are kept. A word wider
 // than the width stands on a line of its own.

@@ -88,6 +88,7 @@ TEST(CalcArguments, AcceptsAndRejects) {
       {{"evaluate", "a.sav", "--format"}, false, {}, {}},
       {{"evaluate", "a.sav", "--format", "xml"}, false, {}, {}},
       {{"evaluate", "a.sav", "--verbose"}, false, {}, {}},
+      {{"evaluate", "a.sav", "--dir"}, false, {}, {}},
   };
   for (const Case& c : cases) {
     std::string joined;
@@ -123,6 +124,30 @@ TEST_F(CalcFolder, HelpBadArgumentsAndUnreadableFiles) {
 
   fs::create_directory("folder.sav");
   EXPECT_EQ(RunExe("evaluate folder.sav", out, err), 2);
+}
+
+// --dir names the program's folder: the calculator works there as in the
+// current folder; a folder that cannot be entered is an error naming it.
+TEST_F(CalcFolder, DirNamesTheProgramsFolder) {
+  cli::CalcOptions o;
+  bool help = false;
+  std::string error;
+  ASSERT_TRUE(cli::ParseArguments({"--dir", "/x y", "evaluate", "a.sav"}, o, help, error));
+  EXPECT_EQ(o.dir, "/x y");
+  ASSERT_TRUE(cli::ParseArguments({"evaluate", "a.sav", "--dir=/z"}, o, help, error));
+  EXPECT_EQ(o.dir, "/z");
+
+  Save(CDesignInputs{}, "d.sav");
+  std::string here, err;
+  ASSERT_EQ(RunExe("evaluate d.sav --format tsv", here, err), 0) << err;
+  fs::create_directory("elsewhere");
+  fs::current_path("elsewhere");
+  std::string there;
+  ASSERT_EQ(RunExe("evaluate d.sav --format tsv --dir '" + dir_.string() + "'", there, err), 0) << err;
+  EXPECT_EQ(there, here);
+  EXPECT_EQ(RunExe("evaluate d.sav --dir no-such-folder", there, err), 2);
+  EXPECT_NE(err.find("no-such-folder"), std::string::npos) << err;
+  EXPECT_TRUE(there.empty());
 }
 
 TEST_F(CalcFolder, InitialisationThatEndsTheProgramExitsWithItsMessage) {

@@ -2,6 +2,9 @@
 // size by the dialog-unit rule, which actions raise which events (and that
 // the program's own writes raise none), keys, spins, radio groups, lists,
 // message boxes, tooltips and the red marking.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QHelpEvent>
@@ -13,6 +16,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolTip>
 #include <QtTest>
@@ -158,6 +163,50 @@ class QtWindowTest : public QObject {
     QToolTip::hideText();
     w_.reset();
     rec_.reset();
+  }
+
+  // Without XDG_RUNTIME_DIR the program makes its own private runtime
+  // folder, which Qt accepts without a warning; a folder of that name that
+  // is not private is not used.
+  void runtimeFolderWhenUnset() {
+    const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+    const QByteArray savedTmp = qgetenv("TMPDIR");
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    qputenv("TMPDIR", tmp.path().toLocal8Bit());
+    qunsetenv("XDG_RUNTIME_DIR");
+
+    const std::string expected =
+        tmp.path().toStdString() + "/kolvarqdv-runtime-" + std::to_string(::getuid());
+    const std::string dir = PrepareRuntimeDir();
+    QCOMPARE(dir, expected);
+    QCOMPARE(qgetenv("XDG_RUNTIME_DIR").toStdString(), expected);
+    const auto mode = [](const std::string& d) {
+      struct stat st {};
+      return ::lstat(d.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? int(st.st_mode & 07777) : -1;
+    };
+    QCOMPARE(mode(dir), 0700);
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& m) { warnings.push_back(m); });
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    qInstallMessageHandler(previous);
+    QCOMPARE(runtime, QString::fromStdString(dir));
+    QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
+    QCOMPARE(PrepareRuntimeDir(), dir);  // set now: kept
+
+    // Someone else's (here: not private) folder of that name is not used.
+    qunsetenv("XDG_RUNTIME_DIR");
+    QVERIFY(::chmod(dir.c_str(), 0755) == 0);
+    const std::string other = PrepareRuntimeDir();
+    QVERIFY(!other.empty());
+    QVERIFY(other != dir);
+    QCOMPARE(mode(other), 0700);
+    QCOMPARE(qgetenv("XDG_RUNTIME_DIR").toStdString(), other);
+
+    qputenv("XDG_RUNTIME_DIR", savedRuntime);
+    if (savedTmp.isNull()) qunsetenv("TMPDIR"); else qputenv("TMPDIR", savedTmp);
   }
 
   // The dialog font maps to DejaVu Sans Condensed, whose base units are
