@@ -67,11 +67,22 @@ void CKolvarDlg::OnInitDialog(ui::IWindow& w) {
   for (const auto& t : layout::kResultTools)
     w.AddRectTool(t.tool, layout::ResultToolRect(t), results.Tip(t.tool));
 
-  // The last design; a missing state file leaves the defaults.
-  if (readStateFile_) ReadDesign(inputs, kStateFile);
+  // The last design; a missing state file leaves the defaults, and so does
+  // one that is too large or no design, with a message saying so.
+  if (readStateFile_) {
+    std::string refusal;
+    if (ReadDesign(inputs, kStateFile, &refusal) == 0 && !refusal.empty())
+      ShowMessage(refusal, kCaptionWarning);
+  }
   WriteControls();
 
-  if (!ReadTextFile(kSeriesListFile, seriesListText_)) {
+  ReadStatus listRead = ReadStatus::Ok;
+  if (!ReadTextFile(kSeriesListFile, seriesListText_, kTextFileCap, &listRead)) {
+    if (listRead == ReadStatus::TooLarge) {
+      ShowMessage(TooLargeMessage(kSeriesListFile, kTextFileCap), kCaptionWarning);
+      w.EndDialog(ui::IDCANCEL);
+      return;
+    }
     ShowMessage(
         "В папке с программой отсутствует файл перечня применяемых в программе материалов Cores "
         "series.txt.",
@@ -229,9 +240,13 @@ int CKolvarDlg::LoadSeries(const std::string& name) {
   }
   const std::string file = name + ".txt";
   std::string text;
-  if (!FileReadable(file) || !ReadTextFile(file, text)) {
+  ReadStatus read = ReadStatus::Ok;
+  if (!ReadTextFile(file, text, kDatabaseFileCap, &read)) {
     // The previous series, its tables and the core list stay as they were.
-    ShowMessage("В папке с программой отсутствует файл базы данных сердечников!", kCaptionWarning);
+    ShowMessage(read == ReadStatus::TooLarge
+                    ? TooLargeMessage(file, kDatabaseFileCap)
+                    : std::string("В папке с программой отсутствует файл базы данных сердечников!"),
+                kCaptionWarning);
     return 0;
   }
   w_->ListClear(layout::kListCore);

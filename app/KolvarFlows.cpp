@@ -370,7 +370,13 @@ void CKolvarDlg::OnLoad() {
     FocusStart();
     return;
   }
-  if (ReadDesign(inputs, dlg.fileName) == 0) return;
+  // A file that cannot be read changes nothing; one that is too large or no
+  // saved design is refused with a message.
+  std::string refusal;
+  if (ReadDesign(inputs, dlg.fileName, &refusal) == 0) {
+    if (!refusal.empty()) ShowMessage(refusal, kCaptionWarning);
+    return;
+  }
   WriteControls();
   EnableSwitchFields();
   w_->ListSelect(kIdcSeries, w_->ListFindPrefix(kIdcSeries, inputs.series));

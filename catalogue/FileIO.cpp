@@ -33,18 +33,43 @@ std::string WriteErrorText(int err) {
 
 }  // namespace
 
-bool ReadFileBytes(const std::string& path, std::string& bytes) {
-  bytes.clear();
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
+namespace {
+
+// Opens `path` for reading without blocking (a FIFO with no writer would
+// otherwise hold the program for good) and keeps it only when it is a
+// regular file; -1 otherwise. `size` gets the file's size.
+int OpenRegular(const std::string& path, off_t& size) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return -1;
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
+    return -1;
+  }
+  size = st.st_size;
+  return fd;
+}
+
+}  // namespace
+
+bool ReadFileBytes(const std::string& path, std::string& bytes, size_t maxBytes, ReadStatus* status) {
+  bytes.clear();
+  ReadStatus dummy;
+  ReadStatus& why = status != nullptr ? *status : dummy;
+  why = ReadStatus::Unreadable;
+  off_t size = 0;
+  int fd = OpenRegular(path, size);
+  if (fd < 0) return false;
+  if (size < 0 || static_cast<unsigned long long>(size) > maxBytes) {
+    ::close(fd);
+    why = ReadStatus::TooLarge;
     return false;
   }
-  char buf[65536];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
+  // A file that grows while it is read is still read no further than the bound.
+  bytes.resize(maxBytes + 1);
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
       ::close(fd);
@@ -52,19 +77,26 @@ bool ReadFileBytes(const std::string& path, std::string& bytes) {
       return false;
     }
     if (n == 0) break;
-    bytes.append(buf, static_cast<size_t>(n));
+    done += static_cast<size_t>(n);
   }
   ::close(fd);
+  if (done > maxBytes) {
+    bytes.clear();
+    why = ReadStatus::TooLarge;
+    return false;
+  }
+  bytes.resize(done);
+  bytes.shrink_to_fit();
+  why = ReadStatus::Ok;
   return true;
 }
 
 bool FileReadable(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  off_t size = 0;
+  int fd = OpenRegular(path, size);
   if (fd < 0) return false;
-  struct stat st {};
-  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
   ::close(fd);
-  return ok;
+  return true;
 }
 
 void CutAtNul(std::string& bytes) {
@@ -72,15 +104,20 @@ void CutAtNul(std::string& bytes) {
   if (z != std::string::npos) bytes.resize(z);
 }
 
-bool ReadTextFile(const std::string& path, std::string& text) {
+bool ReadTextFile(const std::string& path, std::string& text, size_t maxBytes, ReadStatus* status) {
   std::string bytes;
-  if (!ReadFileBytes(path, bytes)) {
+  if (!ReadFileBytes(path, bytes, maxBytes, status)) {
     text.clear();
     return false;
   }
   CutAtNul(bytes);
   text = Cp1251ToUtf8(bytes);
   return true;
+}
+
+std::string TooLargeMessage(const std::string& name, size_t maxBytes) {
+  return "Файл " + name + " слишком велик (больше " + std::to_string(maxBytes) +
+         " байт) и не прочитан.";
 }
 
 bool WriteFileAtomic(const std::string& path, const std::string& bytes, std::string& error) {

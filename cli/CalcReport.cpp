@@ -493,8 +493,11 @@ int RunCalc(const CalcOptions& options, std::string& out, std::string& err) {
 
   // The design is loaded without evaluation, as the Load command does
   // before it selects the core.
-  if (ReadDesign(dlg.inputs, options.file) == 0) {
-    err += "kolvarqdv-calc: не удается прочитать файл проекта \"" + options.file + "\"\n";
+  std::string refusal;
+  if (ReadDesign(dlg.inputs, options.file, &refusal) == 0) {
+    err += "kolvarqdv-calc: " +
+           (refusal.empty() ? "не удается прочитать файл проекта \"" + options.file + "\"" : refusal) +
+           "\n";
     return 2;
   }
   dlg.WriteControls();

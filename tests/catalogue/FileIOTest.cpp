@@ -1,6 +1,7 @@
 // Whole-file reads and the write that never destroys the old file.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -98,6 +99,54 @@ TEST_F(FileIOTest, MissingFileOrFolderIsNotRead) {
   EXPECT_FALSE(FileReadable(Path("missing.txt")));
   Put(Path("there.txt"), "");
   EXPECT_TRUE(FileReadable(Path("there.txt")));
+}
+
+// A FIFO or a device is no file: it is refused at once, never waited on
+// (opening a FIFO that nobody writes would block for good).
+TEST_F(FileIOTest, OnlyRegularFilesAreReadAndNoneIsWaitedOn) {
+  ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0600), 0);
+  ::alarm(30);  // a read that waits ends the test
+  for (const std::string& path : {Path("fifo"), std::string("/dev/null"), dir_.string()}) {
+    SCOPED_TRACE(path);
+    std::string bytes = "stale";
+    ReadStatus why = ReadStatus::Ok;
+    EXPECT_FALSE(ReadFileBytes(path, bytes, kTextFileCap, &why));
+    EXPECT_EQ(why, ReadStatus::Unreadable);
+    EXPECT_EQ(bytes, "");
+    EXPECT_FALSE(FileReadable(path));
+    std::string text;
+    EXPECT_FALSE(ReadTextFile(path, text));
+  }
+  ::alarm(0);
+}
+
+// A file is read up to its bound and refused beyond it, from its size and
+// without being read: a sparse file of 2 GB is refused at once.
+TEST_F(FileIOTest, FileAboveItsBoundIsRefusedUnread) {
+  const size_t bound = 1000;
+  struct Case {
+    const char* name;
+    off_t size;
+    bool read;
+  } cases[] = {
+      {"empty", 0, true},
+      {"at the bound", static_cast<off_t>(bound), true},
+      {"one byte more", static_cast<off_t>(bound) + 1, false},
+      {"sparse 2 GB", off_t{2} << 30, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = Path("f.txt");
+    Put(path, "");
+    ASSERT_EQ(::truncate(path.c_str(), c.size), 0);
+    std::string bytes = "stale";
+    ReadStatus why = ReadStatus::Unreadable;
+    EXPECT_EQ(ReadFileBytes(path, bytes, bound, &why), c.read);
+    EXPECT_EQ(why, c.read ? ReadStatus::Ok : ReadStatus::TooLarge);
+    EXPECT_EQ(bytes.size(), c.read ? static_cast<size_t>(c.size) : 0u);
+  }
+  EXPECT_EQ(TooLargeMessage("Cores series.txt", kTextFileCap),
+            "Файл Cores series.txt слишком велик (больше 100000 байт) и не прочитан.");
 }
 
 }  // namespace

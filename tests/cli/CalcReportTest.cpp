@@ -124,6 +124,13 @@ TEST_F(CalcFolder, HelpBadArgumentsAndUnreadableFiles) {
 
   fs::create_directory("folder.sav");
   EXPECT_EQ(RunExe("evaluate folder.sav", out, err), 2);
+
+  // A file that is no saved design (here the help text) is refused as the
+  // window refuses it.
+  fs::copy_file("ReadMe.txt", "readme.sav");
+  EXPECT_EQ(RunExe("evaluate readme.sav --format tsv", out, err), 2);
+  EXPECT_EQ(err, "kolvarqdv-calc: Файл readme.sav не является файлом проекта.\n");
+  EXPECT_TRUE(out.empty());
 }
 
 // --dir names the program's folder: the calculator works there as in the

@@ -43,7 +43,7 @@ const DbCase kDbCases[] = {
     {"db_no_cr_dB.txt",           true,  "dB",    kError,  15,  false, false, false},
     {"db_no_cr_tmax.txt",         true,  "tmax",  kError,  15,  false, false, false},
     {"db_nul.txt",                false, nullptr, nullptr, 3,   false, false, true},
-    {"db_1mb.txt",                false, nullptr, nullptr, 15,  false, true, false},
+    {"db_1mb.txt",                true,  nullptr, kWarn,   -1,  false, false, true},  // above the cap
     {"db_binary.txt",             false, nullptr, nullptr, -1,  false, false, true},
     {"db_utf8_bom.txt",           false, nullptr, nullptr, 15,  false, true, false},
     {"db_missing_keys.txt",       false, nullptr, nullptr, 15,  false, false, true},
@@ -242,10 +242,13 @@ struct DesignCase {
   bool refused;
   // The text of F after it was read (null: not checked).
   const char* F;
+  // The file is no saved design: reading it is refused with a message
+  // naming it, and the design shown stays as it was.
+  bool notADesign = false;
 };
 
 const DesignCase kDesignCases[] = {
-    {"sav_garbage.sav", {}, true, nullptr},  // no INI_DATA: every field empty
+    {"sav_garbage.sav", {}, false, "100", true},  // no INI_DATA: refused, the design stays
     {"sav_zero.sav", {"w11", "n11", "d11", "F", "ki"}, true, nullptr},
     {"sav_negative.sav", {"F", "d11", "n21", "stek"}, true, nullptr},
     {"sav_huge.sav", {"F", "Umin", "w11", "I2_1"}, true, nullptr},
@@ -262,6 +265,15 @@ class BadDesign : public StressTest, public ::testing::WithParamInterface<Design
     StressTest::SetUp();
     std::string error;
     ASSERT_TRUE(WriteDesign(CDesignInputs{}, "good.sav", error)) << error;
+  }
+
+  // The refusal of a file that is no design, named `as`; clears the messages.
+  void ExpectRefusedAsNoDesign(const std::string& as) {
+    if (!GetParam().notADesign) return;
+    ASSERT_EQ(factory_.Messages().size(), 1u) << AllMessages();
+    EXPECT_EQ(factory_.Messages()[0].caption, kWarn);
+    EXPECT_EQ(factory_.Messages()[0].text, "Файл " + as + " не является файлом проекта.");
+    factory_.ClearMessages();
   }
 
   void ExpectBadDesignHandled() {
@@ -305,6 +317,7 @@ TEST_P(BadDesign, Loaded) {
   Start();
   factory_.ClearMessages();
   LoadDesign("bad.sav");
+  ExpectRefusedAsNoDesign("bad.sav");
   ExpectBadDesignHandled();
   factory_.ClearMessages();
   win_->Click(layout::kBtnStart);
@@ -314,7 +327,9 @@ TEST_P(BadDesign, Loaded) {
 
 TEST_P(BadDesign, RestoredAtStartUp) {
   Install(GetParam().file, "KolvarQDV.ini");
-  Start();
+  Open();
+  ExpectRefusedAsNoDesign("KolvarQDV.ini");
+  ASSERT_TRUE(win_->FireTimer(layout::kStartupTimer));
   ExpectBadDesignHandled();
   ExpectGoodLoadWorks();
 }
