@@ -20,6 +20,7 @@ constexpr const char* kStateFile = "KolvarQDV.ini";
 constexpr const char* kSeriesListFile = "Cores series.txt";
 constexpr const char* kCaptionWarning = "Внимание!";
 constexpr const char* kCaptionError = "Ошибка!";
+constexpr const char* kMsgExitWithoutState = "Выйти без сохранения состояния?";
 
 // The message for a value that is not ended by a line break.
 std::string UnterminatedValueMessage(const std::string& file, const std::string& key) {
@@ -268,9 +269,11 @@ void CKolvarDlg::OnExit() {
   ReadControls();
   std::string error;
   if (!WriteDesign(inputs, kStateFile, error)) {
-    // The design is not lost: the window stays open.
     ShowMessage(std::string("Не удалось записать файл ") + kStateFile + ": " + error, kCaptionError);
-    return;
+    // The cause may last (a read-only folder, a full disk): the user decides
+    // whether to leave without the state file or to stay with the design.
+    if (w_->MessageBox(kMsgExitWithoutState, kCaptionWarning, ui::MsgButtons::OkCancel) != ui::IDOK)
+      return;
   }
   w_->EndDialog(ui::IDCANCEL);
 }

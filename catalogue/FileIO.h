@@ -52,10 +52,20 @@ bool ReadTextFile(const std::string& path, std::string& text, size_t maxBytes = 
 std::string TooLargeMessage(const std::string& name, size_t maxBytes);
 
 // Writes `bytes` so that a failure never destroys the file that was there:
-// the data go to a temporary file in the same folder, which is flushed and
-// then renamed over `path`. Returns false on any failure, with a short
-// reason in Russian in `error` ("нет места на диске", "нет прав на запись", …), leaving the old file
-// byte for byte as it was and no temporary file behind.
+// the data go to a temporary file ".KolvarQDV-XXXXXX" in the same folder,
+// which gets the old file's permissions, is flushed and then renamed over
+// `path`. A symbolic link is written through: the file it leads to is
+// replaced, in that file's folder. Temporary files of the program's name
+// patterns older than a minute (left by a write that was killed) are removed
+// from that folder first. Returns false on any failure, with a short reason
+// in Russian in `error` ("нет места на диске", "нет прав на запись", …),
+// leaving the old file byte for byte as it was and no temporary file behind;
+// a folder whose files can never be renamed or removed (append-only) is
+// refused before anything is made in it.
 bool WriteFileAtomic(const std::string& path, const std::string& bytes, std::string& error);
+
+// The Russian reason WriteFileAtomic gives for the system error `err`; an
+// error without a text of its own is named by its number.
+std::string WriteErrorText(int err);
 
 }  // namespace kolvar
