@@ -257,6 +257,8 @@ int CKolvarDlg::LoadSeries(const std::string& name) {
   // No core is selected until a flow selects one.
   selectedCore = series.lastCore + 1;
 
+  if (series.lastCore < 0) ShowMessage("В файле " + file + " нет ни одного магнитопровода.", kCaptionWarning);
+
   for (const std::string& warning : result.warnings)
     ShowMessage("Файл " + file + ": " + warning, kCaptionWarning);
   if (!result.failedKey.empty())

@@ -138,7 +138,7 @@ void ReadFrequencies(const CKeyIndex& index, CCoreSeries& series, CSeriesLoadRes
 // flux densities, finite non-negative losses (0 = no data) and finite
 // non-negative permeabilities. Adds one warning per kind of fault, naming
 // its first instance, and returns whether the table is usable.
-bool CheckLossTable(const CCoreSeries& s, CSeriesLoadResult& result) {
+bool CheckLossTable(const CCoreSeries& s, CSeriesLoadResult& result, std::string& reason) {
   const std::string head = "Таблица потерь не годится для расчета: ";
   std::vector<std::string> faults;
   if (s.nF < 2) faults.push_back(Format("задано частот: %i, нужно не меньше двух.", s.nF));
@@ -185,6 +185,8 @@ bool CheckLossTable(const CCoreSeries& s, CSeriesLoadResult& result) {
     }
   }
   for (const std::string& f : faults) result.warnings.push_back(head + f);
+  if (!faults.empty() && reason.empty())
+    reason = "таблица потерь: " + faults.front().substr(0, faults.front().size() - 1);
   return faults.empty();
 }
 
@@ -192,7 +194,7 @@ bool CheckLossTable(const CCoreSeries& s, CSeriesLoadResult& result) {
 // "inf" or "nan" (or a number beyond the range of a double) would carry its
 // infinity or nan into every result of the run. Adds one warning naming the
 // first such core and key, and returns whether all are finite.
-bool CheckCoreSizes(const CCoreSeries& s, CSeriesLoadResult& result) {
+bool CheckCoreSizes(const CCoreSeries& s, CSeriesLoadResult& result, std::string& reason) {
   for (int i = 0; i <= s.lastCore; ++i) {
     const CCoreRecord& c = s.cores[static_cast<size_t>(i)];
     const struct {
@@ -204,6 +206,9 @@ bool CheckCoreSizes(const CCoreSeries& s, CSeriesLoadResult& result) {
         result.warnings.push_back(
             Format("Размеры сердечника %s не годятся для расчета: %s не является конечным числом.",
                    c.name.c_str(), size.key));
+        if (reason.empty())
+          reason = Format("размер %s сердечника %s не является конечным числом", size.key,
+                          c.name.c_str());
         return false;
       }
     }
@@ -249,12 +254,13 @@ int ReadConstants(const CKeyIndex& index, CCoreSeries& series, CSeriesLoadResult
 // must be a finite positive number. Warns only about the `read` constants read from this file (a
 // missing one stops the load without a message); returns whether all
 // three are usable.
-bool CheckConstants(const CCoreSeries& s, int read, CSeriesLoadResult& result) {
+bool CheckConstants(const CCoreSeries& s, int read, CSeriesLoadResult& result, std::string& reason) {
   bool usable = true;
   for (int i = 0; i < kConstantCount; ++i) {
     const double v = s.*kConstants[i].value;
     if (std::isfinite(v) && v > 0) continue;
     usable = false;
+    if (reason.empty()) reason = std::string(kConstants[i].meaning) + " не является положительным числом";
     if (i < read) {
       result.warnings.push_back(Format(
           "Данные материала не годятся для расчета: %s не является положительным числом.",
@@ -277,11 +283,13 @@ CSeriesLoadResult ParseSeriesDatabase(std::string_view text, CCoreSeries& series
   ReadFluxDensities(index, series, result);
   ReadFrequencies(index, series, result);
   series.mu = series.muTable[static_cast<size_t>(series.nF)].mu;
-  bool usable = CheckLossTable(series, result);
-  usable = CheckCoreSizes(series, result) && usable;
+  std::string reason;
+  bool usable = CheckLossTable(series, result, reason);
+  usable = CheckCoreSizes(series, result, reason) && usable;
   const int read = ReadConstants(index, series, result);
-  usable = CheckConstants(series, read, result) && usable;
+  usable = CheckConstants(series, read, result, reason) && usable;
   series.lossDataUsable = usable;
+  series.unusable = usable ? std::string() : reason;
   result.loaded = read == kConstantCount ? 1 : 0;
   return result;
 }

@@ -164,6 +164,45 @@ std::string DbCaseName(const ::testing::TestParamInfo<DbCase>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Corpus, BadDatabase, ::testing::ValuesIn(kDbCases), DbCaseName);
 
+// A database that the runs cannot compute on is refused by naming what is
+// wrong in it, and one without any core says so when it is loaded.
+TEST_F(StressTest, DatabaseFaultsAreNamed) {
+  const std::string good = Slurp(prog_ / kSecondSeriesFile);
+  const auto replaced = [&good](const std::string& from, const std::string& to) {
+    std::string t = good;
+    const size_t at = t.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return at == std::string::npos ? t : t.replace(at, from.size(), to);
+  };
+  const size_t firstCore = good.find("[QDV");
+  ASSERT_NE(firstCore, std::string::npos);
+  const struct {
+    const char* name;
+    std::string text;
+    std::string said;
+  } cases[] = {
+      {"no core", good.substr(0, firstCore),
+       "В файле QDVB-TH cores.txt нет ни одного магнитопровода."},
+      {"zero tmax", replaced("tmax=130", "tmax=0"),
+       "непригодны для расчета: максимальная температура tmax не является положительным числом."},
+      {"nan density", replaced("ro=", "ro=nan\r\nx="),
+       "непригодны для расчета: плотность материала ro не является положительным числом."},
+      {"infinite core size", replaced("OD=", "OD=inf\r\nx="),
+       "непригодны для расчета: размер OD сердечника "},
+  };
+  Start();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(prog_ / kSecondSeriesFile, std::ios::binary) << c.text;
+    factory_.ClearMessages();
+    win_->Pick(layout::kListSeries, 1);
+    EXPECT_TRUE(SaidAll({c.said})) << AllMessages();
+    EXPECT_FALSE(SaidAll({"таблица потерь"})) << AllMessages();
+    ExpectSane();
+    win_->Pick(layout::kListSeries, 0);
+  }
+}
+
 // ---------------------------------------------------------------------------
 // The series list.
 
