@@ -342,6 +342,7 @@ struct QtWindow::Control {
   // Drop-down lists: the entry selected while the window is busy, not yet
   // shown (kNoPendingRow: none).
   int pendingRow = kNoPendingRow;
+  bool userChanged = false;  // drop-down lists: the user changed the selection, not yet delivered
   bool textPending = false;  // labels and results: `text` not yet shown
   Qt::Alignment align;  // labels and results: their own alignment
 };
@@ -488,7 +489,9 @@ void QtWindow::BuildControl(const ControlDef& def, int group) {
         c->widget = m;
       } else {
         auto* e = new QLineEdit(client_);
-        e->setAlignment(HorizontalAlignment(def.style, Qt::AlignHCenter) | Qt::AlignVCenter);
+        // Left-aligned unless the template says otherwise, as the platform's
+        // edits are.
+        e->setAlignment(HorizontalAlignment(def.style, Qt::AlignLeft) | Qt::AlignVCenter);
         e->setReadOnly((def.style & kReadOnly) != 0);
         if ((def.style & kDigits) != 0) {
           e->setValidator(
@@ -518,8 +521,18 @@ void QtWindow::BuildControl(const ControlDef& def, int group) {
       cb->setCompleter(nullptr);
       cb->setMaxVisibleItems(20);
       cb->lineEdit()->installEventFilter(this);
+      // A pick is a selection change only when it changes the selection:
+      // Qt raises `activated` also for the entry already selected, after
+      // `currentIndexChanged` for a real change (the program's own
+      // selections raise neither, their signals being blocked).
+      connect(cb, &QComboBox::currentIndexChanged, this, [this, id, cb] {
+        if (Control* self = Find(id); self != nullptr && self->combo == cb) self->userChanged = true;
+      });
       connect(cb, &QComboBox::activated, this, [this, id, cb] {
         cb->lineEdit()->setCursorPosition(0);
+        Control* self = Find(id);
+        if (self == nullptr || self->combo != cb || !self->userChanged) return;
+        self->userChanged = false;
         if (!ended_) handler_.OnListPick(id);
       });
       c->combo = cb;

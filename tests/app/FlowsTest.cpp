@@ -331,7 +331,7 @@ TEST_F(FlowsTest, PickedCoreTooHotIsMarkedWithoutMessage) {
   // temperature of the previous run is still above the limit.
   win_->Type(kRds, "100");
   factory_.ClearMessages();
-  win_->Pick(kCore, 3);
+  win_->Pick(kCore, 2);
   ASSERT_EQ(factory_.Messages().size(), 1u);
   EXPECT_EQ(dlg_->lastStatus, CalcSwitchDropTooLarge);
   EXPECT_FALSE(win_->HasWarning(kTemperature));
@@ -378,13 +378,39 @@ TEST_F(FlowsTest, MarkingMarginsOfFillAndTemperature) {
   }
 }
 
+// Picking the entry a list already shows changes no selection: the series,
+// the winding order and the core stay, and the hand-tuned winding data are
+// not replaced by an automatic run.
+TEST_F(FlowsTest, PickingTheSelectedEntryKeepsTheHandTunedDesign) {
+  OpenOn(OnSeries("Test three", "QDVT-2"));
+  ASSERT_TRUE(win_->FireTimer(1));
+  win_->Type(kW11, "150");
+  win_->Click(kBtnStart);
+  factory_.ClearMessages();
+  const std::string turns = win_->GetText(kTurns);
+  for (int list : {kSeries, kOrder, kCore}) {
+    SCOPED_TRACE(list);
+    const int selected = win_->ListSelected(list);
+    ASSERT_GE(selected, 0);
+    win_->Pick(list, selected);
+    EXPECT_EQ(win_->GetText(kW11), "150");
+    EXPECT_EQ(win_->GetText(kTurns), turns);
+    EXPECT_EQ(win_->ListSelected(list), selected);
+    EXPECT_TRUE(factory_.Messages().empty());
+  }
+  // Another entry is a pick: the automatic run designs the turns anew.
+  win_->Pick(kOrder, 1 - win_->ListSelected(kOrder));
+  EXPECT_NE(win_->GetText(kW11), "150");
+}
+
 TEST_F(FlowsTest, DuplicateCoreNamesSelectTheFirst) {
   OpenOn(OnSeries("Test dup", "QDVD-A"));
   ASSERT_EQ(win_->ListText(kCore, 1), "QDVD-B");
   ASSERT_EQ(win_->ListText(kCore, 2), "QDVD-B");
   for (int entry : {2, 1}) {
     SCOPED_TRACE(entry);
-    dlg_->selectedCore = 0;
+    win_->Pick(kCore, 0);
+    ASSERT_EQ(dlg_->selectedCore, 0);
     win_->Pick(kCore, entry);
     EXPECT_EQ(dlg_->selectedCore, 1);
     EXPECT_EQ(dlg_->inputs.core, "QDVD-B");

@@ -228,6 +228,9 @@ TEST_F(CalcFolder, DesignAndAutoselectEqualTheWindowsFlows) {
     w->Click(4);
     f.ClearMessages();
     if (std::string(command) == "design") {
+      // The calculator picks in a core list in which no core is selected
+      // yet (it loads the series without selecting one).
+      w->ListSelect(1002, -1);
       w->Pick(1002, w->ListFindPrefix(1002, dlg.inputs.core));
     } else {
       w->Click(1);

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QHelpEvent>
@@ -249,7 +250,8 @@ class QtWindowTest : public QObject {
   void typingRaisesChangesProgramWritesDoNot() {
     auto* e102 = qobject_cast<QLineEdit*>(w_->Widget(102));
     QVERIFY(e102 != nullptr);
-    QCOMPARE(e102->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+    // An edit without an alignment style is left-aligned, as the platform's are.
+    QCOMPARE(e102->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
     e102->setFocus();
     e102->selectAll();
     QTest::keyClicks(e102, "12");
@@ -497,6 +499,26 @@ class QtWindowTest : public QObject {
     QTest::keyClick(combo, Qt::Key_Down);
     QCOMPARE(w_->ListSelected(401), 1);
     QCOMPARE(rec_->Take(), QStringLiteral("pick 401"));
+    // Clicking in the open list: the entry already selected is no pick (Qt
+    // raises `activated` for it all the same), another entry is one.
+    const auto clickInPopup = [&](int row) {
+      combo->showPopup();
+      QAbstractItemView* view = combo->view();
+      QTRY_VERIFY(view->isVisible());
+      const QPoint at = view->visualRect(view->model()->index(row, 0)).center();
+      QTest::mouseMove(view->viewport(), at);
+      QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+      QTRY_VERIFY(!view->isVisible());
+    };
+    QSignalSpy activated(combo, &QComboBox::activated);
+    clickInPopup(1);
+    QCOMPARE(activated.count(), 1);
+    QCOMPARE(rec_->Take(), QString());
+    QCOMPARE(w_->ListSelected(401), 1);
+    clickInPopup(2);
+    QCOMPARE(rec_->Take(), QStringLiteral("pick 401"));
+    QCOMPARE(w_->ListSelected(401), 2);
+    w_->ListSelect(401, 1);
     // Typing an entry's name into the field and leaving it picks nothing.
     combo->lineEdit()->selectAll();
     QTest::keyClicks(combo, "QDVN-TH cores");
