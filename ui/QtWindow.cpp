@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QStyleOptionComboBox>
 #include <QTimer>
@@ -936,6 +937,11 @@ int QtWindow::MessageBox(const std::string& text, const std::string& caption, Ms
   box.setTextFormat(Qt::PlainText);
   box.setDefaultButton(QMessageBox::Ok);
   box.setEscapeButton(buttons == MsgButtons::Ok ? QMessageBox::Ok : QMessageBox::Cancel);
+  // F1 in the box opens the help window over it, as in every window.
+  QShortcut help(QKeySequence(Qt::Key_F1), &box);
+  connect(&help, &QShortcut::activated, this, [this] {
+    if (!ended_) handler_.OnCommand(kCmdHelp);
+  });
   const int answer = box.exec();
   if (buttons == MsgButtons::Ok) return IDOK;
   return answer == QMessageBox::Ok ? IDOK : IDCANCEL;

@@ -380,6 +380,24 @@ class QtWindowTest : public QObject {
     QCOMPARE(rec_->Take(), QString());
   }
 
+  // F1 in a message box is the help command of the window behind it (which
+  // opens the help window over the box); the box stays until answered.
+  void f1InAMessageBoxAsksForHelp() {
+    QString during;
+    bool stillOpen = false;
+    QTimer::singleShot(50, this, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      QVERIFY(box != nullptr);
+      QTest::keyClick(box->focusWidget() != nullptr ? box->focusWidget() : box, Qt::Key_F1);
+      during = rec_->Take();
+      stillOpen = box->isVisible();
+      box->button(QMessageBox::Ok)->click();
+    });
+    QCOMPARE(w_->MessageBox("Текст", "Внимание!", MsgButtons::OkCancel), IDOK);
+    QCOMPARE(during, QStringLiteral("cmd %1").arg(kCmdHelp));
+    QVERIFY(stillOpen);
+  }
+
   void tooltipsShowOverTheirTools() {
     const QRect result = w_->ToPixels(w_->ControlRect(501));
     w_->AddRectTool(501, w_->ControlRect(501), "Число слоев 3");
