@@ -471,8 +471,8 @@ int RunCalc(const CalcOptions& options, std::string& out, std::string& err) {
   CKolvarDlg dlg(factory, /*readStateFile=*/false, /*startTimer=*/false);
   std::unique_ptr<ui::HeadlessWindow> w = factory.Open(CKolvarDlg::Template(), dlg);
   auto messages = [&] { return factory.Messages(); };
-  if (w->Ended()) {
-    // The initialisation ended the program: only its messages are printed.
+  // When the run stops early only the messages shown so far are printed.
+  const auto printMessagesOnly = [&] {
     const auto shown = messages();
     if (options.format == OutputFormat::Json) out += "{\"messages\": [";
     for (size_t i = 0; i < shown.size(); ++i) {
@@ -487,6 +487,10 @@ int RunCalc(const CalcOptions& options, std::string& out, std::string& err) {
       }
     }
     if (options.format == OutputFormat::Json) out += "]}\n";
+  };
+  if (w->Ended()) {
+    // The initialisation ended the program.
+    printMessagesOnly();
     err += "kolvarqdv-calc: программа не смогла запуститься в этой папке\n";
     return 2;
   }
@@ -521,6 +525,8 @@ int RunCalc(const CalcOptions& options, std::string& out, std::string& err) {
         }
       }
       if (index < 0) {
+        // The messages of the loading (a missing database, say) tell why.
+        printMessagesOnly();
         err += "kolvarqdv-calc: магнитопровода \"" + dlg.inputs.core + "\" нет в серии \"" +
                dlg.inputs.series + "\"\n";
         return 2;

@@ -167,6 +167,9 @@ TEST_F(CalcFolder, InitialisationThatEndsTheProgramExitsWithItsMessage) {
             "программе материалов Cores series.txt.\n");
 }
 
+// `design` on a core that is not in the list: the messages shown so far
+// (here the loading's missing database) are printed, then nothing more; the
+// reason goes to stderr.
 TEST_F(CalcFolder, DesignOfACoreNotInTheSeriesIsAnError) {
   CDesignInputs in;
   in.core = "QDVN-NOSUCH";
@@ -175,6 +178,14 @@ TEST_F(CalcFolder, DesignOfACoreNotInTheSeriesIsAnError) {
   EXPECT_EQ(RunExe("design d.sav --format tsv", out, err), 2);
   EXPECT_TRUE(out.empty());
   EXPECT_NE(err.find("QDVN-NOSUCH"), std::string::npos);
+
+  in.series = "Gone series";
+  Save(in, "gone.sav");
+  EXPECT_EQ(RunExe("design gone.sav --format tsv", out, err), 2);
+  EXPECT_EQ(out, "message\tВнимание!\tВ папке с программой отсутствует файл базы данных сердечников!\n");
+  EXPECT_EQ(err, "kolvarqdv-calc: магнитопровода \"QDVN-NOSUCH\" нет в серии \"Gone series\"\n");
+  EXPECT_EQ(RunExe("design gone.sav", out, err), 2);
+  EXPECT_EQ(out, "[Внимание!] В папке с программой отсутствует файл базы данных сердечников!\n");
 }
 
 // `evaluate` prints exactly what the window holds after the user loads the
