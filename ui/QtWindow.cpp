@@ -8,6 +8,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -30,6 +31,7 @@
 #include <QToolButton>
 #include <QToolTip>
 #include <QTranslator>
+#include <xcb/xcb.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -1186,6 +1188,35 @@ void QtWindow::ShowToolTip(const QPoint& clientPos, const QPoint& globalPos) {
   }
   const QRect r = ToPixels(t->rect ? t->r : ControlRect(t->id));
   QToolTip::showText(globalPos, Wrapped(t->text), client_, r, kTipShowMs);
+}
+
+void QtWindow::showEvent(QShowEvent* e) {
+  FixFrame();  // before the window is mapped, so the window manager sees it
+  QDialog::showEvent(e);
+}
+
+void QtWindow::FixFrame() {
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  if (x11 == nullptr || x11->connection() == nullptr) return;
+  xcb_connection_t* c = x11->connection();
+  static constexpr char kName[] = "_MOTIF_WM_HINTS";
+  xcb_intern_atom_reply_t* atom =
+      xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof kName - 1, kName), nullptr);
+  if (atom == nullptr) return;
+  // The Motif hints: flags, functions, decorations, input mode, status.
+  enum : uint32_t { kFunctions = 1, kDecorations = 2 };
+  enum : uint32_t { kFuncMove = 4, kFuncMinimize = 8, kFuncClose = 32 };
+  enum : uint32_t { kDecorBorder = 2, kDecorTitle = 8, kDecorMenu = 16, kDecorMinimize = 32 };
+  uint32_t hints[5] = {kFunctions | kDecorations, kFuncMove | kFuncClose,
+                       kDecorBorder | kDecorTitle | kDecorMenu, 0, 0};
+  if (tmpl_.minimizeBox) {
+    hints[1] |= kFuncMinimize;
+    hints[2] |= kDecorMinimize;
+  }
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(winId()), atom->atom,
+                      atom->atom, 32, 5, hints);
+  xcb_flush(c);
+  std::free(atom);
 }
 
 bool QtWindow::event(QEvent* e) {

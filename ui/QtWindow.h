@@ -127,6 +127,7 @@ class QtWindow : public QDialog, public IWindow {
 
  protected:
   bool event(QEvent* e) override;
+  void showEvent(QShowEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
@@ -150,6 +151,12 @@ class QtWindow : public QDialog, public IWindow {
   // up: of one control, or of all.
   void ShowPending(Control& c);
   void ShowPending();
+  // Tells an X11 window manager that the frame is fixed: move, close and
+  // (with a minimise box) minimise, but no resizing and no maximise button.
+  // Qt itself always lets the frame be resized, so a window manager may
+  // offer a maximise button that does nothing on the fixed-size window.
+  // Nothing on other platforms.
+  void FixFrame();
 
   DialogTemplate tmpl_;
   IDialogHandler& handler_;
