@@ -292,15 +292,24 @@ bool WriteFileAtomic(const std::string& path, const std::string& bytes, std::str
   // Keep the mode of the file being replaced, or an ordinary 0644 for a new one.
   struct stat st {};
   mode_t mode = 0644;
-  if (::stat(target.c_str(), &st) == 0) {
+  const bool replaces = ::stat(target.c_str(), &st) == 0;
+  if (replaces) {
     mode = st.st_mode & 07777;
     // A file marked read-only is not replaced, even for a user (root) whom
     // the system would let write it.
     if ((st.st_mode & 0222) == 0) return fail(EACCES);
     if (::access(target.c_str(), W_OK) != 0) return fail(errno);
   }
-  // The new file must not end up with other permissions than the old one.
-  if (::fchmod(fd, mode) != 0) return fail(errno);
+  // The new file must not end up with other permissions than the old one:
+  // a failed fchmod fails the write, unless the file has them already (a
+  // file system with fixed permissions) or there is no old file (whose new
+  // file then has what the file system gives it).
+  if (::fchmod(fd, mode) != 0) {
+    const int e = errno;
+    struct stat now {};
+    const bool same = ::fstat(fd, &now) == 0 && (now.st_mode & 07777) == mode;
+    if (replaces && !same) return fail(e);
+  }
   size_t done = 0;
   while (done < bytes.size()) {
     ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
