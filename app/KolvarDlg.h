@@ -77,8 +77,9 @@ class CKolvarDlg : public ui::IDialogHandler, public IRunView {
   // Loads the database of the named series and refills the core list;
   // returns 1 when loaded, 0 when not (with its message).
   int LoadSeries(const std::string& name);
-  // Writes the state file and closes the window; keeps it open with an
-  // error message when the state file cannot be written.
+  // Writes the state file and closes the window. When the state file cannot
+  // be written: an error message, then the question "Выйти без сохранения
+  // состояния?" (OK closes the window without it, Cancel keeps it open).
   void OnExit();
   void OnHelp();
   void OnAbout();
@@ -120,8 +121,9 @@ class CKolvarDlg : public ui::IDialogHandler, public IRunView {
   // command does before it selects the stored core: the record and the
   // window, the switch fields, the series and winding-order entries, the
   // series' database. Returns false, changing nothing, when the file
-  // cannot be read.
-  bool LoadDesign(const std::string& path);
+  // cannot be read, is too large or is no saved design (for those two,
+  // `refusal`, when given, gets the message naming the file).
+  bool LoadDesign(const std::string& path, std::string* refusal = nullptr);
 
   // The window's state, open to the tests and the command-line tool.
   CDesignInputs inputs;

@@ -122,7 +122,9 @@ std::string CRun::RangeRefusal() const {
 std::string CRun::Refusal(int selectedCore) const {
   const bool optimisation = out_.kind == ERunKind::Optimisation;
   if (series_.lastCore < 0) return SeriesRefusal("в серии нет ни одного магнитопровода");
-  if (!series_.lossDataUsable) return SeriesRefusal("таблица потерь не может быть использована");
+  if (!series_.lossDataUsable)
+    return SeriesRefusal(series_.unusable.empty() ? "таблица потерь не может быть использована"
+                                                  : series_.unusable.c_str());
   if (!Positive(series_.ro)) return SeriesRefusal("плотность материала должна быть больше нуля");
   if (!optimisation && !Positive(series_.dB))
     return SeriesRefusal("допустимый размах индукции должен быть больше нуля");
