@@ -7,6 +7,7 @@
 #include <array>
 #include <string>
 
+#include "MainLayout.h"
 #include "catalogue/CoreSeries.h"
 #include "design/DesignInputs.h"
 #include "engine/Outcome.h"
@@ -15,8 +16,8 @@
 namespace kolvar {
 
 // Control ids of the result controls: 1041..1112 (not all are results).
-constexpr int kFirstResultId = 1041;
-constexpr int kLastResultId = 1112;
+constexpr int kFirstResultId = layout::kResultCore;
+constexpr int kLastResultId = layout::kResultUmax[2];
 
 // The values of the last run with the window's result texts and tooltips.
 struct CDesignResults : CRunValues {

@@ -14,10 +14,13 @@
 namespace kolvar::cli {
 namespace {
 
-constexpr int kLists[] = {1000, 1001, 1002};
+constexpr int kLists[] = {layout::kListSeries, layout::kListOrder, layout::kListCore};
 // The red limit marks: the window fill and the temperature, then the flux
 // swing and the Rac/Rdc factors.
-constexpr int kWarned[] = {1059, 1083, 1071, 1077, 1078, 1079, 1080};
+constexpr int kWarned[] = {layout::kResultFill,     layout::kResultTemp,
+                           layout::kResultSwing,    layout::kResultRacdc[0],
+                           layout::kResultRacdc[1], layout::kResultRacdc[2],
+                           layout::kResultRacdc[3]};
 
 // Labels and units of the inputs for the readable report, in file order.
 struct InputLabel {
@@ -69,29 +72,29 @@ constexpr InputLabel kInputLabels[] = {
 struct ResultLabel {
   int id;
   const char* label;
-  const char* unit;  // empty: none; "*1082": the unit field
+  const char* unit;  // empty: none; null: the inductance's unit field
 };
 constexpr ResultLabel kOperating[] = {
-    {1071, "Размах индукции в магнитопроводе", "Т"},
-    {1043, "Габаритная мощность трансформатора", "Вт"},
-    {1044, "Потребляемая нагрузкой мощность", "Вт"},
-    {1048, "Индуктивность первичной обмотки", "*1082"},
-    {1045, "Макс. ток намагничивания перв. обмотки", "А"},
-    {1046, "Амплитуда тока первичной обмотки", "А"},
-    {1096, "Номинальный ток потребления (DC)", "А"},
-    {1108, "Максимальный ток потребления (AC)", "А"},
+    {layout::kResultSwing, "Размах индукции в магнитопроводе", "Т"},
+    {layout::kResultPgab, "Габаритная мощность трансформатора", "Вт"},
+    {layout::kResultPout, "Потребляемая нагрузкой мощность", "Вт"},
+    {layout::kResultL11, "Индуктивность первичной обмотки", nullptr},
+    {layout::kResultImag, "Макс. ток намагничивания перв. обмотки", "А"},
+    {layout::kResultI1max, "Амплитуда тока первичной обмотки", "А"},
+    {layout::kResultI1dc, "Номинальный ток потребления (DC)", "А"},
+    {layout::kResultI1ac, "Максимальный ток потребления (AC)", "А"},
 };
 constexpr ResultLabel kCoreAndLosses[] = {
-    {1041, "Сердечник", ""},
-    {1042, "Габариты пакета (Dxdxh)", "мм"},
-    {1081, "Габариты трансформатора (Dxh)", "мм"},
-    {1059, "Коэффициент заполнения окна", ""},
-    {1091, "Мощность потерь в обмотках", "Вт"},
-    {1089, "Мощность потерь в магнитопроводе", "Вт"},
-    {1087, "Полная мощность потерь", "Вт"},
-    {1097, "КПД преобразователя", "%"},
-    {1095, "Ожидаемое превышение температуры", "град."},
-    {1083, "Ожидаемая температура трансформатора", "град."},
+    {layout::kResultCore, "Сердечник", ""},
+    {layout::kResultStack, "Габариты пакета (Dxdxh)", "мм"},
+    {layout::kResultOutline, "Габариты трансформатора (Dxh)", "мм"},
+    {layout::kResultFill, "Коэффициент заполнения окна", ""},
+    {layout::kResultPcu, "Мощность потерь в обмотках", "Вт"},
+    {layout::kResultPfe, "Мощность потерь в магнитопроводе", "Вт"},
+    {layout::kResultPtot, "Полная мощность потерь", "Вт"},
+    {layout::kResultEta, "КПД преобразователя", "%"},
+    {layout::kResultDT, "Ожидаемое превышение температуры", "град."},
+    {layout::kResultTemp, "Ожидаемая температура трансформатора", "град."},
 };
 // Rows of the windings table: primary, outputs 1..3, demagnetising winding
 // (0: no such result).
@@ -100,16 +103,33 @@ struct WindingRow {
   int ids[5];
 };
 constexpr WindingRow kWindingRows[] = {
-    {"Число витков", {1047, 1050, 1053, 1055, 1047}},
-    {"Диаметр провода, мм", {1049, 1051, 1054, 1056, 1052}},
-    {"Число проводов", {1088, 1084, 1085, 1086, 0}},
-    {"Минимальное напр., В", {0, 1057, 1058, 1060, 0}},
-    {"Номинальное напр., В", {0, 1092, 1093, 1094, 0}},
-    {"Максимальное напр., В", {0, 1062, 1111, 1112, 0}},
-    {"Длина обмотки, м", {1063, 1064, 1065, 1066, 0}},
-    {"Сопротивление (DC), мОм", {1067, 1069, 1070, 1072, 0}},
-    {"Отношение Rac/Rdc", {1077, 1078, 1079, 1080, 0}},
-    {"Мощность потерь, Вт", {1073, 1074, 1075, 1076, 0}},
+    {"Число витков",
+     {layout::kResultTurns[0], layout::kResultTurns[1], layout::kResultTurns[2],
+      layout::kResultTurns[3], layout::kResultTurns[0]}},
+    {"Диаметр провода, мм",
+     {layout::kResultWire[0], layout::kResultWire[1], layout::kResultWire[2],
+      layout::kResultWire[3], layout::kResultWire[4]}},
+    {"Число проводов",
+     {layout::kResultWires[0], layout::kResultWires[1], layout::kResultWires[2],
+      layout::kResultWires[3], 0}},
+    {"Минимальное напр., В",
+     {0, layout::kResultUmin[0], layout::kResultUmin[1], layout::kResultUmin[2], 0}},
+    {"Номинальное напр., В",
+     {0, layout::kResultUnom[0], layout::kResultUnom[1], layout::kResultUnom[2], 0}},
+    {"Максимальное напр., В",
+     {0, layout::kResultUmax[0], layout::kResultUmax[1], layout::kResultUmax[2], 0}},
+    {"Длина обмотки, м",
+     {layout::kResultLength[0], layout::kResultLength[1], layout::kResultLength[2],
+      layout::kResultLength[3], 0}},
+    {"Сопротивление (DC), мОм",
+     {layout::kResultResistance[0], layout::kResultResistance[1], layout::kResultResistance[2],
+      layout::kResultResistance[3], 0}},
+    {"Отношение Rac/Rdc",
+     {layout::kResultRacdc[0], layout::kResultRacdc[1], layout::kResultRacdc[2],
+      layout::kResultRacdc[3], 0}},
+    {"Мощность потерь, Вт",
+     {layout::kResultLoss[0], layout::kResultLoss[1], layout::kResultLoss[2],
+      layout::kResultLoss[3], 0}},
 };
 
 std::string InputText(const CDesignInputs& in, const CDesignField& f) {
@@ -186,8 +206,7 @@ std::string ListSelectedText(const ui::HeadlessWindow& w, int id) {
 
 std::string WithUnit(const ui::HeadlessWindow& w, const ResultLabel& r) {
   std::string text = w.GetText(r.id);
-  std::string unit = r.unit;
-  if (unit == "*1082") unit = w.GetText(1082);
+  std::string unit = r.unit ? r.unit : w.GetText(layout::kResultL11Unit);
   if (text.empty() || unit.empty()) return text;
   return text + " " + unit;
 }
@@ -239,7 +258,9 @@ std::string FormatText(const CalcOptions& o, const CKolvarDlg& dlg, const ui::He
     for (int i = 0; i < 5; ++i) {
       std::string v = row.ids[i] ? w.GetText(row.ids[i]) : std::string();
       // The demagnetising winding has the primary's turns only when it exists.
-      if (row.ids[i] == 1047 && i == 4 && w.GetText(1052).empty()) v.clear();
+      if (row.ids[i] == layout::kResultTurns[0] && i == 4 &&
+          w.GetText(layout::kResultWire[4]).empty())
+        v.clear();
       cells.push_back(v.empty() ? std::string("-") : v);
     }
     table.push_back(std::move(cells));
@@ -555,8 +576,8 @@ int RunCalc(const CalcOptions& options, std::string& out, std::string& err) {
     case Command::Design: {
       // As the user picking the stored core in the core list.
       int index = -1;
-      for (int i = 0; i < w->ListCount(1002); ++i) {
-        if (w->ListText(1002, i) == dlg.inputs.core) {
+      for (int i = 0; i < w->ListCount(layout::kListCore); ++i) {
+        if (w->ListText(layout::kListCore, i) == dlg.inputs.core) {
           index = i;
           break;
         }
@@ -568,7 +589,7 @@ int RunCalc(const CalcOptions& options, std::string& out, std::string& err) {
                dlg.inputs.series + "\"\n";
         return 2;
       }
-      w->Pick(1002, index);
+      w->Pick(layout::kListCore, index);
       withStatus = true;
       break;
     }

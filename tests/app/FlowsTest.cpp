@@ -55,15 +55,17 @@ const char* const kSmallest = "Уже выбран минимальный тип
 // Control numbers used below.
 // clang-format off
 enum {
-  kBtnAuto = 1, kBtnExit = 2, kBtnSave = 3, kBtnLoad = 4, kBtnPrev = 5, kBtnNext = 6, kBtnStart = 7,
-  kSeries = 1000, kOrder = 1001, kCore = 1002,
-  kF = 1005, kKi = 1006, kRds = 1007, kUnas = 1008, kKo = 1009, kJ = 1010, kTamax = 1011,
+  kBtnAuto = layout::kBtnAutoSelect, kBtnExit = layout::kBtnExit, kBtnSave = layout::kBtnSave,
+  kBtnLoad = layout::kBtnLoad, kBtnPrev = layout::kBtnPrevSize, kBtnNext = layout::kBtnNextSize,
+  kBtnStart = layout::kBtnStart,
+  kSeries = layout::kListSeries, kOrder = layout::kListOrder, kCore = layout::kListCore,
+  kF = layout::kEditF, kKi = layout::kEditKi, kRds = layout::kEditRds, kUnas = layout::kEditUnas, kKo = layout::kEditKo, kJ = 1010, kTamax = 1011,
   kStek = 1012, kUmin = 1013, kUmax = 1014, kUd1 = 1015, kU21 = 1018, kI22 = 1022,
-  kD11 = 1024, kTdmax = 1028, kRacdc = 1029, kW11 = 1030, kN11 = 1031, kD31 = 1040, kUnom = 1090,
-  kRadioUnas = 1036, kRadioRds = 1037, kRadioDc = 1038, kRadioAc = 1039,
+  kD11 = 1024, kTdmax = layout::kEditTdmax, kRacdc = 1029, kW11 = 1030, kN11 = 1031, kD31 = 1040, kUnom = 1090,
+  kRadioUnas = layout::kRadioUnas, kRadioRds = layout::kRadioRds, kRadioDc = layout::kRadioDc, kRadioAc = layout::kRadioAc,
   kRadioStabOn = 1109, kRadioStabOff = 1110,
-  kStack = 1041, kTurns = 1047, kPrimaryWire = 1049, kFill = 1059, kTemperature = 1083,
-  kSpinD11 = 1099, kSpinN11 = 1103,
+  kStack = layout::kResultCore, kTurns = layout::kResultTurns[0], kPrimaryWire = layout::kResultWire[0], kFill = layout::kResultFill, kTemperature = layout::kResultTemp,
+  kSpinD11 = layout::kSpinWire[0], kSpinN11 = 1103,
 };
 // clang-format on
 
@@ -803,7 +805,7 @@ class RecordingCompanion : public ICompanionWindow {
     commands.emplace_back(command, d.selectedCore);
   }
   void DesignChanged(const CDesignSnapshot& d) override {
-    designs.emplace_back(d.results.Text(1041), d.results.Ptot);
+    designs.emplace_back(d.results.Text(layout::kResultCore), d.results.Ptot);
     outcomes.push_back(d.outcome);
   }
 };

@@ -14,11 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "app/FileDialogs.h"
+#include "app/MainLayout.h"
 #include "catalogue/FileIO.h"
 #include "catalogue/TextRules.h"
 #include "cli/CalcReport.h"
 #include "design/DesignFile.h"
-#include "app/FileDialogs.h"
 
 namespace fs = std::filesystem;
 using namespace kolvar;
@@ -216,8 +217,8 @@ TEST_F(CalcFolder, EvaluateEqualsLoadingInTheWindow) {
     auto w = f.Open(CKolvarDlg::Template(), dlg);
     ASSERT_FALSE(w->Ended());
     f.Script(141, [](ui::HeadlessWindow& open) {
-      int i = open.ListFindPrefix(1035, "d.sav");
-      open.Pick(1035, i);
+      int i = open.ListFindPrefix(kIdcFileList, "d.sav");
+      open.Pick(kIdcFileList, i);
       open.Click(1);
     });
     w->Click(4);
@@ -240,7 +241,7 @@ TEST_F(CalcFolder, DesignAndAutoselectEqualTheWindowsFlows) {
     CKolvarDlg dlg(f, false, false);
     auto w = f.Open(CKolvarDlg::Template(), dlg);
     f.Script(141, [](ui::HeadlessWindow& open) {
-      open.Pick(1035, open.ListFindPrefix(1035, "d.sav"));
+      open.Pick(kIdcFileList, open.ListFindPrefix(kIdcFileList, "d.sav"));
       open.Click(1);
     });
     w->Click(4);
@@ -248,8 +249,8 @@ TEST_F(CalcFolder, DesignAndAutoselectEqualTheWindowsFlows) {
     if (std::string(command) == "design") {
       // The calculator picks in a core list in which no core is selected
       // yet (it loads the series without selecting one).
-      w->ListSelect(1002, -1);
-      w->Pick(1002, w->ListFindPrefix(1002, dlg.inputs.core));
+      w->ListSelect(layout::kListCore, -1);
+      w->Pick(layout::kListCore, w->ListFindPrefix(layout::kListCore, dlg.inputs.core));
     } else {
       w->Click(1);
     }
@@ -324,9 +325,11 @@ TEST_F(CalcFolder, JsonFiguresAreTheNumbersBehindTheTexts) {
     int id;
     const char* format;
     double scale;
-  } shown[] = {{"dB", 1071, "%.3f", 1},  {"Pfe", 1089, "%.3f", 1}, {"Pcu", 1091, "%.3f", 1},
-               {"Ptot", 1087, "%.3f", 1}, {"dT", 1095, "%.1f", 1}, {"Tt", 1083, "%.1f", 1},
-               {"eta", 1097, "%.2f", 100}, {"kfill", 1059, "%.3f", 1}, {"L11", 1048, "%.3f", 1}};
+  } shown[] = {{"dB", layout::kResultSwing, "%.3f", 1},  {"Pfe", layout::kResultPfe, "%.3f", 1},
+               {"Pcu", layout::kResultPcu, "%.3f", 1},   {"Ptot", layout::kResultPtot, "%.3f", 1},
+               {"dT", layout::kResultDT, "%.1f", 1},     {"Tt", layout::kResultTemp, "%.1f", 1},
+               {"eta", layout::kResultEta, "%.2f", 100}, {"kfill", layout::kResultFill, "%.3f", 1},
+               {"L11", layout::kResultL11, "%.3f", 1}};
   for (const auto& f : shown) {
     SCOPED_TRACE(f.name);
     const double x = JsonFigure(json, "\"figures\"", f.name);
@@ -334,10 +337,11 @@ TEST_F(CalcFolder, JsonFiguresAreTheNumbersBehindTheTexts) {
     EXPECT_EQ(Format(f.format, x * f.scale), result(f.id));
   }
   // The primary's turns and wire, output 1's length and resistance (mΩ shown).
-  EXPECT_EQ(Format("%.0f", JsonFigure(json, "\"11\": {", "w")), result(1047));
+  EXPECT_EQ(Format("%.0f", JsonFigure(json, "\"11\": {", "w")), result(layout::kResultTurns[0]));
   EXPECT_EQ(Format("%.3f", JsonFigure(json, "\"11\": {", "d")), "0.250");
-  EXPECT_EQ(Format("%.3f", JsonFigure(json, "\"21\": {", "l")), result(1064));
-  EXPECT_EQ(Format("%.3f", 1000 * JsonFigure(json, "\"21\": {", "R")), result(1069));
+  EXPECT_EQ(Format("%.3f", JsonFigure(json, "\"21\": {", "l")), result(layout::kResultLength[1]));
+  EXPECT_EQ(Format("%.3f", 1000 * JsonFigure(json, "\"21\": {", "R")),
+            result(layout::kResultResistance[1]));
   EXPECT_NE(json.find("\"units\": {\"OD\": \"mm\""), std::string::npos);
   EXPECT_NE(json.find("\"dB\": \"T\""), std::string::npos);
   EXPECT_NE(json.find("\"R\": \"Ohm\""), std::string::npos);
@@ -365,8 +369,8 @@ TEST_F(CalcFolder, FluxSwingAndRacRdcAboveTheirLimitsAreMarked) {
     std::vector<int> marked;
   } cases[] = {
       {"within every limit", nullptr, nullptr, {}},
-      {"few primary turns", "w11", "100", {1083, 1071}},
-      {"thick wire of output 1", "d21", "0,8", {1059, 1078}},
+      {"few primary turns", "w11", "100", {layout::kResultTemp, layout::kResultSwing}},
+      {"thick wire of output 1", "d21", "0,8", {layout::kResultFill, layout::kResultRacdc[1]}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -376,7 +380,9 @@ TEST_F(CalcFolder, FluxSwingAndRacRdcAboveTheirLimitsAreMarked) {
     std::string tsv, err;
     ASSERT_EQ(RunExe("evaluate m.sav --format tsv", tsv, err), 0);
     std::string want;
-    for (int id : {1059, 1083, 1071, 1077, 1078, 1079, 1080}) {
+    for (int id :
+         {layout::kResultFill, layout::kResultTemp, layout::kResultSwing, layout::kResultRacdc[0],
+          layout::kResultRacdc[1], layout::kResultRacdc[2], layout::kResultRacdc[3]}) {
       const bool on = std::find(c.marked.begin(), c.marked.end(), id) != c.marked.end();
       want += Format("warn\t%i\t%i\n", id, on ? 1 : 0);
     }

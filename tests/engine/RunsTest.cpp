@@ -38,7 +38,7 @@ class CFakeHost : public IRunView {
   CFakeHost(const CDesignInputs& in, const CDesignResults& res) : in_(in), res_(res) {}
   void WriteControls() override {
     ++writes;
-    shown.push_back({in_.d11, in_.d31, in_.tdmax, in_.Unas, res_.Tip(1049)});
+    shown.push_back({in_.d11, in_.d31, in_.tdmax, in_.Unas, res_.Tip(layout::kResultWire[0])});
   }
   void ShowMessage(const std::string& text, const std::string& caption) override {
     messages.emplace_back(text, caption);
@@ -366,11 +366,11 @@ TEST(RunsTest, InductanceUnitChangesAtOneTenthInOptimisationAndAtOneInAutomatic)
   CCaseRun automatic, optimisation;
   RunCase(Case("x12_auto"), automatic);
   RunCase(Case("x12_opt"), optimisation);
-  EXPECT_EQ(automatic.res.Text(1047), "13");  // x = 12.0 exactly gives 13 turns
-  EXPECT_EQ(automatic.res.Text(1082), "мкГн");
-  EXPECT_EQ(automatic.res.Text(1048), "269.0");
-  EXPECT_EQ(optimisation.res.Text(1082), "мГн");
-  EXPECT_EQ(optimisation.res.Text(1048), "0.269");
+  EXPECT_EQ(automatic.res.Text(layout::kResultTurns[0]), "13");  // x = 12.0 exactly gives 13 turns
+  EXPECT_EQ(automatic.res.Text(layout::kResultL11Unit), "мкГн");
+  EXPECT_EQ(automatic.res.Text(layout::kResultL11), "269.0");
+  EXPECT_EQ(optimisation.res.Text(layout::kResultL11Unit), "мГн");
+  EXPECT_EQ(optimisation.res.Text(layout::kResultL11), "0.269");
 }
 
 TEST(RunsTest, OutputTurnsRoundingDiffersBetweenTheRuns) {
@@ -391,7 +391,7 @@ TEST(RunsTest, OutputTurnsRoundingDiffersBetweenTheRuns) {
     SCOPED_TRACE(r.kase);
     CCaseRun o;
     RunCase(Case(r.kase), o);
-    EXPECT_EQ(o.res.Text(1053), r.turns);
+    EXPECT_EQ(o.res.Text(layout::kResultTurns[2]), r.turns);
   }
 }
 
@@ -407,7 +407,7 @@ TEST(RunsTest, DemagnetisingWireEntries) {
   EXPECT_EQ(comma.in.d31, "0.1");
   EXPECT_TRUE(large.host.messages.empty());
   EXPECT_EQ(large.in.d31, "1.5");
-  EXPECT_EQ(none.res.Text(1052), "");
+  EXPECT_EQ(none.res.Text(layout::kResultWire[4]), "");
   EXPECT_EQ(none.res.Acu31, 0.0);
 }
 
@@ -420,18 +420,18 @@ TEST(RunsTest, PrimaryDiameterSnapsUpWithAMessage) {
             "Указанный диаметр первичной обмотки 0.110 заменен на ближайший стандартный диаметр "
             "0.112");
   EXPECT_EQ(snapped.in.d11, "0.112");
-  EXPECT_EQ(snapped.host.spins[1099], 5);
+  EXPECT_EQ(snapped.host.spins[layout::kSpinWire[0]], 5);
   EXPECT_TRUE(standard.host.messages.empty());
   EXPECT_EQ(standard.in.d11, "0.1");
-  EXPECT_EQ(standard.host.spins[1099], 4);
+  EXPECT_EQ(standard.host.spins[layout::kSpinWire[0]], 4);
 }
 
 TEST(RunsTest, NoLoadOnMainsShowsZeroEfficiencyNotNan) {
   CCaseRun o;
   RunCase(Case("ac_no_load_opt"), o);
-  EXPECT_EQ(o.res.Text(1097), "0.00");
-  EXPECT_EQ(o.res.Text(1108), "0.000");
-  EXPECT_EQ(o.res.Text(1043), "0.0");
+  EXPECT_EQ(o.res.Text(layout::kResultEta), "0.00");
+  EXPECT_EQ(o.res.Text(layout::kResultI1ac), "0.000");
+  EXPECT_EQ(o.res.Text(layout::kResultPgab), "0.0");
   EXPECT_EQ(o.host.draws, 1);
 }
 
@@ -528,22 +528,22 @@ TEST(RunsTest, RefusedInputs) {
     for (bool automatic : {true, false}) {
       SCOPED_TRACE(testing::Message() << r.name << (automatic ? " automatic" : " optimisation"));
       CCaseRun o;
-      o.res.Text(1047) = "old";
-      o.res.Tip(1051) = "old tip";
+      o.res.Text(layout::kResultTurns[0]) = "old";
+      o.res.Tip(layout::kResultWire[1]) = "old tip";
       CCase c{r.name, automatic, 0, ELoss::Full, r.texts, r.radio};
       RunCase(c, o);
       bool refuses = automatic ? r.automatic : r.optimisation;
       if (!refuses) {
         EXPECT_NE(o.status, CalcInputRefused);
-        EXPECT_NE(o.res.Text(1047), "old");
+        EXPECT_NE(o.res.Text(layout::kResultTurns[0]), "old");
         for (int id = kFirstResultId; id <= kLastResultId; ++id) {
           EXPECT_TRUE(ShowsNoNumberFault(o.res.Text(id))) << id << ": " << o.res.Text(id);
           EXPECT_TRUE(ShowsNoNumberFault(o.res.Tip(id))) << id << ": " << o.res.Tip(id);
         }
         continue;
       }
-      EXPECT_EQ(o.res.Text(1047), "old");
-      EXPECT_EQ(o.res.Tip(1051), "old tip");
+      EXPECT_EQ(o.res.Text(layout::kResultTurns[0]), "old");
+      EXPECT_EQ(o.res.Tip(layout::kResultWire[1]), "old tip");
       EXPECT_EQ(o.host.writes, 0);
       EXPECT_EQ(o.host.draws, 0);
       EXPECT_FALSE(o.res.haveRun);
@@ -598,7 +598,7 @@ TEST(RunsTest, RefusedSeriesAndCore) {
       }
       EXPECT_EQ(o.host.writes, 0);
       EXPECT_TRUE(o.host.selected.empty());
-      EXPECT_EQ(o.res.Text(1041), "");
+      EXPECT_EQ(o.res.Text(layout::kResultCore), "");
     }
   }
 }
@@ -661,8 +661,8 @@ TEST(RunsTest, StatusFlagsAndMainsSupply) {
   EXPECT_EQ(hotAndFull.status, CalcTooHot | CalcWindowOverfilled);
   // 205 V mains is 205 · 1.348 = 276.34 V at the switch, less the drop.
   EXPECT_NEAR(mains.res.U1min + mains.res.Usw, 205 * 1.348, 1e-9);
-  EXPECT_FALSE(mains.res.Text(1108).empty());
-  EXPECT_TRUE(dc.res.Text(1108).empty());
+  EXPECT_FALSE(mains.res.Text(layout::kResultI1ac).empty());
+  EXPECT_TRUE(dc.res.Text(layout::kResultI1ac).empty());
 }
 
 // The automatic run shows the corrected inputs (the snapped demagnetising
@@ -680,7 +680,7 @@ TEST(RunsTest, PreparationIsShownBeforeThePasses) {
   ASSERT_EQ(automatic.host.shown.size(), 1u);
   EXPECT_EQ(automatic.host.shown[0].d31, "0.1");
   EXPECT_EQ(automatic.host.shown[0].skinTip, "");
-  EXPECT_EQ(automatic.res.Tip(1049), kSkinTip);
+  EXPECT_EQ(automatic.res.Tip(layout::kResultWire[0]), kSkinTip);
   // 40 Ω · 53.5 / 0.9 / 290 / 0.5 A = 16.398 V.
   ASSERT_EQ(stopped.host.shown.size(), 2u);
   EXPECT_EQ(stopped.host.shown[0].Unas, "1");
@@ -725,8 +725,8 @@ TEST(RunsTest, NothingOfAnEarlierRunLeaksIn) {
     FillWithAnEarlierRun(later.res);
     RunCase(c, later);
     if (std::string(c.name) == "rds_prep_stop_auto") {
-      EXPECT_EQ(later.res.Text(1043), "old");
-      EXPECT_EQ(later.res.Text(1050), "old");
+      EXPECT_EQ(later.res.Text(layout::kResultPgab), "old");
+      EXPECT_EQ(later.res.Text(layout::kResultTurns[1]), "old");
       continue;
     }
     EXPECT_EQ(later.status, fresh.status);
@@ -740,7 +740,7 @@ TEST(RunsTest, NothingOfAnEarlierRunLeaksIn) {
     bool completed = c.automatic ? (fresh.status & ~(CalcTooHot | CalcWindowOverfilled)) == 0
                                  : fresh.host.draws == 1;
     if (!completed) continue;
-    EXPECT_EQ(later.res.Text(1082), fresh.res.Text(1082));
+    EXPECT_EQ(later.res.Text(layout::kResultL11Unit), fresh.res.Text(layout::kResultL11Unit));
     for (int tool : kTools) EXPECT_EQ(later.res.Tip(tool), fresh.res.Tip(tool)) << tool;
     EXPECT_EQ(later.res.Ptot, fresh.res.Ptot);
     EXPECT_EQ(later.res.I1dc, fresh.res.I1dc);
