@@ -22,52 +22,6 @@ constexpr int kWarned[] = {layout::kResultFill,     layout::kResultTemp,
                            layout::kResultRacdc[1], layout::kResultRacdc[2],
                            layout::kResultRacdc[3]};
 
-// Labels and units of the inputs for the readable report, in file order.
-struct InputLabel {
-  const char* key;
-  const char* label;
-};
-constexpr InputLabel kInputLabels[] = {
-    {"series", "Серия магнитопроводов"},
-    {"core", "Магнитопровод"},
-    {"F", "Частота преобразования, кГц"},
-    {"ki", "Коэффициент заполнения импульса, не менее"},
-    {"Rds", "Сопротивление канала Rds(on), Ом"},
-    {"Unas", "Напряжение насыщения Uнас., В"},
-    {"rds", "Модель ключа (1 = Rds(on), 0 = Uнас.)"},
-    {"ko", "Коэффициент заполнения окна"},
-    {"j", "Плотность тока, А/мм2"},
-    {"Umin", "Питание мин., В"},
-    {"Unom", "Питание ном., В"},
-    {"Umax", "Питание макс., В"},
-    {"setevoe", "Питание (0 = DC, 1 = AC)"},
-    {"stab", "Стабилизация выходов (1 = есть, 0 = нет)"},
-    {"U2_1", "Выход 1: номинальное напряжение, В"},
-    {"U2_2", "Выход 2: номинальное напряжение, В"},
-    {"U2_3", "Выход 3: номинальное напряжение, В"},
-    {"I2_1", "Выход 1: номинальный ток, А"},
-    {"I2_2", "Выход 2: номинальный ток, А"},
-    {"I2_3", "Выход 3: номинальный ток, А"},
-    {"Ud1", "Выход 1: падение на диодах, В"},
-    {"Ud2", "Выход 2: падение на диодах, В"},
-    {"Ud3", "Выход 3: падение на диодах, В"},
-    {"pri_sec", "Последовательность намотки (0 = первичная первой)"},
-    {"stek", "Количество магнитопроводов в пакете"},
-    {"tamax", "Макс. температура окружающей среды, град."},
-    {"tdmax", "Ожидаемая макс. температура, не более, град."},
-    {"Racdc0", "Отношение сопротивлений Rac/Rdc, не более"},
-    {"w11", "Число витков в первичной обмотке"},
-    {"d11", "Диаметр провода первичной обмотки, мм"},
-    {"d21", "Диаметр провода выхода 1, мм"},
-    {"d22", "Диаметр провода выхода 2, мм"},
-    {"d23", "Диаметр провода выхода 3, мм"},
-    {"d31", "Диаметр провода обмотки размагничивания, мм"},
-    {"n11", "Число проводов первичной обмотки"},
-    {"n21", "Число проводов выхода 1"},
-    {"n22", "Число проводов выхода 2"},
-    {"n23", "Число проводов выхода 3"},
-};
-
 // Labels of the single results, as the window groups them.
 struct ResultLabel {
   int id;
@@ -238,13 +192,8 @@ std::string FormatText(const CalcOptions& o, const CKolvarDlg& dlg, const ui::He
   if (withStatus) out += Format("\nКод результата автоматического расчета: %i\n", dlg.lastStatus);
 
   out += "\nИсходные данные:\n";
-  for (const auto& l : kInputLabels) {
-    const CDesignField* f = nullptr;
-    for (const auto& d : kDesignFields) {
-      if (std::string_view(d.key) == l.key) f = &d;
-    }
-    if (f) out += "  " + std::string(l.label) + ": " + InputText(dlg.inputs, *f) + "\n";
-  }
+  for (const CDesignField& f : kDesignFields)
+    out += "  " + std::string(f.ReportLabel()) + ": " + InputText(dlg.inputs, f) + "\n";
 
   out += "\nРезультаты расчета:\n";
   for (const auto& r : kOperating) out += "  " + std::string(r.label) + ": " + WithUnit(w, r) + "\n";

@@ -9,11 +9,12 @@ namespace {
 using In = CDesignInputs;
 
 constexpr CDesignField Text(const char* key, std::string In::*member, const char* label,
-                            const char* qualifier = "") {
-  return CDesignField{key, member, nullptr, label, qualifier};
+                            const char* qualifier = "", const char* report = nullptr) {
+  return CDesignField{key, member, nullptr, label, qualifier, report};
 }
-constexpr CDesignField Integer(const char* key, int In::*member, const char* label) {
-  return CDesignField{key, nullptr, member, label, ""};
+constexpr CDesignField Integer(const char* key, int In::*member, const char* label,
+                               const char* report = nullptr) {
+  return CDesignField{key, nullptr, member, label, "", report};
 }
 
 constexpr const char* kSupply = "Питание (мин., ном., макс.), В";
@@ -92,38 +93,42 @@ const CDesignField kDesignFields[kDesignFieldCount] = {
     Text("ki", &In::ki, "Коэффициент заполнения импульса, не менее"),
     Text("Rds", &In::Rds, "Сопротивление канала Rds(on), Ом"),
     Text("Unas", &In::Unas, "Напряжение насыщения Uнас., В"),
-    Integer("rds", &In::rds, "Rds(on) / Uнас."),
+    Integer("rds", &In::rds, "Rds(on) / Uнас.", "Модель ключа (1 = Rds(on), 0 = Uнас.)"),
     Text("ko", &In::ko, "Коэффициент заполнения окна"),
     Text("j", &In::j, "Плотность тока, А/мм2"),
-    Text("Umin", &In::Umin, kSupply, " (мин.)"),
-    Text("Unom", &In::Unom, kSupply, " (ном.)"),
-    Text("Umax", &In::Umax, kSupply, " (макс.)"),
-    Integer("setevoe", &In::setevoe, "DC / AC"),
-    Integer("stab", &In::stab, "Стабилизация выходов"),
-    Text("U2_1", &In::U2_1, kOutputVoltage, kOut1),
-    Text("U2_2", &In::U2_2, kOutputVoltage, kOut2),
-    Text("U2_3", &In::U2_3, kOutputVoltage, kOut3),
-    Text("I2_1", &In::I2_1, kOutputCurrent, kOut1),
-    Text("I2_2", &In::I2_2, kOutputCurrent, kOut2),
-    Text("I2_3", &In::I2_3, kOutputCurrent, kOut3),
-    Text("Ud1", &In::Ud1, kDiodeDrop, kOut1),
-    Text("Ud2", &In::Ud2, kDiodeDrop, kOut2),
-    Text("Ud3", &In::Ud3, kDiodeDrop, kOut3),
-    Integer("pri_sec", &In::pri_sec, "Последовательность намотки"),
-    Text("stek", &In::stek, "Количество магнитопроводов  в пакете"),
-    Text("tamax", &In::tamax, "Макс. температура окружающей среды"),
-    Text("tdmax", &In::tdmax, "Ожидаемая макс. температура, не более"),
+    Text("Umin", &In::Umin, kSupply, " (мин.)", "Питание мин., В"),
+    Text("Unom", &In::Unom, kSupply, " (ном.)", "Питание ном., В"),
+    Text("Umax", &In::Umax, kSupply, " (макс.)", "Питание макс., В"),
+    Integer("setevoe", &In::setevoe, "DC / AC", "Питание (0 = DC, 1 = AC)"),
+    Integer("stab", &In::stab, "Стабилизация выходов", "Стабилизация выходов (1 = есть, 0 = нет)"),
+    Text("U2_1", &In::U2_1, kOutputVoltage, kOut1, "Выход 1: номинальное напряжение, В"),
+    Text("U2_2", &In::U2_2, kOutputVoltage, kOut2, "Выход 2: номинальное напряжение, В"),
+    Text("U2_3", &In::U2_3, kOutputVoltage, kOut3, "Выход 3: номинальное напряжение, В"),
+    Text("I2_1", &In::I2_1, kOutputCurrent, kOut1, "Выход 1: номинальный ток, А"),
+    Text("I2_2", &In::I2_2, kOutputCurrent, kOut2, "Выход 2: номинальный ток, А"),
+    Text("I2_3", &In::I2_3, kOutputCurrent, kOut3, "Выход 3: номинальный ток, А"),
+    Text("Ud1", &In::Ud1, kDiodeDrop, kOut1, "Выход 1: падение на диодах, В"),
+    Text("Ud2", &In::Ud2, kDiodeDrop, kOut2, "Выход 2: падение на диодах, В"),
+    Text("Ud3", &In::Ud3, kDiodeDrop, kOut3, "Выход 3: падение на диодах, В"),
+    Integer("pri_sec", &In::pri_sec, "Последовательность намотки",
+            "Последовательность намотки (0 = первичная первой)"),
+    Text("stek", &In::stek, "Количество магнитопроводов  в пакете", "",
+         "Количество магнитопроводов в пакете"),
+    Text("tamax", &In::tamax, "Макс. температура окружающей среды", "",
+         "Макс. температура окружающей среды, град."),
+    Text("tdmax", &In::tdmax, "Ожидаемая макс. температура, не более", "",
+         "Ожидаемая макс. температура, не более, град."),
     Text("Racdc0", &In::Racdc0, "Отношение сопротивлений Rac/Rdc, не более"),
     Text("w11", &In::w11, "Число витков в первичной обмотке"),
-    Text("d11", &In::d11, kWire, kPrimary),
-    Text("d21", &In::d21, kWire, kOut1),
-    Text("d22", &In::d22, kWire, kOut2),
-    Text("d23", &In::d23, kWire, kOut3),
+    Text("d11", &In::d11, kWire, kPrimary, "Диаметр провода первичной обмотки, мм"),
+    Text("d21", &In::d21, kWire, kOut1, "Диаметр провода выхода 1, мм"),
+    Text("d22", &In::d22, kWire, kOut2, "Диаметр провода выхода 2, мм"),
+    Text("d23", &In::d23, kWire, kOut3, "Диаметр провода выхода 3, мм"),
     Text("d31", &In::d31, "Диаметр провода обмотки размагничивания, мм"),
-    Text("n11", &In::n11, kWires, kPrimary),
-    Text("n21", &In::n21, kWires, kOut1),
-    Text("n22", &In::n22, kWires, kOut2),
-    Text("n23", &In::n23, kWires, kOut3),
+    Text("n11", &In::n11, kWires, kPrimary, "Число проводов первичной обмотки"),
+    Text("n21", &In::n21, kWires, kOut1, "Число проводов выхода 1"),
+    Text("n22", &In::n22, kWires, kOut2, "Число проводов выхода 2"),
+    Text("n23", &In::n23, kWires, kOut3, "Число проводов выхода 3"),
 };
 
 const CDesignField* FindDesignField(std::string_view key) {

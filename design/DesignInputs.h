@@ -56,13 +56,20 @@ struct CDesignInputs {
 // label in the window (for a row of three edits or a radio pair, the row's
 // or the group's label) and the qualifier that tells which of the row it is
 // (" (мин.)", " (выход 1)", " (первичная обмотка)"…, else ""). Messages that
-// name a field take both from here.
+// name a field take both from here. The written report of a design
+// (kolvarqdv-calc) names a field on its own line, with its unit and, for a
+// radio pair, the meaning of its values: `report` holds that label where it
+// differs from the window's (null: the window's label, whose qualifier is
+// then empty).
 struct CDesignField {
   const char* key;
   std::string CDesignInputs::*text;
   int CDesignInputs::*integer;
   const char* label;
   const char* qualifier;
+  const char* report;
+
+  const char* ReportLabel() const { return report != nullptr ? report : label; }
 };
 
 // The 38 entries in file order.
