@@ -1,5 +1,6 @@
 #include "FileDialogs.h"
 
+#include "catalogue/Messages.h"
 
 namespace kolvar {
 
@@ -113,7 +114,8 @@ void CSaveFileDlg::OnAccept() {
   for (int i = 0; i < count; ++i) {
     std::string entry = w_->ListText(kIdcFileList, i);
     if (entry != fileName) continue;
-    int answer = w_->MessageBox("Заменить файл " + entry + " ?", "Внимание!", ui::MsgButtons::OkCancel);
+    int answer =
+        w_->MessageBox(msg::ReplaceFile(entry), msg::kCaptionWarning, ui::MsgButtons::OkCancel);
     if (answer != ui::IDOK) return;
     break;
   }

@@ -1,6 +1,7 @@
 #include "app/HelpDlg.h"
 
 #include "catalogue/FileIO.h"
+#include "catalogue/Messages.h"
 #include "catalogue/TextRules.h"
 
 namespace kolvar {
@@ -55,8 +56,8 @@ void CHelpDlg::OnInitDialog(ui::IWindow& w) {
   if (!ReadFileBytes("ReadMe.txt", bytes, kTextFileCap, &read)) {
     const std::string why = read == ReadStatus::TooLarge
                                 ? TooLargeMessage("\"ReadMe.txt\"", kTextFileCap)
-                                : "В папке с программой отсутствует файл \"ReadMe.txt\".";
-    w.MessageBox(why + "\nПомощь не загружена", "Ошибка!", ui::MsgButtons::Ok);
+                                : std::string(msg::kNoHelpFile);
+    w.MessageBox(msg::HelpNotLoaded(why), msg::kCaptionError, ui::MsgButtons::Ok);
     w.EndDialog(ui::IDCANCEL);
     return;
   }

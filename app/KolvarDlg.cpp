@@ -11,6 +11,7 @@
 #include "app/HelpDlg.h"
 #include "app/MainLayout.h"
 #include "catalogue/FileIO.h"
+#include "catalogue/Messages.h"
 #include "design/DesignFile.h"
 
 namespace kolvar {
@@ -18,22 +19,8 @@ namespace {
 
 constexpr const char* kStateFile = "KolvarQDV.ini";
 constexpr const char* kSeriesListFile = "Cores series.txt";
-constexpr const char* kCaptionWarning = "Внимание!";
-constexpr const char* kCaptionError = "Ошибка!";
-constexpr const char* kMsgExitWithoutState = "Выйти без сохранения состояния?";
-
-// The message for a value that is not ended by a line break.
-std::string UnterminatedValueMessage(const std::string& file, const std::string& key) {
-  return "Ошибка чтения файла " + file + ": значение ключа " + key +
-         " не завершено переводом строки.";
-}
-
-// The message for a series name that could name a file outside the
-// program's folder.
-std::string UnsafeSeriesMessage(const std::string& name) {
-  return "Недопустимое имя серии магнитопроводов \"" + name +
-         "\": имя файла базы данных не должно содержать путь.";
-}
+using msg::kCaptionError;
+using msg::kCaptionWarning;
 
 }  // namespace
 
@@ -116,10 +103,7 @@ void CKolvarDlg::OnInitDialog(ui::IWindow& w) {
       w.EndDialog(ui::IDCANCEL);
       return;
     }
-    ShowMessage(
-        "В папке с программой отсутствует файл перечня применяемых в программе материалов Cores "
-        "series.txt.",
-        kCaptionWarning);
+    ShowMessage(msg::kNoSeriesList, kCaptionWarning);
     w.EndDialog(ui::IDCANCEL);
     return;
   }
@@ -127,11 +111,11 @@ void CKolvarDlg::OnInitDialog(ui::IWindow& w) {
   CSeriesListResult list = ParseSeriesList(seriesListText_);
   for (const std::string& name : list.names) {
     if (!IsSafeSeriesName(name)) {
-      ShowMessage(UnsafeSeriesMessage(name), kCaptionWarning);
+      ShowMessage(msg::UnsafeSeriesName(name), kCaptionWarning);
       continue;
     }
     if (!FileReadable(name + ".txt")) {
-      ShowMessage("В папке с программой отсутствует файл " + name + ".txt", kCaptionWarning);
+      ShowMessage(msg::MissingSeriesFile(name), kCaptionWarning);
       w.EndDialog(ui::IDCANCEL);
       return;
     }
@@ -139,7 +123,7 @@ void CKolvarDlg::OnInitDialog(ui::IWindow& w) {
   }
   if (!list.failedKey.empty()) {
     // The window stays open without the rest of the start-up.
-    ShowMessage(UnterminatedValueMessage(kSeriesListFile, list.failedKey), kCaptionError);
+    ShowMessage(msg::UnterminatedValue(kSeriesListFile, list.failedKey), kCaptionError);
     return;
   }
 
@@ -274,7 +258,7 @@ int CKolvarDlg::LoadSeries(const std::string& name) {
   // in the program's folder, which is no path: it is looked for like any
   // other database.
   if (!name.empty() && !IsSafeSeriesName(name)) {
-    ShowMessage(UnsafeSeriesMessage(name), kCaptionWarning);
+    ShowMessage(msg::UnsafeSeriesName(name), kCaptionWarning);
     return 0;
   }
   const std::string file = name + ".txt";
@@ -282,9 +266,8 @@ int CKolvarDlg::LoadSeries(const std::string& name) {
   ReadStatus read = ReadStatus::Ok;
   if (!ReadTextFile(file, text, kDatabaseFileCap, &read)) {
     // The previous series, its tables and the core list stay as they were.
-    ShowMessage(read == ReadStatus::TooLarge
-                    ? TooLargeMessage(file, kDatabaseFileCap)
-                    : std::string("В папке с программой отсутствует файл базы данных сердечников!"),
+    ShowMessage(read == ReadStatus::TooLarge ? TooLargeMessage(file, kDatabaseFileCap)
+                                             : std::string(msg::kNoDatabase),
                 kCaptionWarning);
     return 0;
   }
@@ -295,12 +278,12 @@ int CKolvarDlg::LoadSeries(const std::string& name) {
   // No core is selected until a flow selects one.
   selectedCore = series.lastCore + 1;
 
-  if (series.lastCore < 0) ShowMessage("В файле " + file + " нет ни одного магнитопровода.", kCaptionWarning);
+  if (series.lastCore < 0) ShowMessage(msg::NoCoreInFile(file), kCaptionWarning);
 
   for (const std::string& warning : result.warnings)
-    ShowMessage("Файл " + file + ": " + warning, kCaptionWarning);
+    ShowMessage(msg::FileWarning(file, warning), kCaptionWarning);
   if (!result.failedKey.empty())
-    ShowMessage(UnterminatedValueMessage(file, result.failedKey), kCaptionError);
+    ShowMessage(msg::UnterminatedValue(file, result.failedKey), kCaptionError);
   return result.loaded;
 }
 
@@ -309,10 +292,11 @@ void CKolvarDlg::OnExit() {
   ReadControls();
   std::string error;
   if (!WriteDesign(inputs, kStateFile, error)) {
-    ShowMessage(std::string("Не удалось записать файл ") + kStateFile + ": " + error, kCaptionError);
+    ShowMessage(msg::WriteFailed(kStateFile, error), kCaptionError);
     // The cause may last (a read-only folder, a full disk): the user decides
     // whether to leave without the state file or to stay with the design.
-    if (w_->MessageBox(kMsgExitWithoutState, kCaptionWarning, ui::MsgButtons::OkCancel) != ui::IDOK)
+    if (w_->MessageBox(msg::kExitWithoutState, kCaptionWarning, ui::MsgButtons::OkCancel) !=
+        ui::IDOK)
       return;
   }
   w_->EndDialog(ui::IDCANCEL);

@@ -9,9 +9,10 @@
 
 #include "KolvarDlg.h"
 #include "MainLayout.h"
+#include "app/FileDialogs.h"
+#include "catalogue/Messages.h"
 #include "catalogue/TextRules.h"
 #include "design/DesignFile.h"
-#include "app/FileDialogs.h"
 #include "engine/Physics.h"
 #include "engine/Runs.h"
 
@@ -37,18 +38,8 @@ constexpr int kSpinN23 = 1106;
 // RunAutomatic's answer when no core is selected: nothing was computed.
 constexpr int kNothingRun = -1;
 
-const char* const kCaptionWarning = "Внимание!";
-const char* const kCaptionError = "Ошибка!";
-
-const char* const kMsgNoCoreSelected = "Не выбран магнитопровод. Выберите магнитопровод в списке.";
-const char* const kMsgSwitchDropAuto =
-    "Падение на транзисторах слишком велико.\nНеправильно выбраны транзисторы.\n"
-    "Велико сопротивление канала\nили напряжение насыщения.";
-const char* const kMsgNoCoreFits =
-    "   Не удалось подобрать типоразмер магнитопровода, удовлетворяющий заданным исходным "
-    "данным.\nУвеличьте число магнитопроводов в пакете.";
-const char* const kMsgLargest = "Уже выбран максимальный типоразмер из имеющихся.";
-const char* const kMsgSmallest = "Уже выбран минимальный типоразмер из имеющихся.";
+using msg::kCaptionError;
+using msg::kCaptionWarning;
 
 }  // namespace
 
@@ -73,7 +64,7 @@ void CKolvarDlg::RunOptimisation() {
   if (w_) w_->ClearWarnings();
   marksOfLastRun_ = false;
   if (selectedCore < 0 || selectedCore > series.lastCore) {
-    ShowMessage(kMsgNoCoreSelected, kCaptionWarning);
+    ShowMessage(msg::kNoCoreSelected, kCaptionWarning);
     return;
   }
   ++runs_;
@@ -92,14 +83,14 @@ void CKolvarDlg::AutoSelectCore() {
   if (!w_) return;
   w_->BeginWaitCursor();
   if (series.lastCore < 0) {
-    ShowMessage(kMsgNoCoreFits, kCaptionWarning);
+    ShowMessage(msg::kNoCoreFits, kCaptionWarning);
   } else {
     // One run per core at most, from the smallest upwards.
     selectedCore = 0;
     int status = RunAutomatic();
     while (status != CalcOk) {
       if (status == CalcSwitchDropTooLarge) {
-        ShowMessage(kMsgSwitchDropAuto, kCaptionWarning);
+        ShowMessage(msg::kSwitchDropAuto, kCaptionWarning);
         break;
       }
       if (status == CalcInputRefused) {
@@ -107,7 +98,7 @@ void CKolvarDlg::AutoSelectCore() {
         break;
       }
       if (selectedCore >= series.lastCore) {
-        ShowMessage(kMsgNoCoreFits, kCaptionWarning);
+        ShowMessage(msg::kNoCoreFits, kCaptionWarning);
         break;
       }
       ++selectedCore;
@@ -122,7 +113,7 @@ void CKolvarDlg::AutoSelectCore() {
 void CKolvarDlg::RunAutoAndReport() {
   int status = RunAutomatic();
   if (status == kNothingRun) {
-    ShowMessage(kMsgNoCoreSelected, kCaptionWarning);
+    ShowMessage(msg::kNoCoreSelected, kCaptionWarning);
   } else if (status == CalcInputRefused) {
     ShowMessage(results.refusal, kCaptionWarning);
   } else if (const char* text = CalcStatusMessage(status)) {
@@ -161,7 +152,7 @@ void CKolvarDlg::OnNextSize() {
     ++selectedCore;
     RunAutoAndReport();
   } else {
-    ShowMessage(kMsgLargest, kCaptionWarning);
+    ShowMessage(msg::kLargest, kCaptionWarning);
   }
   FocusStart();
 }
@@ -173,7 +164,7 @@ void CKolvarDlg::OnPrevSize() {
     --selectedCore;
     RunAutoAndReport();
   } else {
-    ShowMessage(kMsgSmallest, kCaptionWarning);
+    ShowMessage(msg::kSmallest, kCaptionWarning);
   }
   FocusStart();
 }
@@ -240,9 +231,7 @@ void CKolvarDlg::SelectLoadedCore() {
     WriteControls();
     return;
   }
-  ShowMessage("Магнитопровод " + inputs.core + " отсутствует в серии " + inputs.series +
-                  ". Выбран первый магнитопровод серии.",
-              kCaptionWarning);
+  ShowMessage(msg::CoreNotInSeries(inputs.core, inputs.series), kCaptionWarning);
   selectedCore = 0;
   w_->ListSelect(kIdcCore, 0);
   WriteControls();
@@ -371,7 +360,7 @@ void CKolvarDlg::OnSave() {
   std::string error;
   if (!WriteDesign(inputs, name, error)) {
     // The save is abandoned: the focus stays where it was.
-    ShowMessage("Не удалось сохранить файл " + name + ":\n" + error, kCaptionError);
+    ShowMessage(msg::SaveFailed(name, error), kCaptionError);
     return;
   }
   FocusStart();

@@ -6,6 +6,7 @@
 
 #include "app/KolvarApp.h"
 #include "app/WorkingFolder.h"
+#include "catalogue/Messages.h"
 #include "ui/QtStartCheck.h"
 #include "ui/QtWindow.h"
 
@@ -17,7 +18,8 @@ int main(int argc, char** argv) {
   kolvar::ui::ArmStartCheck(qapp, 1041, {1041, 1071, 1047, 1097});
   std::string folderError;
   if (!kolvar::EnterProgramFolder(kolvar::ProcessEnv(), kolvar::CurrentExecutable(), folderError)) {
-    QMessageBox::warning(nullptr, QStringLiteral("Внимание!"), QString::fromStdString(folderError));
+    QMessageBox::warning(nullptr, QString::fromUtf8(kolvar::msg::kCaptionWarning),
+                         QString::fromStdString(folderError));
     return 1;
   }
   kolvar::ui::QtFactory factory;

@@ -13,6 +13,7 @@
 #include "CoreLoss.h"
 #include "Layout.h"
 #include "Physics.h"
+#include "catalogue/Messages.h"
 #include "catalogue/TextRules.h"
 
 namespace kolvar::detail {
@@ -20,7 +21,7 @@ namespace kolvar::detail {
 using physics::kMu0;
 using physics::kPi;
 
-const char* const kCaption = "Внимание!";
+const char* const kCaption = msg::kCaptionWarning;
 
 namespace {
 

@@ -1,0 +1,44 @@
+#include "Messages.h"
+
+namespace kolvar::msg {
+
+std::string UnterminatedValue(const std::string& file, const std::string& key) {
+  return "Ошибка чтения файла " + file + ": значение ключа " + key +
+         " не завершено переводом строки.";
+}
+
+std::string UnsafeSeriesName(const std::string& name) {
+  return "Недопустимое имя серии магнитопроводов \"" + name +
+         "\": имя файла базы данных не должно содержать путь.";
+}
+
+std::string MissingSeriesFile(const std::string& name) {
+  return "В папке с программой отсутствует файл " + name + ".txt";
+}
+
+std::string NoCoreInFile(const std::string& file) {
+  return "В файле " + file + " нет ни одного магнитопровода.";
+}
+
+std::string FileWarning(const std::string& file, const std::string& warning) {
+  return "Файл " + file + ": " + warning;
+}
+
+std::string WriteFailed(const std::string& file, const std::string& reason) {
+  return "Не удалось записать файл " + file + ": " + reason;
+}
+
+std::string CoreNotInSeries(const std::string& core, const std::string& series) {
+  return "Магнитопровод " + core + " отсутствует в серии " + series +
+         ". Выбран первый магнитопровод серии.";
+}
+
+std::string SaveFailed(const std::string& name, const std::string& reason) {
+  return "Не удалось сохранить файл " + name + ":\n" + reason;
+}
+
+std::string ReplaceFile(const std::string& entry) { return "Заменить файл " + entry + " ?"; }
+
+std::string HelpNotLoaded(const std::string& why) { return why + "\nПомощь не загружена"; }
+
+}  // namespace kolvar::msg

@@ -1,0 +1,59 @@
+// The texts of the program's message boxes and their captions, in one table
+// for every layer: the start-up and the series loader, the core-selection
+// flows, saving and loading designs, the help window. A message that names
+// a file, a key or a core is made by a function here from those names. The
+// runs' notices about the design take their caption from here too; the
+// readers' own refusals (Status) carry their message with them.
+#pragma once
+
+#include <string>
+
+namespace kolvar::msg {
+
+constexpr const char* kCaptionWarning = "Внимание!";
+constexpr const char* kCaptionError = "Ошибка!";
+
+// Start-up, exit and the series loader.
+constexpr const char* kNoSeriesList =
+    "В папке с программой отсутствует файл перечня применяемых в программе материалов Cores "
+    "series.txt.";
+constexpr const char* kNoDatabase =
+    "В папке с программой отсутствует файл базы данных сердечников!";
+constexpr const char* kExitWithoutState = "Выйти без сохранения состояния?";
+// A value of `key` in `file` not ended by a line break.
+std::string UnterminatedValue(const std::string& file, const std::string& key);
+// A series name that could name a file outside the program's folder.
+std::string UnsafeSeriesName(const std::string& name);
+// "В папке с программой отсутствует файл <name>.txt" for a series the list names.
+std::string MissingSeriesFile(const std::string& name);
+// "В файле <file> нет ни одного магнитопровода."
+std::string NoCoreInFile(const std::string& file);
+// A series loader's warning about `file`: "Файл <file>: <warning>".
+std::string FileWarning(const std::string& file, const std::string& warning);
+// "Не удалось записать файл <file>: <reason>" (the state file on exit).
+std::string WriteFailed(const std::string& file, const std::string& reason);
+
+// The core-selection flows.
+constexpr const char* kNoCoreSelected = "Не выбран магнитопровод. Выберите магнитопровод в списке.";
+constexpr const char* kSwitchDropAuto =
+    "Падение на транзисторах слишком велико.\nНеправильно выбраны транзисторы.\n"
+    "Велико сопротивление канала\nили напряжение насыщения.";
+constexpr const char* kNoCoreFits =
+    "   Не удалось подобрать типоразмер магнитопровода, удовлетворяющий заданным исходным "
+    "данным.\nУвеличьте число магнитопроводов в пакете.";
+constexpr const char* kLargest = "Уже выбран максимальный типоразмер из имеющихся.";
+constexpr const char* kSmallest = "Уже выбран минимальный типоразмер из имеющихся.";
+// A loaded design's core that its series lacks.
+std::string CoreNotInSeries(const std::string& core, const std::string& series);
+
+// Saving designs and the help window.
+// "Не удалось сохранить файл <name>:\n<reason>"
+std::string SaveFailed(const std::string& name, const std::string& reason);
+// "Заменить файл <entry> ?"
+std::string ReplaceFile(const std::string& entry);
+// The help file's missing text (its too-large message comes from its read).
+constexpr const char* kNoHelpFile = "В папке с программой отсутствует файл \"ReadMe.txt\".";
+// The help window's refusal: "<why>\nПомощь не загружена".
+std::string HelpNotLoaded(const std::string& why);
+
+}  // namespace kolvar::msg
