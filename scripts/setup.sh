@@ -6,7 +6,8 @@ set -euo pipefail
 PKGS=(cmake ninja-build g++ pkg-config
       qt6-base-dev libxkbcommon-dev qt6-translations-l10n
       libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
-      fonts-dejavu-core fonts-dejavu-extra xauth xvfb)
+      fonts-dejavu-core fonts-dejavu-extra xauth xvfb
+      qt6-svg-dev poppler-utils)
 
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
