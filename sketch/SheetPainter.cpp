@@ -54,6 +54,13 @@ class CPage {
     QFontMetricsF fm(p_.font());
     return fm.boundingRect(QRectF(0, 0, width * k_, 1e9), Qt::TextWordWrap, text).height() / k_;
   }
+  // Width in mm of `text` in the current font.
+  double TextWidth(const QString& text) const {
+    return QFontMetricsF(p_.font()).horizontalAdvance(text) / k_;
+  }
+  QString Elided(const QString& text, double width) const {
+    return QFontMetricsF(p_.font()).elidedText(text, Qt::ElideRight, width * k_);
+  }
   void Text(double x, double y, double w, double h, int flags, const QString& text,
             const QColor& colour = Qt::black) {
     p_.setPen(colour);
@@ -74,10 +81,11 @@ class CPage {
 double Rows(CPage& pg, double x, double y, double w, const std::vector<CSheetRow>& rows,
             double rowH) {
   for (const CSheetRow& r : rows) {
-    const QColor colour = r.overLimit ? FailureColour() : QColor(Qt::black);
-    pg.Text(x, y, w * 0.68, rowH, Qt::AlignLeft | Qt::AlignVCenter, Q(r.label), colour);
-    pg.Text(x + w * 0.68, y, w * 0.32, rowH, Qt::AlignRight | Qt::AlignVCenter,
-            Q(r.value + (r.overLimit ? "  превышение!" : "")), colour);
+    // The value right-aligned in full; the label takes what is left.
+    const QString value = Q(r.value);
+    const double valueW = pg.TextWidth(value) + 1.5;
+    pg.Text(x, y, w - valueW, rowH, Qt::AlignLeft | Qt::AlignVCenter, pg.Elided(Q(r.label), w - valueW));
+    pg.Text(x + w - valueW, y, valueW, rowH, Qt::AlignRight | Qt::AlignVCenter, value);
     y += rowH;
   }
   return rowH * static_cast<double>(rows.size());
@@ -127,8 +135,8 @@ void PaintSheet(QPainter& p, const QRectF& page, const CWindingSheet& sh) {
   y += used + 2;
 
   // The windings table.
-  static constexpr double kColumns[] = {38, 13, 16, 16, 14, 14, 15, 20, 18, 22};
-  pg.Font(2.4, true);
+  static constexpr double kColumns[] = {38, 14, 17, 18, 16, 14, 15, 19, 16, 19};
+  pg.Font(2.2, true);
   const double tableRowH = 3.8;
   for (size_t row = 0; row < sh.windingTable.size(); ++row) {
     double x = left;
@@ -181,7 +189,8 @@ void PaintSheet(QPainter& p, const QRectF& page, const CWindingSheet& sh) {
   for (const CSheetRow& c : sh.checks) {
     const QColor colour = c.overLimit ? FailureColour() : QColor(Qt::black);
     pg.Text(left, y, width, 4.2, Qt::AlignLeft | Qt::AlignVCenter,
-            Q(c.label + ": " + c.value + (c.overLimit ? " - превышение!" : " - в норме")), colour);
+            Q(c.label + ": " + c.value + (!c.limited ? "" : c.overLimit ? " - превышение!" : " - в норме")),
+            colour);
     y += 4.2;
   }
   p.restore();

@@ -140,7 +140,6 @@ CSketchFrame PaintSketch(QPainter& p, const CSketch& s, const QRectF& area) {
   const double margin = line;
   const QRectF views(area.left() + margin, area.top() + margin, area.width() - 2 * margin,
                      area.height() - legendH - 2 * margin - 2 * line);
-  const double viewW = views.width() / 2 - margin;
 
   // One scale for both views: the widest outline and the tallest build-up.
   double maxD = std::max({s.OD, s.Dt, s.Dw});
@@ -148,12 +147,18 @@ CSketchFrame PaintSketch(QPainter& p, const CSketch& s, const QRectF& area) {
   double height = s.H;
   for (const CWindingSketch& w : s.windings) height += 2 * w.faceBuildUp;
   height = std::max(height, s.Ht);
-  const double scale = std::max(0.0, std::min({viewW / maxD, views.height() / maxD,
-                                               views.height() / height}));
+  // The section keeps room beside it for its height dimensions; the two
+  // views share the rest of the width, and what is left over goes between.
+  const double dimRoom = fm.horizontalAdvance(QStringLiteral("Ht 000.0")) + 2 * line;
+  const double free = views.width() - margin - 2 * dimRoom;
+  const double scale = std::max(0.0, std::min({free / (2 * maxD), (views.height() - 3 * line) / maxD,
+                                               (views.height() - 3 * line) / height}));
   frame.scale = scale;
-  const QPointF c(views.left() + viewW / 2, views.top() + views.height() / 2);
+  const double slack = std::max(0.0, free - 2 * maxD * scale);
+  const double midY = views.top() + (views.height() - 2 * line) / 2 + line / 2;
+  const QPointF c(views.left() + maxD * scale / 2 + slack / 3, midY);
   frame.topCentre = c;
-  const QPointF axis(views.left() + views.width() / 2 + margin + viewW / 2, c.y());
+  const QPointF axis(views.right() - dimRoom - maxD * scale / 2 - slack / 3, midY);
   frame.sectionAxis = axis;
   const double pen = std::max(0.5, fontPx / 14);
 
@@ -243,15 +248,15 @@ CSketchFrame PaintSketch(QPainter& p, const CSketch& s, const QRectF& area) {
   Dimension(p, QPointF(axis.x() + s.Dt / 2 * scale + line, axis.y() - s.Ht / 2 * scale),
             QPointF(axis.x() + s.Dt / 2 * scale + line, axis.y() + s.Ht / 2 * scale),
             QStringLiteral("Ht ") + Mm(s.Ht), arrow, false);
-  Dimension(p, QPointF(axis.x() - s.OD / 2 * scale - line, axis.y() - s.H / 2 * scale),
-            QPointF(axis.x() - s.OD / 2 * scale - line, axis.y() + s.H / 2 * scale),
+  Dimension(p, QPointF(axis.x() - s.Dt / 2 * scale - line, axis.y() - s.H / 2 * scale),
+            QPointF(axis.x() - s.Dt / 2 * scale - line, axis.y() + s.H / 2 * scale),
             QStringLiteral("H ") + Mm(s.H), arrow, true);
 
   // Captions of the views.
   p.setPen(Qt::black);
   const double captionY = views.top() - margin / 4;
   p.drawText(QPointF(views.left(), captionY), QStringLiteral("Вид сверху"));
-  p.drawText(QPointF(views.left() + views.width() / 2 + margin, captionY),
+  p.drawText(QPointF(axis.x() - maxD * scale / 2, captionY),
              QStringLiteral("Разрез по оси"));
 
   // Legend.

@@ -102,7 +102,7 @@ CWindingSheet BuildSheet(const CDesignInputs& in, const CCoreSeries& series, int
                        {"Плотность тока, А/мм2", in.j},
                        {"Макс. температура окружающей среды, град.", in.tamax},
                        {"Количество магнитопроводов в пакете", in.stek},
-                       {"Последовательность намотки", layout::kWindingOrders[order]},
+                       {"Порядок намотки", layout::kWindingOrders[order]},
                    });
 
   for (const CResultLabel& r : kResultLabels) {
@@ -110,8 +110,8 @@ CWindingSheet BuildSheet(const CDesignInputs& in, const CCoreSeries& series, int
     sh.results.push_back({r.label, WithUnit(res.Text(r.id), unit)});
   }
 
-  sh.windingTable.push_back({"Обмотка", "Витки", "Провод, мм", "По изол., мм", "Проводов",
-                             "Слои", "Длина, м", "R (DC), мОм", "Rac/Rdc", "Потери, Вт"});
+  sh.windingTable.push_back({"Обмотка", "Витков", "Провод, мм", "По изол., мм", "Проводов",
+                             "Слоев", "Длина, м", "R, мОм", "Rac/Rdc", "Потери, Вт"});
   int step = 0;
   for (const CWindingSketch& w : sh.sketch.windings) {
     sh.windingTable.push_back({w.name, w.turnsText, w.bareText, w.insulatedText, w.wiresText,
@@ -127,12 +127,12 @@ CWindingSheet BuildSheet(const CDesignInputs& in, const CCoreSeries& series, int
   if (!res.Text(1059).empty()) {
     sh.checks.push_back({"Коэффициент заполнения окна",
                          res.Text(1059) + " (не более " + in.ko + ")",
-                         in.v.ko + kFillMargin < res.kof});
+                         in.v.ko + kFillMargin < res.kof, true});
   }
   if (!res.Text(1083).empty()) {
     sh.checks.push_back({"Ожидаемая температура трансформатора",
                          res.Text(1083) + " град. (не более " + in.tdmax + " град.)",
-                         in.v.tdmax < res.Tt});
+                         in.v.tdmax < res.Tt, true});
   }
   if (!res.Text(1097).empty()) {
     sh.checks.push_back({"КПД преобразователя", res.Text(1097) + " %", false});

@@ -16,6 +16,7 @@ namespace kolvar::sketch {
 struct CSheetRow {
   std::string label, value;
   bool overLimit = false;  // drawn in red with a mark
+  bool limited = false;    // a check with a limit (marked either way)
 };
 
 struct CWindingSheet {
