@@ -35,7 +35,7 @@ QPainterPath Band(QPointF c, double rOuter, double rInner, double fraction) {
   QPainterPath path;
   if (fraction >= 1) {
     path.addEllipse(c, rOuter, rOuter);
-    path.addEllipse(c, rInner, rInner);
+    if (rInner > 0) path.addEllipse(c, rInner, rInner);
     path.setFillRule(Qt::OddEvenFill);
     return path;
   }
