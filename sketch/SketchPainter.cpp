@@ -211,7 +211,8 @@ CSketchFrame PaintSketch(QPainter& p, const CSketch& s, const QRectF& area) {
   for (int side : {-1, 1}) p.drawRect(toPx(under, side));
   for (const CWindingSketch& w : s.windings) {
     const QColor colour = w.fits ? WindingColour(w.code) : FailureColour();
-    const double inner = (w.startDiameter - 2 * w.layerCount * w.pitch) / 2;
+    // A hole filled to the middle ends at the axis.
+    const double inner = std::max(0.0, (w.startDiameter - 2 * w.layerCount * w.pitch) / 2);
     QRectF wound;
     if (w.fits) {
       wound = QRectF(QPointF(inner, under.top() - w.faceBuildUp),
@@ -289,9 +290,9 @@ CSketchFrame PaintSketch(QPainter& p, const CSketch& s, const QRectF& area) {
     p.drawText(QPointF(area.left() + margin + sw * 1.4, y), Q(name + ": не намотана"));
     y += line;
   }
-  p.drawText(QPointF(area.left() + margin, y),
-             Q("Пакет: " + s.stackText + " мм (" + Format("%i", s.stack) + " шт.)   Габариты (Dt x Ht): " +
-               s.outlineText + " мм"));
+  std::string sizes = "Пакет: " + s.stackText + " мм (" + Format("%i", s.stack) + " шт.)";
+  if (!s.outlineText.empty()) sizes += "   Габариты (Dt x Ht): " + s.outlineText + " мм";
+  p.drawText(QPointF(area.left() + margin, y), Q(sizes));
   p.restore();
   return frame;
 }
