@@ -76,6 +76,25 @@ struct CSketch {
 // The names of the windings by their layout code (1..5).
 const char* WindingName(int code);
 
+// One winding as a run laid it: the passes in each layer from the free
+// hole `startDiameter` inwards (empty when it had nothing to lay in a hole
+// that holds no layer). A winding that did not fit has fits false and no
+// layers: the sketch fills the hole with what it could take.
+struct CLaidWinding {
+  int code = 0;  // 1 primary, 2..4 outputs, 5 demagnetising winding
+  int wire = 0;  // standard-wire index
+  int turns = 0, wires = 1;
+  double startDiameter = 0;
+  std::vector<int> turnsPerLayer;
+  bool fits = true;
+};
+
+// The sketch of windings laid in this order on the stack of `res` (OD, ID,
+// H), with the window's texts from `res`; `notTried` are the codes of the
+// present windings after one that did not fit.
+CSketch SketchFromLayout(const CDesignResults& res, int stack, const std::vector<CLaidWinding>& laid,
+                         const std::vector<int>& notTried);
+
 // Lays the windings of the last run again, layer by layer, exactly as the
 // layout of the runs does (same layer tables, same passes, same order), and
 // takes the winding texts from `res`. REQUIRES: `in.v` and `res` hold the
