@@ -36,8 +36,9 @@ std::string FormatTsv(const CKolvarDlg& dlg, const ui::HeadlessWindow& w,
                       const std::vector<ui::ShownMessage>& messages, bool withStatus);
 
 // What a command sees of the main window once its flow has run.
-using FlowDone = std::function<void(const CKolvarDlg& dlg, const ui::HeadlessWindow& w,
-                                    const std::vector<ui::ShownMessage>& messages, bool withStatus)>;
+using FlowDone =
+    std::function<void(const CKolvarDlg& dlg, const ui::HeadlessWindow& w,
+                       const std::vector<ui::ShownMessage>& messages, bool withStatus)>;
 
 // Opens the main window headless in the current folder, loads
 // `options.file` as the Load command does and runs `options.command`'s

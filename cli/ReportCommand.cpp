@@ -74,11 +74,10 @@ int ReportMain(int argc, char** argv) {
       [&](const CKolvarDlg& dlg, const ui::HeadlessWindow&,
           const std::vector<ui::ShownMessage>& messages, bool) {
         for (const auto& m : messages) out += "[" + m.caption + "] " + m.text + "\n";
-        sheet = sketch::BuildSheet(dlg.inputs, dlg.series, dlg.selectedCore, dlg.results,
-                                   QFileInfo(QString::fromStdString(options.file))
-                                       .completeBaseName()
-                                       .toStdString(),
-                                   sketch::TodayText());
+        sheet = sketch::BuildSheet(
+            dlg.inputs, dlg.series, dlg.selectedCore, dlg.results,
+            QFileInfo(QString::fromStdString(options.file)).completeBaseName().toStdString(),
+            sketch::TodayText());
         ran = true;
       },
       out, err);

@@ -84,7 +84,8 @@ double Rows(CPage& pg, double x, double y, double w, const std::vector<CSheetRow
     // The value right-aligned in full; the label takes what is left.
     const QString value = Q(r.value);
     const double valueW = pg.TextWidth(value) + 1.5;
-    pg.Text(x, y, w - valueW, rowH, Qt::AlignLeft | Qt::AlignVCenter, pg.Elided(Q(r.label), w - valueW));
+    pg.Text(x, y, w - valueW, rowH, Qt::AlignLeft | Qt::AlignVCenter,
+            pg.Elided(Q(r.label), w - valueW));
     pg.Text(x + w - valueW, y, valueW, rowH, Qt::AlignRight | Qt::AlignVCenter, value);
     y += rowH;
   }
@@ -189,7 +190,10 @@ void PaintSheet(QPainter& p, const QRectF& page, const CWindingSheet& sh) {
   for (const CSheetRow& c : sh.checks) {
     const QColor colour = c.overLimit ? FailureColour() : QColor(Qt::black);
     pg.Text(left, y, width, 4.2, Qt::AlignLeft | Qt::AlignVCenter,
-            Q(c.label + ": " + c.value + (!c.limited ? "" : c.overLimit ? " - превышение!" : " - в норме")),
+            Q(c.label + ": " + c.value +
+              (!c.limited    ? ""
+               : c.overLimit ? " - превышение!"
+                             : " - в норме")),
             colour);
     y += 4.2;
   }

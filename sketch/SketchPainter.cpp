@@ -18,16 +18,23 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 Qt::BrushStyle Hatch(int code) {
   switch (code) {
-    case 1: return Qt::BDiagPattern;
-    case 2: return Qt::FDiagPattern;
-    case 3: return Qt::HorPattern;
-    case 4: return Qt::VerPattern;
-    default: return Qt::CrossPattern;
+    case 1:
+      return Qt::BDiagPattern;
+    case 2:
+      return Qt::FDiagPattern;
+    case 3:
+      return Qt::HorPattern;
+    case 4:
+      return Qt::VerPattern;
+    default:
+      return Qt::CrossPattern;
   }
 }
 
-QColor Light(const QColor& c) { return QColor::fromRgbF(
-      0.6f + 0.4f * c.redF(), 0.6f + 0.4f * c.greenF(), 0.6f + 0.4f * c.blueF()); }
+QColor Light(const QColor& c) {
+  return QColor::fromRgbF(0.6f + 0.4f * c.redF(), 0.6f + 0.4f * c.greenF(),
+                          0.6f + 0.4f * c.blueF());
+}
 
 // An annulus between two circles about `c`, or the sector of it that a
 // partial layer covers: `fraction` of the full turn, from the top clockwise.
@@ -102,11 +109,16 @@ QString Mm(double v) { return Q(Format("%.1f", v)); }
 
 QColor WindingColour(int code) {
   switch (code) {
-    case 1: return QColor(0xc8, 0x75, 0x33);  // copper
-    case 2: return QColor(0x2f, 0x6f, 0xc8);
-    case 3: return QColor(0x2e, 0x8b, 0x4f);
-    case 4: return QColor(0x8e, 0x44, 0xad);
-    default: return QColor(0xb8, 0x8a, 0x00);
+    case 1:
+      return QColor(0xc8, 0x75, 0x33);  // copper
+    case 2:
+      return QColor(0x2f, 0x6f, 0xc8);
+    case 3:
+      return QColor(0x2e, 0x8b, 0x4f);
+    case 4:
+      return QColor(0x8e, 0x44, 0xad);
+    default:
+      return QColor(0xb8, 0x8a, 0x00);
   }
 }
 QColor FailureColour() { return QColor(0xd0, 0x00, 0x00); }
@@ -151,8 +163,9 @@ CSketchFrame PaintSketch(QPainter& p, const CSketch& s, const QRectF& area) {
   // views share the rest of the width, and what is left over goes between.
   const double dimRoom = fm.horizontalAdvance(QStringLiteral("Ht 000.0")) + 2 * line;
   const double free = views.width() - margin - 2 * dimRoom;
-  const double scale = std::max(0.0, std::min({free / (2 * maxD), (views.height() - 3 * line) / maxD,
-                                               (views.height() - 3 * line) / height}));
+  const double scale =
+      std::max(0.0, std::min({free / (2 * maxD), (views.height() - 3 * line) / maxD,
+                              (views.height() - 3 * line) / height}));
   frame.scale = scale;
   const double slack = std::max(0.0, free - 2 * maxD * scale);
   const double midY = views.top() + (views.height() - 2 * line) / 2 + line / 2;
@@ -169,7 +182,8 @@ CSketchFrame PaintSketch(QPainter& p, const CSketch& s, const QRectF& area) {
   p.drawPath(Band(c, s.OD / 2 * scale, s.ID / 2 * scale, 1));
   for (const CWindingSketch& w : s.windings) {
     if (!w.fits || w.outsideOuterDiameter <= w.outsideInnerDiameter) continue;
-    FillHatched(p, Band(c, w.outsideOuterDiameter / 2 * scale, w.outsideInnerDiameter / 2 * scale, 1),
+    FillHatched(p,
+                Band(c, w.outsideOuterDiameter / 2 * scale, w.outsideInnerDiameter / 2 * scale, 1),
                 WindingColour(w.code), w.code, pen);
   }
   // Full layers first, then the partial ones over them, so that every arc
@@ -180,8 +194,9 @@ CSketchFrame PaintSketch(QPainter& p, const CSketch& s, const QRectF& area) {
       for (const CLayerBand& b : w.layers) {
         const double fraction = b.capacity > 0 ? static_cast<double>(b.turns) / b.capacity : 0;
         if ((fraction >= 1) != (pass == 0) || fraction <= 0) continue;
-        FillHatched(p, Band(c, b.outerDiameter / 2 * scale, std::max(0.0, b.innerDiameter / 2 * scale),
-                            fraction),
+        FillHatched(p,
+                    Band(c, b.outerDiameter / 2 * scale, std::max(0.0, b.innerDiameter / 2 * scale),
+                         fraction),
                     colour, w.code, pen);
       }
     }
@@ -234,7 +249,8 @@ CSketchFrame PaintSketch(QPainter& p, const CSketch& s, const QRectF& area) {
         const double r = w.layers[k].outerDiameter / 2;
         if (r <= inner) break;
         const double x = axis.x() + side * r * scale;
-        p.drawLine(QPointF(x, axis.y() + under.top() * scale), QPointF(x, axis.y() + under.bottom() * scale));
+        p.drawLine(QPointF(x, axis.y() + under.top() * scale),
+                   QPointF(x, axis.y() + under.bottom() * scale));
       }
     }
     if (w.fits) under = wound;
@@ -257,8 +273,7 @@ CSketchFrame PaintSketch(QPainter& p, const CSketch& s, const QRectF& area) {
   p.setPen(Qt::black);
   const double captionY = views.top() - margin / 4;
   p.drawText(QPointF(views.left(), captionY), QStringLiteral("Вид сверху"));
-  p.drawText(QPointF(axis.x() - maxD * scale / 2, captionY),
-             QStringLiteral("Разрез по оси"));
+  p.drawText(QPointF(axis.x() - maxD * scale / 2, captionY), QStringLiteral("Разрез по оси"));
 
   // Legend.
   double y = area.bottom() - legendH + line;
@@ -280,8 +295,9 @@ CSketchFrame PaintSketch(QPainter& p, const CSketch& s, const QRectF& area) {
     p.drawText(QPointF(area.left() + margin + sw * 1.4, y), Q(text));
     y += line;
     if (!w.fits) {
-      p.drawText(QPointF(area.left() + margin + sw * 1.4, y),
-                 Q(w.failure + Format(" Отверстие вмещает %i из %i проходов.", w.capacity, w.passes)));
+      p.drawText(
+          QPointF(area.left() + margin + sw * 1.4, y),
+          Q(w.failure + Format(" Отверстие вмещает %i из %i проходов.", w.capacity, w.passes)));
       y += line;
     }
   }

@@ -21,9 +21,9 @@ namespace kolvar::sketch {
 // Where the views of a painted sketch lie, in the painter's coordinates.
 // Both views share one scale, so a diameter d mm is d·scale long in each.
 struct CSketchFrame {
-  double scale = 0;    // painter units per mm
-  QPointF topCentre;   // centre of the top view
-  QPointF sectionAxis; // the stack's axis in the cross-section, at mid-height
+  double scale = 0;     // painter units per mm
+  QPointF topCentre;    // centre of the top view
+  QPointF sectionAxis;  // the stack's axis in the cross-section, at mid-height
 };
 
 // The colour of a winding by its layout code (1..5); red marks a winding

@@ -68,7 +68,8 @@ void CSketchWindow::OnSaveAs() {
       QStringLiteral("Рисунок SVG (*.svg);;Изображение PNG (*.png)"), &filter);
   if (path.isEmpty()) return;
   const bool png = filter.contains(QStringLiteral("png"));
-  if (QFileInfo(path).suffix().isEmpty()) path += png ? QStringLiteral(".png") : QStringLiteral(".svg");
+  if (QFileInfo(path).suffix().isEmpty())
+    path += png ? QStringLiteral(".png") : QStringLiteral(".svg");
   SaveTo(path);
 }
 

@@ -86,32 +86,31 @@ CWindingSheet BuildSheet(const CDesignInputs& in, const CCoreSeries& series, int
        in.Umin + " / " + in.Unom + " / " + in.Umax + (ac ? " (AC)" : " (DC)")},
       {"Стабилизация выходов", in.stab == 1 ? "есть" : "нет"},
   };
-  const std::string* outputs[3][3] = {{&in.U2_1, &in.I2_1, &in.Ud1},
-                                      {&in.U2_2, &in.I2_2, &in.Ud2},
-                                      {&in.U2_3, &in.I2_3, &in.Ud3}};
+  const std::string* outputs[3][3] = {
+      {&in.U2_1, &in.I2_1, &in.Ud1}, {&in.U2_2, &in.I2_2, &in.Ud2}, {&in.U2_3, &in.I2_3, &in.Ud3}};
   const double voltages[3] = {in.v.U2_1, in.v.U2_2, in.v.U2_3};
   for (int i = 0; i < 3; ++i) {
     if (voltages[i] == 0) continue;
-    sh.inputs.push_back({Format("Выход %i: напряжение, ток, падение на диодах", i + 1),
-                         *outputs[i][0] + " В, " + *outputs[i][1] + " А, " + *outputs[i][2] + " В"});
+    sh.inputs.push_back(
+        {Format("Выход %i: напряжение, ток, падение на диодах", i + 1),
+         *outputs[i][0] + " В, " + *outputs[i][1] + " А, " + *outputs[i][2] + " В"});
   }
   const int order = in.pri_sec == 0 ? 0 : 1;
-  sh.inputs.insert(sh.inputs.end(),
-                   {
-                       {"Коэффициент заполнения окна", in.ko},
-                       {"Плотность тока, А/мм2", in.j},
-                       {"Макс. температура окружающей среды, град.", in.tamax},
-                       {"Количество магнитопроводов в пакете", in.stek},
-                       {"Порядок намотки", layout::kWindingOrders[order]},
-                   });
+  sh.inputs.insert(sh.inputs.end(), {
+                                        {"Коэффициент заполнения окна", in.ko},
+                                        {"Плотность тока, А/мм2", in.j},
+                                        {"Макс. температура окружающей среды, град.", in.tamax},
+                                        {"Количество магнитопроводов в пакете", in.stek},
+                                        {"Порядок намотки", layout::kWindingOrders[order]},
+                                    });
 
   for (const CResultLabel& r : kResultLabels) {
     const std::string unit = std::string(r.unit) == "*" ? res.Text(1082) : r.unit;
     sh.results.push_back({r.label, WithUnit(res.Text(r.id), unit)});
   }
 
-  sh.windingTable.push_back({"Обмотка", "Витков", "Провод, мм", "По изол., мм", "Проводов",
-                             "Слоев", "Длина, м", "R, мОм", "Rac/Rdc", "Потери, Вт"});
+  sh.windingTable.push_back({"Обмотка", "Витков", "Провод, мм", "По изол., мм", "Проводов", "Слоев",
+                             "Длина, м", "R, мОм", "Rac/Rdc", "Потери, Вт"});
   int step = 0;
   for (const CWindingSketch& w : sh.sketch.windings) {
     sh.windingTable.push_back({w.name, w.turnsText, w.bareText, w.insulatedText, w.wiresText,

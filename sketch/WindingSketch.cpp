@@ -38,17 +38,23 @@ constexpr CTextIds kTextIds[5] = {
 
 const char* WindingName(int code) {
   switch (code) {
-    case 1: return "Первичная обмотка";
-    case 2: return "Вторичная обмотка 1";
-    case 3: return "Вторичная обмотка 2";
-    case 4: return "Вторичная обмотка 3";
-    case 5: return "Обмотка размагничивания";
-    default: return "";
+    case 1:
+      return "Первичная обмотка";
+    case 2:
+      return "Вторичная обмотка 1";
+    case 3:
+      return "Вторичная обмотка 2";
+    case 4:
+      return "Вторичная обмотка 3";
+    case 5:
+      return "Обмотка размагничивания";
+    default:
+      return "";
   }
 }
 
-CSketch SketchFromLayout(const CDesignResults& res, int stack, const std::vector<CLaidWinding>& laid,
-                         const std::vector<int>& notTried) {
+CSketch SketchFromLayout(const CDesignResults& res, int stack,
+                         const std::vector<CLaidWinding>& laid, const std::vector<int>& notTried) {
   CSketch s;
   s.valid = true;
   s.OD = res.OD;
@@ -226,7 +232,8 @@ CSketch SketchFromDesign(const CDesignInputs& in, const CCoreSeries& series, int
       if (code != 5) {
         const int lastCapacity = t.turnsInLayer[t.layer];
         const double nl =
-            (lastCapacity > 0 ? static_cast<double>(t.lastLayerTurns) / lastCapacity : 0) + (t.layer - 1);
+            (lastCapacity > 0 ? static_cast<double>(t.lastLayerTurns) / lastCapacity : 0) +
+            (t.layer - 1);
         x -= 2 * nl * t.pitch;
       }
     }

@@ -29,14 +29,14 @@ struct CLayerBand {
 };
 
 struct CWindingSketch {
-  int code = 0;       // the layout's winding code: 1 primary, 2..4 outputs 1..3, 5 demagnetising
-  std::string name;   // "Первичная обмотка", …
-  int turns = 0;      // whole turns
-  int wires = 1;      // parallel wires
-  int passes = 0;     // turns × wires: the wires through the hole
-  double pitch = 0;   // 1.05 × insulated diameter
-  double startDiameter = 0;  // free hole before the winding
-  double freeDiameter = 0;   // free hole it leaves for the next winding
+  int code = 0;      // the layout's winding code: 1 primary, 2..4 outputs 1..3, 5 demagnetising
+  std::string name;  // "Первичная обмотка", …
+  int turns = 0;     // whole turns
+  int wires = 1;     // parallel wires
+  int passes = 0;    // turns × wires: the wires through the hole
+  double pitch = 0;  // 1.05 × insulated diameter
+  double startDiameter = 0;        // free hole before the winding
+  double freeDiameter = 0;         // free hole it leaves for the next winding
   std::vector<CLayerBand> layers;  // from the start diameter inwards
   double layerCount = 0;           // whole layers plus the filled fraction of the last
   // Its copper ring around the outside of the stack (area model); equal when
@@ -62,15 +62,15 @@ struct CSketch {
   // windings; `emptyReason` then says why.
   bool valid = false;
   std::string emptyReason;
-  double OD = 0, ID = 0, H = 0;  // the stack
-  int stack = 1;                 // cores in the stack
-  double Dt = 0, Ht = 0;         // outline by layer build-up, as the window shows it
-  double Dw = 0;                 // outline by the area model
+  double OD = 0, ID = 0, H = 0;          // the stack
+  int stack = 1;                         // cores in the stack
+  double Dt = 0, Ht = 0;                 // outline by layer build-up, as the window shows it
+  double Dw = 0;                         // outline by the area model
   std::vector<CWindingSketch> windings;  // winding order, up to the first that did not fit
   std::vector<std::string> notTried;     // windings after the one that did not fit
-  std::string coreText;   // control 1041: "1 шт. QDVN-16A-TH (…)"
-  std::string stackText;  // control 1042: "OD x ID x H"
-  std::string outlineText;  // control 1081: "Dt x Ht"
+  std::string coreText;                  // control 1041: "1 шт. QDVN-16A-TH (…)"
+  std::string stackText;                 // control 1042: "OD x ID x H"
+  std::string outlineText;               // control 1081: "Dt x Ht"
 };
 
 // The names of the windings by their layout code (1..5).
@@ -92,8 +92,8 @@ struct CLaidWinding {
 // The sketch of windings laid in this order on the stack of `res` (OD, ID,
 // H), with the window's texts from `res`; `notTried` are the codes of the
 // present windings after one that did not fit.
-CSketch SketchFromLayout(const CDesignResults& res, int stack, const std::vector<CLaidWinding>& laid,
-                         const std::vector<int>& notTried);
+CSketch SketchFromLayout(const CDesignResults& res, int stack,
+                         const std::vector<CLaidWinding>& laid, const std::vector<int>& notTried);
 
 // Lays the windings of the last run again, layer by layer, exactly as the
 // layout of the runs does (same layer tables, same passes, same order), and

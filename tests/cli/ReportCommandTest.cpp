@@ -28,11 +28,15 @@ TEST(ReportArguments, AcceptsAndRejects) {
   };
   const Case cases[] = {
       {"pdf only", {"a.sav", "--pdf", "a.pdf"}, nullptr},
-      {"all three, any order", {"--svg", "a.svg", "a.sav", "--png", "a.png", "--pdf", "a.pdf"}, nullptr},
+      {"all three, any order",
+       {"--svg", "a.svg", "a.sav", "--png", "a.png", "--pdf", "a.pdf"},
+       nullptr},
       {"no pdf", {"a.sav", "--svg", "a.svg"}, "нужны файл проекта (.sav) и --pdf ФАЙЛ"},
       {"no design", {"--pdf", "a.pdf"}, "нужны файл проекта (.sav) и --pdf ФАЙЛ"},
       {"pdf without name", {"a.sav", "--pdf"}, "после --pdf нужно имя файла"},
-      {"unknown option", {"a.sav", "--pdf", "a.pdf", "--format", "json"}, "неизвестный параметр \"--format\""},
+      {"unknown option",
+       {"a.sav", "--pdf", "a.pdf", "--format", "json"},
+       "неизвестный параметр \"--format\""},
       {"second design", {"a.sav", "b.sav", "--pdf", "a.pdf"}, "лишний аргумент \"b.sav\""},
   };
   for (const Case& c : cases) {
@@ -53,7 +57,8 @@ class ReportRun : public ::testing::Test {
  protected:
   void SetUp() override {
     for (const auto& e : fs::directory_iterator(KOLVAR_DATA_DIR)) {
-      if (e.path().extension() == ".txt") fs::copy_file(e.path(), dir_.Path(e.path().filename().string()));
+      if (e.path().extension() == ".txt")
+        fs::copy_file(e.path(), dir_.Path(e.path().filename().string()));
     }
     std::string error;
     ASSERT_TRUE(WriteDesign(CDesignInputs{}, dir_.Path("design.sav"), error)) << error;
@@ -90,7 +95,8 @@ TEST_F(ReportRun, UsualErrorsEndWithTwo) {
   EXPECT_EQ(Run("design.sav"), 2);
   EXPECT_NE(err_.find("нужны файл проекта (.sav) и --pdf ФАЙЛ"), std::string::npos) << err_;
   EXPECT_EQ(Run("missing.sav --pdf sheet.pdf"), 2);
-  EXPECT_NE(err_.find("не удается прочитать файл проекта \"missing.sav\""), std::string::npos) << err_;
+  EXPECT_NE(err_.find("не удается прочитать файл проекта \"missing.sav\""), std::string::npos)
+      << err_;
   EXPECT_FALSE(Exists("sheet.pdf"));
   EXPECT_EQ(Run("design.sav --pdf no-such-folder/sheet.pdf"), 2);
   EXPECT_NE(err_.find("Не удалось записать файл sheet.pdf: "), std::string::npos) << err_;

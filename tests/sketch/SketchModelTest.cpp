@@ -132,7 +132,8 @@ TEST_P(SketchAgreesWithRun, LayersOutlineAndTexts) {
     }
     EXPECT_DOUBLE_EQ(w.startDiameter, hole);
     for (size_t k = 0; k < w.layers.size(); ++k) {
-      EXPECT_DOUBLE_EQ(w.layers[k].outerDiameter, w.startDiameter - 2 * static_cast<double>(k) * w.pitch);
+      EXPECT_DOUBLE_EQ(w.layers[k].outerDiameter,
+                       w.startDiameter - 2 * static_cast<double>(k) * w.pitch);
       EXPECT_LE(w.layers[k].turns, w.layers[k].capacity);
     }
     hole = w.freeDiameter;
@@ -185,9 +186,9 @@ TEST(Plural, RussianForms) {
   const struct {
     long long n;
     const char* word;
-  } cases[] = {{1, "виток"},   {2, "витка"},   {4, "витка"},  {5, "витков"},  {11, "витков"},
-               {12, "витков"}, {14, "витков"}, {21, "виток"}, {22, "витка"},  {111, "витков"},
-               {185, "витков"}, {0, "витков"}, {101, "виток"}, {1012, "витков"}};
+  } cases[] = {{1, "виток"},    {2, "витка"},   {4, "витка"},   {5, "витков"},   {11, "витков"},
+               {12, "витков"},  {14, "витков"}, {21, "виток"},  {22, "витка"},   {111, "витков"},
+               {185, "витков"}, {0, "витков"},  {101, "виток"}, {1012, "витков"}};
   for (const auto& c : cases) EXPECT_STREQ(Plural(c.n, "виток", "витка", "витков"), c.word) << c.n;
 }
 
@@ -229,12 +230,14 @@ TEST(WindingSheet, StepsFollowTheWindingOrderAndChecksCarryTheirLimits) {
   ASSERT_EQ(run.code, 0);
   const CWindingSheet sh = BuildSheet(run.in, run.series, run.core, run.res, "Проба", "24.12.2026");
   ASSERT_EQ(sh.instructions.size(), 5u);
-  const char* starts[] = {"1. Вторичная обмотка 1: ", "2. Вторичная обмотка 2: ",
-                          "3. Вторичная обмотка 3: ", "4. Первичная обмотка: ",
-                          "5. Обмотка размагничивания: "};
-  for (size_t i = 0; i < 5; ++i) EXPECT_EQ(sh.instructions[i].rfind(starts[i], 0), 0u) << sh.instructions[i];
+  const char* starts[] = {
+      "1. Вторичная обмотка 1: ", "2. Вторичная обмотка 2: ", "3. Вторичная обмотка 3: ",
+      "4. Первичная обмотка: ", "5. Обмотка размагничивания: "};
+  for (size_t i = 0; i < 5; ++i)
+    EXPECT_EQ(sh.instructions[i].rfind(starts[i], 0), 0u) << sh.instructions[i];
   EXPECT_NE(sh.instructions[3].find(run.res.Text(1047) + " витк"), std::string::npos);
-  EXPECT_NE(sh.instructions[3].find("длина провода " + run.res.Text(1063) + " м"), std::string::npos);
+  EXPECT_NE(sh.instructions[3].find("длина провода " + run.res.Text(1063) + " м"),
+            std::string::npos);
   ASSERT_EQ(sh.checks.size(), 3u);
   EXPECT_EQ(sh.checks[0].label, "Коэффициент заполнения окна");
   EXPECT_EQ(sh.checks[0].value, run.res.Text(1059) + " (не более " + run.in.ko + ")");

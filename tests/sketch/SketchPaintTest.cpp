@@ -70,7 +70,9 @@ class CRecordingEngine : public QPaintEngine {
       shapes.push_back({transform_.map(path), Qt::NoBrush, pen_});
     }
   }
-  void drawTextItem(const QPointF&, const QTextItem& item) override { texts.push_back(item.text()); }
+  void drawTextItem(const QPointF&, const QTextItem& item) override {
+    texts.push_back(item.text());
+  }
   void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
 
   std::vector<Shape> shapes;
@@ -91,19 +93,29 @@ class CRecordingDevice : public QPaintDevice {
   int metric(PaintDeviceMetric m) const override {
     const QSize size = SketchImageSize();
     switch (m) {
-      case PdmWidth: return size.width();
-      case PdmHeight: return size.height();
-      case PdmWidthMM: return size.width() * 254 / 960;
-      case PdmHeightMM: return size.height() * 254 / 960;
+      case PdmWidth:
+        return size.width();
+      case PdmHeight:
+        return size.height();
+      case PdmWidthMM:
+        return size.width() * 254 / 960;
+      case PdmHeightMM:
+        return size.height() * 254 / 960;
       case PdmDpiX:
       case PdmDpiY:
       case PdmPhysicalDpiX:
-      case PdmPhysicalDpiY: return 96;
-      case PdmDepth: return 32;
-      case PdmNumColors: return 0x7fffffff;
-      case PdmDevicePixelRatio: return 1;
-      case PdmDevicePixelRatioScaled: return static_cast<int>(QPaintDevice::devicePixelRatioFScale());
-      default: return 0;
+      case PdmPhysicalDpiY:
+        return 96;
+      case PdmDepth:
+        return 32;
+      case PdmNumColors:
+        return 0x7fffffff;
+      case PdmDevicePixelRatio:
+        return 1;
+      case PdmDevicePixelRatioScaled:
+        return static_cast<int>(QPaintDevice::devicePixelRatioFScale());
+      default:
+        return 0;
     }
   }
 };
@@ -174,7 +186,8 @@ class SketchPaintTest : public QObject {
         const Radial r = Measure(sh.path, frame.topCentre);
         // A layer of one turn in a hole narrower than two wires fills it to the middle.
         innerD = std::max(0.0, innerD);
-        const double area = fraction * M_PI * (outerD * outerD - innerD * innerD) / 4 * frame.scale * frame.scale;
+        const double area =
+            fraction * M_PI * (outerD * outerD - innerD * innerD) / 4 * frame.scale * frame.scale;
         if (std::abs(r.rMax - outerD * k) <= kPixel && std::abs(r.rMin - innerD * k) <= kPixel &&
             std::abs(r.area - area) <= 0.01 * area + 1) {
           return true;
@@ -199,7 +212,8 @@ class SketchPaintTest : public QObject {
       for (const CLayerBand& b : w.layers) {
         const double fraction = static_cast<double>(b.turns) / b.capacity;
         QVERIFY2(findBand(colour, b.outerDiameter, b.innerDiameter, fraction),
-                 qPrintable(QString::fromStdString(w.name) + QStringLiteral(" layer from %1").arg(b.outerDiameter)));
+                 qPrintable(QString::fromStdString(w.name) +
+                            QStringLiteral(" layer from %1").arg(b.outerDiameter)));
         ++bands;
       }
       // The same copper around the outside, up to the outline Dw.
@@ -232,7 +246,8 @@ class SketchPaintTest : public QObject {
     // The failure is told in the legend; the winding after it is not wound.
     const QString texts = device.engine.texts.join(QLatin1Char('\n'));
     if (turns == 40) {
-      QVERIFY(texts.contains(QStringLiteral("Не удалось намотать первичную обмотку. Отверстие вмещает 36 из 40 проходов.")));
+      QVERIFY(texts.contains(QStringLiteral(
+          "Не удалось намотать первичную обмотку. Отверстие вмещает 36 из 40 проходов.")));
       QVERIFY(texts.contains(QStringLiteral("Вторичная обмотка 1: не намотана")));
     } else {
       QVERIFY(texts.contains(QStringLiteral("слоев 1.250")));
@@ -266,8 +281,10 @@ class SketchPaintTest : public QObject {
     // Per winding: its hatched layers inside and its ring outside, in the
     // top view and on both sides of the section.
     auto hatched = [&](int code) {
-      const QString pattern = QStringLiteral("_") + WindingColour(code).name().mid(1) + QStringLiteral(")");
-      return std::count_if(fills.begin(), fills.end(), [&](const QString& f) { return f.endsWith(pattern); });
+      const QString pattern =
+          QStringLiteral("_") + WindingColour(code).name().mid(1) + QStringLiteral(")");
+      return std::count_if(fills.begin(), fills.end(),
+                           [&](const QString& f) { return f.endsWith(pattern); });
     };
     QVERIFY(hatched(1) >= 2 + 1 + 2 + 1);
     QVERIFY(hatched(2) >= 1 + 1 + 2 + 1);
@@ -277,14 +294,17 @@ class SketchPaintTest : public QObject {
     QTemporaryDir dir;
     QString error;
     const QString path = dir.filePath(QStringLiteral("sketch.png"));
-    QVERIFY2(WriteSketchImage(path, kolvar::testing::HandStack(20, 5).Sketch(), error), qPrintable(error));
+    QVERIFY2(WriteSketchImage(path, kolvar::testing::HandStack(20, 5).Sketch(), error),
+             qPrintable(error));
     QImage image(path);
     QCOMPARE(image.size(), SketchImageSize());
     int copper = 0;
     for (int y = 0; y < image.height(); ++y) {
       for (int x = 0; x < image.width(); ++x) {
         const QColor c = image.pixelColor(x, y), w = WindingColour(1);
-        copper += std::abs(c.red() - w.red()) + std::abs(c.green() - w.green()) + std::abs(c.blue() - w.blue()) < 40;
+        copper += std::abs(c.red() - w.red()) + std::abs(c.green() - w.green()) +
+                      std::abs(c.blue() - w.blue()) <
+                  40;
       }
     }
     QVERIFY(copper > 50);
@@ -326,8 +346,9 @@ class SketchPaintTest : public QObject {
                            "Первичная обмотка", "Обмотка размагничивания"};
     for (size_t i = 0; i < sheet.instructions.size(); ++i) {
       const QString step = QString::fromStdString(sheet.instructions[i]);
-      QVERIFY2(step.startsWith(QStringLiteral("%1. %2: ").arg(i + 1).arg(QString::fromUtf8(names[i]))),
-               qPrintable(step));
+      QVERIFY2(
+          step.startsWith(QStringLiteral("%1. %2: ").arg(i + 1).arg(QString::fromUtf8(names[i]))),
+          qPrintable(step));
       const qsizetype found = text.indexOf(step, at);
       QVERIFY2(found >= at, qPrintable(step));
       at = found + step.size();
@@ -336,15 +357,15 @@ class SketchPaintTest : public QObject {
                                 .arg(QString::fromStdString(run.res.Text(1047)),
                                      QString::fromStdString(run.res.Text(1049)));
     QVERIFY2(text.contains(primary), qPrintable(primary));
-    QVERIFY(text.contains(QStringLiteral("длина провода ") + QString::fromStdString(run.res.Text(1063)) +
-                          QStringLiteral(" м")));
+    QVERIFY(text.contains(QStringLiteral("длина провода ") +
+                          QString::fromStdString(run.res.Text(1063)) + QStringLiteral(" м")));
     QVERIFY(text.contains(QStringLiteral("Ожидаемая температура трансформатора: ") +
                           QString::fromStdString(run.res.Text(1083))));
 
     // The page renders and is not blank.
     QVERIFY(tool(QStringLiteral("pdftoppm"),
-                 {QStringLiteral("-r"), QStringLiteral("30"), QStringLiteral("-png"), QStringLiteral("-singlefile"),
-                  pdf, dir.filePath(QStringLiteral("page"))})
+                 {QStringLiteral("-r"), QStringLiteral("30"), QStringLiteral("-png"),
+                  QStringLiteral("-singlefile"), pdf, dir.filePath(QStringLiteral("page"))})
                 .isEmpty());
     QImage page(dir.filePath(QStringLiteral("page.png")));
     QVERIFY(!page.isNull());
@@ -361,10 +382,13 @@ class SketchPaintTest : public QObject {
     QString error;
     const QString path = dir.filePath(QStringLiteral("missing/sheet.pdf"));
     QVERIFY(!WriteSheetPdf(path, CWindingSheet{}, error));
-    QVERIFY2(error.startsWith(QStringLiteral("Не удалось записать файл sheet.pdf: ")), qPrintable(error));
+    QVERIFY2(error.startsWith(QStringLiteral("Не удалось записать файл sheet.pdf: ")),
+             qPrintable(error));
     QVERIFY(error.size() > QStringLiteral("Не удалось записать файл sheet.pdf: ").size());
-    QVERIFY(!WriteSketchImage(dir.filePath(QStringLiteral("missing/sketch.svg")), CSketch{}, error));
-    QVERIFY2(error.startsWith(QStringLiteral("Не удалось записать файл sketch.svg: ")), qPrintable(error));
+    QVERIFY(
+        !WriteSketchImage(dir.filePath(QStringLiteral("missing/sketch.svg")), CSketch{}, error));
+    QVERIFY2(error.startsWith(QStringLiteral("Не удалось записать файл sketch.svg: ")),
+             qPrintable(error));
   }
 };
 

@@ -110,7 +110,8 @@ class SketchWindowTest : public QObject {
     ClickMenu(kFirstCompanionCommand + 1);
     poll.stop();
     QCOMPARE(asked.size(), 2);
-    QCOMPARE(asked[0], QStringLiteral("Паспорт намотки на листе A4: сохранить в PDF или напечатать?"));
+    QCOMPARE(asked[0],
+             QStringLiteral("Паспорт намотки на листе A4: сохранить в PDF или напечатать?"));
     QVERIFY(asked[1].contains(QStringLiteral("Сохранить PDF…")));
     QVERIFY(asked[1].contains(QStringLiteral("Печать…")));
     // The sheet is the design the main window shows.
