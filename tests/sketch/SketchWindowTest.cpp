@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -95,32 +96,109 @@ class SketchWindowTest : public QObject {
     QCOMPARE(sketch->Sketch().windings[0].turnsText, std::string("150"));
   }
 
-  void sheetCommandAsksForPdfOrPrint() {
-    QStringList asked;
-    QTimer poll;
-    connect(&poll, &QTimer::timeout, this, [&] {
-      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-        QStringList buttons;
-        for (QAbstractButton* b : box->buttons()) buttons << b->text();
-        asked << box->text() << buttons.join(QLatin1Char('|'));
-        box->button(QMessageBox::Cancel)->click();
+  void saveAsWritesTheDrawingOrSaysWhyNot() {
+    ClickMenu(kFirstCompanionCommand);
+    CSketchWindow* sketch = companion_->Window();
+    QVERIFY(sketch != nullptr);
+    QVERIFY(QTest::qWaitForWindowExposed(sketch));
+    auto* bar = sketch->findChild<QMenuBar*>(QStringLiteral("sketchMenu"));
+    QVERIFY(bar != nullptr);
+    QAction* saveAs = sketch->findChild<QAction*>(QStringLiteral("saveAs"));
+    QVERIFY(saveAs != nullptr);
+    QCOMPARE(saveAs->text(), QStringLiteral("Сохранить как…"));
+    QVERIFY(!bar->actionGeometry(saveAs).isEmpty());
+
+    const struct {
+      QString file;
+      const char* start;  // of the file written; null: a message instead
+    } cases[] = {
+        {QStringLiteral("sketch.svg"), "<?xml"},
+        {QStringLiteral("sketch.png"), "\x89PNG"},
+        {QStringLiteral("no-such-folder/sketch.svg"), nullptr},
+    };
+    for (const auto& c : cases) {
+      const QString path = QDir::current().filePath(c.file);
+      const QStringList shown = Answer(path, [&] {
+        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier,
+                          bar->actionGeometry(saveAs).center());
+      });
+      if (c.start != nullptr) {
+        QVERIFY2(shown.isEmpty(), qPrintable(shown.join(QLatin1Char('\n'))));
+        QFile f(path);
+        QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(path));
+        const QByteArray start(c.start);
+        QVERIFY2(f.read(start.size()) == start, qPrintable(path));
+      } else {
+        // The user is told why, in the system's words.
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown[0].startsWith(QStringLiteral("Не удалось записать файл sketch.svg: ")),
+                 qPrintable(shown[0]));
       }
-    });
-    poll.start(20);
-    ClickMenu(kFirstCompanionCommand + 1);
-    poll.stop();
-    QCOMPARE(asked.size(), 2);
-    QCOMPARE(asked[0],
-             QStringLiteral("Паспорт намотки на листе A4: сохранить в PDF или напечатать?"));
-    QVERIFY(asked[1].contains(QStringLiteral("Сохранить PDF…")));
-    QVERIFY(asked[1].contains(QStringLiteral("Печать…")));
+    }
+  }
+
+  void sheetCommandSavesThePdfOrCancels() {
+    // Cancelled: nothing written.
+    QStringList shown = Answer(
+        QString(), [&] { ClickMenu(kFirstCompanionCommand + 1); }, QStringLiteral("Cancel"));
+    QCOMPARE(shown, QStringList{QStringLiteral(
+                        "Паспорт намотки на листе A4: сохранить в PDF или напечатать? "
+                        "[Сохранить PDF…|Печать…|Отмена]")});
+
+    // Saved as PDF: the file chosen gets the sheet, named after it.
+    const QString path = QDir::current().filePath(QStringLiteral("passport.pdf"));
+    shown = Answer(
+        path, [&] { ClickMenu(kFirstCompanionCommand + 1); }, QStringLiteral("Сохранить PDF…"));
+    QCOMPARE(shown.size(), 1);
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.read(5), QByteArray("%PDF-"));
     // The sheet is the design the main window shows.
-    const CWindingSheet sheet = companion_->Sheet("Проба");
+    const CWindingSheet sheet = companion_->Sheet("passport");
     QCOMPARE(sheet.instructions.size(), size_t{5});
     QVERIFY(sheet.instructions[0].find(w_->GetText(1063)) != std::string::npos);
   }
 
  private:
+  // Runs `action` and answers what it opens: a file dialog gets `path`
+  // typed into its name field and Enter; a message box has its button
+  // `choose` clicked (OK when it has none such, "Cancel" for the Cancel
+  // button). Returns the texts of the message boxes, with their buttons
+  // in brackets when there are several.
+  template <class F>
+  QStringList Answer(const QString& path, F action, const QString& choose = QString()) {
+    QStringList messages;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (name == nullptr) return;
+        poll.stop();
+        name->clear();
+        QTest::keyClicks(name, path);
+        QTest::keyClick(name, Qt::Key_Return);
+        poll.start(20);
+      } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+        QStringList names;
+        QAbstractButton* chosen =
+            box->button(choose == QLatin1String("Cancel") ? QMessageBox::Cancel : QMessageBox::Ok);
+        for (QAbstractButton* b : box->buttons()) {
+          names << b->text();
+          if (b->text() == choose) chosen = b;
+        }
+        messages << (names.size() > 1 ? box->text() + QStringLiteral(" [") +
+                                            names.join(QLatin1Char('|')) + QStringLiteral("]")
+                                      : box->text());
+        if (chosen != nullptr) QTest::mouseClick(chosen, Qt::LeftButton);
+      }
+    });
+    poll.start(20);
+    action();
+    poll.stop();
+    return messages;
+  }
+
   // Clicks the command's entry of the main window's menu bar.
   void ClickMenu(int command) {
     QAction* action = w_->MenuAction(command);

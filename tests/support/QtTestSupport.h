@@ -1,6 +1,7 @@
-// What the QtTest tests share: the offscreen platform reports two features
-// it lacks on every window; those lines are dropped, every other message
-// of Qt's passes on.
+// What the QtTest tests share: the offscreen platform reports features it
+// lacks (raise, size hints, and the keyboard grab of a popup such as the
+// file dialog's completer); those lines are dropped, every other message of
+// Qt's passes on.
 #pragma once
 
 #include <QString>
@@ -16,7 +17,8 @@ inline QtMessageHandler& PreviousMessageHandler() {
 inline void FilterOffscreenNoise(QtMsgType type, const QMessageLogContext& context,
                                  const QString& msg) {
   if (msg.contains(QLatin1String("does not support raise()")) ||
-      msg.contains(QLatin1String("does not support propagateSizeHints()"))) {
+      msg.contains(QLatin1String("does not support propagateSizeHints()")) ||
+      msg.contains(QLatin1String("does not support grabbing the keyboard"))) {
     return;
   }
   if (PreviousMessageHandler() != nullptr) PreviousMessageHandler()(type, context, msg);
