@@ -3,8 +3,10 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <cstdio>
+#include <filesystem>
 
 #include "CalcReport.h"
+#include "app/WorkingFolder.h"
 #include "sketch/SheetPainter.h"
 #include "sketch/WindingSheet.h"
 
@@ -60,6 +62,17 @@ int ReportMain(int argc, char** argv) {
     std::fprintf(stderr, "kolvarqdv-calc: %s\n\n%s", error.c_str(), kUsage);
     return 2;
   }
+  // The design is found, and the catalogue taken, as `evaluate` does; the
+  // files written keep naming what they named here.
+  const ReportOptions given = options;
+  for (std::string* path : {&options.pdf, &options.svg, &options.png}) {
+    std::error_code ec;
+    if (!path->empty()) *path = std::filesystem::absolute(*path, ec).string();
+  }
+  if (!EnterCalcFolder(ProcessEnv(), CurrentExecutable(), options.file, error)) {
+    std::fprintf(stderr, "kolvarqdv-calc: %s\n", error.c_str());
+    return 2;
+  }
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
 
@@ -85,8 +98,11 @@ int ReportMain(int argc, char** argv) {
     QString why;
     const struct {
       const std::string& path;
+      const std::string& name;  // as given on the command line
       bool pdf;
-    } files[] = {{options.pdf, true}, {options.svg, false}, {options.png, false}};
+    } files[] = {{options.pdf, given.pdf, true},
+                 {options.svg, given.svg, false},
+                 {options.png, given.png, false}};
     for (const auto& f : files) {
       if (f.path.empty()) continue;
       const QString path = QString::fromStdString(f.path);
@@ -97,7 +113,7 @@ int ReportMain(int argc, char** argv) {
         code = 2;
         break;
       }
-      out += "Записан файл " + f.path + "\n";
+      out += "Записан файл " + f.name + "\n";
     }
   }
   std::fwrite(out.data(), 1, out.size(), stdout);

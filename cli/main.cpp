@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "CalcReport.h"
+#include "app/WorkingFolder.h"
 #ifdef KOLVAR_HAVE_REPORT
 #include "ReportCommand.h"
 #endif
@@ -23,6 +24,12 @@ int main(int argc, char** argv) {
   if (help) {
     std::fputs(kolvar::cli::UsageText().c_str(), stdout);
     return 0;
+  }
+  std::string folderError;
+  if (!kolvar::EnterCalcFolder(kolvar::ProcessEnv(), kolvar::CurrentExecutable(), options.file,
+                               folderError)) {
+    std::fprintf(stderr, "kolvarqdv-calc: %s\n", folderError.c_str());
+    return 2;
   }
   std::string out, err;
   int code = kolvar::cli::RunCalc(options, out, err);
