@@ -118,7 +118,7 @@ class SketchWindowTest : public QObject {
     };
     for (const auto& c : cases) {
       const QString path = QDir::current().filePath(c.file);
-      const QStringList shown = Answer(path, [&] {
+      const QStringList shown = Answer(c.file, [&] {
         QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier,
                           bar->actionGeometry(saveAs).center());
       });
@@ -148,7 +148,8 @@ class SketchWindowTest : public QObject {
     // Saved as PDF: the file chosen gets the sheet, named after it.
     const QString path = QDir::current().filePath(QStringLiteral("passport.pdf"));
     shown = Answer(
-        path, [&] { ClickMenu(kFirstCompanionCommand + 1); }, QStringLiteral("Сохранить PDF…"));
+        QStringLiteral("passport.pdf"), [&] { ClickMenu(kFirstCompanionCommand + 1); },
+        QStringLiteral("Сохранить PDF…"));
     QCOMPARE(shown.size(), 1);
     QFile f(path);
     QVERIFY(f.open(QIODevice::ReadOnly));
@@ -160,24 +161,25 @@ class SketchWindowTest : public QObject {
   }
 
  private:
-  // Runs `action` and answers what it opens: a file dialog gets `path`
-  // typed into its name field and Enter; a message box has its button
+  // Runs `action` and answers what it opens: a file dialog (which opens on
+  // the current folder) gets `name` typed into its name field and Enter;
+  // names are kept short, as the dialog's completer looks up every prefix; a message box has its button
   // `choose` clicked (OK when it has none such, "Cancel" for the Cancel
   // button). Returns the texts of the message boxes, with their buttons
   // in brackets when there are several.
   template <class F>
-  QStringList Answer(const QString& path, F action, const QString& choose = QString()) {
+  QStringList Answer(const QString& name, F action, const QString& choose = QString()) {
     QStringList messages;
     QTimer poll;
     connect(&poll, &QTimer::timeout, this, [&] {
       QWidget* modal = QApplication::activeModalWidget();
       if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
-        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        if (name == nullptr) return;
+        auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (field == nullptr) return;
         poll.stop();
-        name->clear();
-        QTest::keyClicks(name, path);
-        QTest::keyClick(name, Qt::Key_Return);
+        field->clear();
+        QTest::keyClicks(field, name);
+        QTest::keyClick(field, Qt::Key_Return);
         poll.start(20);
       } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
         QStringList names;
