@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPrintDialog>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -137,13 +138,19 @@ class SketchWindowTest : public QObject {
     }
   }
 
-  void sheetCommandSavesThePdfOrCancels() {
+  void sheetCommandSavesThePdfPrintsOrCancels() {
     // Cancelled: nothing written.
     QStringList shown = Answer(
         QString(), [&] { ClickMenu(kFirstCompanionCommand + 1); }, QStringLiteral("Cancel"));
     QCOMPARE(shown, QStringList{QStringLiteral(
                         "Паспорт намотки на листе A4: сохранить в PDF или напечатать? "
                         "[Сохранить PDF…|Печать…|Отмена]")});
+
+    // Printing opens Qt's print dialog (cancelled here).
+    shown = Answer(
+        QString(), [&] { ClickMenu(kFirstCompanionCommand + 1); }, QStringLiteral("Печать…"));
+    QCOMPARE(shown.size(), 2);
+    QCOMPARE(shown[1], QStringLiteral("Печать паспорта намотки"));
 
     // Saved as PDF: the file chosen gets the sheet, named after it.
     const QString path = QDir::current().filePath(QStringLiteral("passport.pdf"));
@@ -161,12 +168,12 @@ class SketchWindowTest : public QObject {
   }
 
  private:
-  // Runs `action` and answers what it opens: a file dialog (which opens on
+  // Runs `action` and answers what it opens: a print dialog is cancelled
+  // (its title noted); a file dialog (which opens on
   // the current folder) gets `name` typed into its name field and Enter;
-  // names are kept short, as the dialog's completer looks up every prefix; a message box has its button
-  // `choose` clicked (OK when it has none such, "Cancel" for the Cancel
-  // button). Returns the texts of the message boxes, with their buttons
-  // in brackets when there are several.
+  // names are kept short, as the dialog's completer looks up every prefix; a message box has its
+  // button `choose` clicked (OK when it has none such, "Cancel" for the Cancel button). Returns the
+  // texts of the message boxes, with their buttons in brackets when there are several.
   template <class F>
   QStringList Answer(const QString& name, F action, const QString& choose = QString()) {
     QStringList messages;
@@ -181,6 +188,9 @@ class SketchWindowTest : public QObject {
         QTest::keyClicks(field, name);
         QTest::keyClick(field, Qt::Key_Return);
         poll.start(20);
+      } else if (auto* print = qobject_cast<QPrintDialog*>(modal)) {
+        messages << print->windowTitle();
+        print->reject();
       } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
         QStringList names;
         QAbstractButton* chosen =
