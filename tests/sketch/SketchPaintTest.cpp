@@ -159,17 +159,28 @@ class SketchPaintTest : public QObject {
   void initTestCase() { kolvar::testing::InstallOffscreenNoiseFilter(); }
 
   void geometryEqualsTheLayout_data() {
-    QTest::addColumn<int>("turns");
-    QTest::addColumn<int>("outputTurns");
+    QTest::addColumn<int>("turns");  // of the hand-made primary; 0: the default design, run
+    QTest::addColumn<int>("bands");  // layers drawn inside the hole
     // Two windings, the primary's second layer and the output's only
-    // layer partial; and a primary that does not fit, drawn in red.
-    QTest::newRow("two windings") << 20 << 5;
-    QTest::newRow("primary does not fit") << 40 << 5;
+    // layer partial; a primary that does not fit, drawn in red; and the
+    // default design as the main window computes it (five windings, each
+    // with a partial last layer).
+    QTest::newRow("two windings") << 20 << 3;
+    QTest::newRow("primary does not fit") << 40 << 4;
+    QTest::newRow("default design") << 0 << 3 + 2 + 1 + 1 + 2;
   }
   void geometryEqualsTheLayout() {
     QFETCH(int, turns);
-    QFETCH(int, outputTurns);
-    const CSketch s = kolvar::testing::HandStack(turns, outputTurns).Sketch();
+    QFETCH(int, bands);
+    CSketch s;
+    if (turns > 0) {
+      s = kolvar::testing::HandStack(turns, 5).Sketch();
+    } else {
+      const auto run = kolvar::testing::EvaluateDesign(CDesignInputs{});
+      QCOMPARE(run.code, 0);
+      s = SketchFromDesign(run.in, run.series, run.core, run.res);
+      QCOMPARE(s.windings.size(), size_t{5});
+    }
     CRecordingDevice device;
     CSketchFrame frame;
     {
@@ -206,7 +217,7 @@ class SketchPaintTest : public QObject {
     QVERIFY(ferrite);
 
     // Every layer band inside the hole, a partial one as the arc it covers.
-    int bands = 0;
+    int drawn = 0;
     for (const CWindingSketch& w : s.windings) {
       const QColor colour = w.fits ? WindingColour(w.code) : FailureColour();
       for (const CLayerBand& b : w.layers) {
@@ -214,12 +225,12 @@ class SketchPaintTest : public QObject {
         QVERIFY2(findBand(colour, b.outerDiameter, b.innerDiameter, fraction),
                  qPrintable(QString::fromStdString(w.name) +
                             QStringLiteral(" layer from %1").arg(b.outerDiameter)));
-        ++bands;
+        ++drawn;
       }
       // The same copper around the outside, up to the outline Dw.
       if (w.fits) QVERIFY(findBand(colour, w.outsideOuterDiameter, w.outsideInnerDiameter, 1));
     }
-    QCOMPARE(bands, turns == 20 ? 3 : 4);
+    QCOMPARE(drawn, bands);
 
     // The cross-section's outline on the right of the axis is Dt/2 × Ht.
     double right = -1e300, top = 1e300, bottom = -1e300;
@@ -249,7 +260,7 @@ class SketchPaintTest : public QObject {
       QVERIFY(texts.contains(QStringLiteral(
           "Не удалось намотать первичную обмотку. Отверстие вмещает 36 из 40 проходов.")));
       QVERIFY(texts.contains(QStringLiteral("Вторичная обмотка 1: не намотана")));
-    } else {
+    } else if (turns == 20) {
       QVERIFY(texts.contains(QStringLiteral("слоев 1.250")));
     }
   }
