@@ -1,7 +1,6 @@
-// What the QtTest tests share: the offscreen platform reports features it
-// lacks (raise, size hints, and the keyboard grab of a popup such as the
-// file dialog's completer); those lines are dropped, every other message of
-// Qt's passes on.
+// What the QtTest tests share: the offscreen platform reports the features
+// it lacks (raise, size hints, keyboard grabs of a popup); those lines are dropped, every other message
+// of Qt's passes on.
 #pragma once
 
 #include <QString>
