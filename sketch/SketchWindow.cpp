@@ -74,7 +74,7 @@ void CSketchWindow::OnSaveAs() {
 }
 
 CSketchCompanion::CSketchCompanion(int firstCommand) : first_(firstCommand) {}
-CSketchCompanion::~CSketchCompanion() = default;
+CSketchCompanion::~CSketchCompanion() { delete window_.data(); }
 
 std::vector<ui::MenuCommandDef> CSketchCompanion::MenuCommands() const {
   return {{first_, "Эскиз намотки"}, {first_ + 1, "Паспорт намотки…"}};
@@ -90,7 +90,11 @@ void CSketchCompanion::Take(const CDesignSnapshot& design) {
 void CSketchCompanion::OnMenuCommand(int command, const CDesignSnapshot& design) {
   Take(design);
   if (command == first_) {
-    if (!window_) window_ = std::make_unique<CSketchWindow>();
+    // The main window, whose menu the user just used, is its parent.
+    if (!window_) {
+      QWidget* main = QApplication::activeModalWidget();
+      window_ = new CSketchWindow(main != nullptr ? main : QApplication::activeWindow());
+    }
     window_->SetSketch(SketchFromDesign(inputs_, series_, selectedCore_, results_));
     window_->show();
     window_->raise();

@@ -5,8 +5,8 @@
 // window's menu bar.
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
-#include <memory>
 
 #include "WindingSheet.h"
 #include "app/Companions.h"
@@ -59,8 +59,9 @@ class CSketchCompanion : public ICompanionWindow {
   void OnMenuCommand(int command, const CDesignSnapshot& design) override;
   void DesignChanged(const CDesignSnapshot& design) override;
 
-  // The sketch window, null until the user first opened it.
-  CSketchWindow* Window() const { return window_.get(); }
+  // The sketch window, null until the user first opened it (and again
+  // once the main window that it stands beside has gone).
+  CSketchWindow* Window() const { return window_.data(); }
   // The sheet of the design as last told, with today's date.
   CWindingSheet Sheet(const std::string& designName) const;
   // Asks for a PDF file or the printer and produces the sheet there.
@@ -69,7 +70,9 @@ class CSketchCompanion : public ICompanionWindow {
  private:
   void Take(const CDesignSnapshot& design);
   int first_;
-  std::unique_ptr<CSketchWindow> window_;
+  // A window of its own that belongs to the main window, so that the main
+  // window, which runs modally, leaves it the user's input.
+  QPointer<CSketchWindow> window_;
   // Copies of the design as the main window last showed it.
   CDesignInputs inputs_;
   CCoreSeries series_;

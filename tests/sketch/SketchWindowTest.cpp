@@ -138,6 +138,44 @@ class SketchWindowTest : public QObject {
     }
   }
 
+  void sketchWindowTakesInputBesideTheModalMainWindow() {
+    // The program runs its main window modally: the sketch window must
+    // still take the user's clicks.
+    w_.reset();
+    dlg_ = std::make_unique<CKolvarDlg>(factory_);
+    dlg_->AddCompanion(*companion_);
+    bool done = false;
+    QTimer::singleShot(0, this, [&] {
+      auto* main = qobject_cast<ui::QtWindow*>(QApplication::activeModalWidget());
+      QVERIFY(main != nullptr);
+      // Whatever happens below, the program is left (Esc), so DoModal returns.
+      struct CLeave {
+        ui::QtWindow* w;
+        ~CLeave() { QTest::keyClick(w->Widget(7), Qt::Key_Escape); }
+      } leave{main};
+      QTRY_VERIFY_WITH_TIMEOUT(!main->GetText(1041).empty(), 3000);
+      auto* bar = main->findChild<QMenuBar*>(QStringLiteral("menu"));
+      QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier,
+                        bar->actionGeometry(main->MenuAction(kFirstCompanionCommand)).center());
+      CSketchWindow* sketch = companion_->Window();
+      QVERIFY(sketch != nullptr);
+      QVERIFY(QTest::qWaitForWindowExposed(sketch));
+      auto* sketchBar = sketch->findChild<QMenuBar*>(QStringLiteral("sketchMenu"));
+      QAction* saveAs = sketch->findChild<QAction*>(QStringLiteral("saveAs"));
+      // The click goes the platform's way (a window system event), which
+      // is where a modal window blocks the others.
+      const QPoint at = sketchBar->mapTo(sketch, sketchBar->actionGeometry(saveAs).center());
+      const QStringList shown = Answer(QStringLiteral("beside.png"), [&] {
+        QTest::mouseClick(sketch->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+      });
+      QVERIFY2(shown.isEmpty(), qPrintable(shown.join(QLatin1Char('\n'))));
+      QVERIFY(QFile::exists(QStringLiteral("beside.png")));
+      done = true;
+    });
+    dlg_->DoModal();
+    QVERIFY(done);
+  }
+
   void sheetCommandSavesThePdfPrintsOrCancels() {
     // Cancelled: nothing written.
     QStringList shown = Answer(
