@@ -88,7 +88,8 @@ int ReportMain(int argc, char** argv) {
           const std::vector<ui::ShownMessage>& messages, bool) {
         for (const auto& m : messages) out += "[" + m.caption + "] " + m.text + "\n";
         sheet = sketch::BuildSheet(
-            dlg.inputs, dlg.series, dlg.selectedCore, dlg.results,
+            dlg.inputs, dlg.results,
+            sketch::SketchFromOutcome(dlg.LastRun(), dlg.inputs, dlg.results),
             QFileInfo(QString::fromStdString(options.file)).completeBaseName().toStdString(),
             sketch::TodayText());
         ran = true;

@@ -82,10 +82,11 @@ std::vector<ui::MenuCommandDef> CSketchCompanion::MenuCommands() const {
 
 void CSketchCompanion::Take(const CDesignSnapshot& design) {
   inputs_ = design.inputs;
-  series_ = design.series;
-  selectedCore_ = design.selectedCore;
   results_ = design.results;
+  outcome_ = design.outcome;
 }
+
+CSketch CSketchCompanion::Drawing() const { return SketchFromOutcome(outcome_, inputs_, results_); }
 
 void CSketchCompanion::OnMenuCommand(int command, const CDesignSnapshot& design) {
   Take(design);
@@ -95,7 +96,7 @@ void CSketchCompanion::OnMenuCommand(int command, const CDesignSnapshot& design)
       QWidget* main = QApplication::activeModalWidget();
       window_ = new CSketchWindow(main != nullptr ? main : QApplication::activeWindow());
     }
-    window_->SetSketch(SketchFromDesign(inputs_, series_, selectedCore_, results_));
+    window_->SetSketch(Drawing());
     window_->show();
     window_->raise();
     window_->activateWindow();
@@ -106,11 +107,11 @@ void CSketchCompanion::OnMenuCommand(int command, const CDesignSnapshot& design)
 
 void CSketchCompanion::DesignChanged(const CDesignSnapshot& design) {
   Take(design);
-  if (window_) window_->SetSketch(SketchFromDesign(inputs_, series_, selectedCore_, results_));
+  if (window_) window_->SetSketch(Drawing());
 }
 
 CWindingSheet CSketchCompanion::Sheet(const std::string& designName) const {
-  return BuildSheet(inputs_, series_, selectedCore_, results_, designName, TodayText());
+  return BuildSheet(inputs_, results_, Drawing(), designName, TodayText());
 }
 
 void CSketchCompanion::OnSheet() {

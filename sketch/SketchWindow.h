@@ -75,9 +75,10 @@ class CSketchCompanion : public ICompanionWindow {
   QPointer<CSketchWindow> window_;
   // Copies of the design as the main window last showed it.
   CDesignInputs inputs_;
-  CCoreSeries series_;
-  int selectedCore_ = -1;
   CDesignResults results_;
+  CRunOutcome outcome_;
+  // The drawing of the design as last told.
+  CSketch Drawing() const;
 };
 
 }  // namespace kolvar::sketch

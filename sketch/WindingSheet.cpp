@@ -1,6 +1,8 @@
 // The winding sheet's texts.
 #include "WindingSheet.h"
 
+#include <utility>
+
 #include "app/MainLayout.h"
 #include "catalogue/TextRules.h"
 
@@ -64,11 +66,10 @@ std::string WindingInstruction(int step, const CWindingSketch& w) {
   return s;
 }
 
-CWindingSheet BuildSheet(const CDesignInputs& in, const CCoreSeries& series, int selectedCore,
-                         const CDesignResults& res, const std::string& designName,
-                         const std::string& date) {
+CWindingSheet BuildSheet(const CDesignInputs& in, const CDesignResults& res, CSketch sketch,
+                         const std::string& designName, const std::string& date) {
   CWindingSheet sh;
-  sh.sketch = SketchFromDesign(in, series, selectedCore, res);
+  sh.sketch = std::move(sketch);
   sh.title = "Паспорт намотки импульсного трансформатора";
   sh.designName = designName;
   sh.series = in.series;

@@ -41,10 +41,10 @@ const char* Plural(long long n, const char* one, const char* few, const char* ma
 // fit says so with the run's message and the passes the hole could take.
 std::string WindingInstruction(int step, const CWindingSketch& w);
 
-// The whole sheet of the design as the window shows it after the last run.
-// `designName` and `date` ("24.12.2026") go to the header as given.
-CWindingSheet BuildSheet(const CDesignInputs& in, const CCoreSeries& series, int selectedCore,
-                         const CDesignResults& res, const std::string& designName,
-                         const std::string& date);
+// The whole sheet of the design as the window shows it after the last run,
+// with `sketch` its drawing. `designName` and `date` ("24.12.2026") go to
+// the header as given.
+CWindingSheet BuildSheet(const CDesignInputs& in, const CDesignResults& res, CSketch sketch,
+                         const std::string& designName, const std::string& date);
 
 }  // namespace kolvar::sketch

@@ -15,8 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "app/ResultTexts.h"
 #include "catalogue/CoreSeries.h"
 #include "design/DesignInputs.h"
+#include "engine/Outcome.h"
 #include "engine/Results.h"
 
 namespace kolvar::sketch {
@@ -94,6 +96,14 @@ struct CLaidWinding {
 // present windings after one that did not fit.
 CSketch SketchFromLayout(const CDesignResults& res, int stack,
                          const std::vector<CLaidWinding>& laid, const std::vector<int>& notTried);
+
+// The sketch of a run's own outcome: the windings it laid, in its winding
+// order, each from the free hole it started on with the passes of each of
+// its layers; a winding that did not fit (status 1..5) from the hole the
+// last laid one left. Texts from `res`, the window's; `in` gives the
+// winding order of the windings not tried. An outcome that selected no
+// core gives an invalid sketch (with the refusal, when there is one).
+CSketch SketchFromOutcome(const CRunOutcome& o, const CDesignInputs& in, const CDesignResults& res);
 
 // Lays the windings of the last run again, layer by layer, exactly as the
 // layout of the runs does (same layer tables, same passes, same order), and

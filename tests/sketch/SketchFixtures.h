@@ -20,6 +20,7 @@ struct CEvaluated {
   CCoreSeries series;
   int core = -1;
   CDesignResults res;
+  CRunOutcome outcome;  // of the last run
   std::vector<std::string> messages;
   int code = -1;  // of RunFlow
 };
@@ -44,6 +45,7 @@ inline CEvaluated EvaluateDesign(const CDesignInputs& design) {
         out.series = dlg.series;
         out.core = dlg.selectedCore;
         out.res = dlg.results;
+        out.outcome = dlg.LastRun();
         for (const auto& m : messages) out.messages.push_back(m.text);
       },
       text, err);

@@ -95,6 +95,35 @@ TEST(HandStack, NoRunGivesAnEmptySketch) {
   EXPECT_EQ(s.emptyReason, "Расчета еще не было.");
 }
 
+// The sketch drawn from a run's outcome is the one its windings give when
+// laid again from the window's records.
+void ExpectSameSketch(const CSketch& a, const CSketch& b) {
+  EXPECT_EQ(a.valid, b.valid);
+  EXPECT_DOUBLE_EQ(a.Dt, b.Dt);
+  EXPECT_DOUBLE_EQ(a.Ht, b.Ht);
+  EXPECT_DOUBLE_EQ(a.Dw, b.Dw);
+  EXPECT_EQ(a.notTried, b.notTried);
+  ASSERT_EQ(a.windings.size(), b.windings.size());
+  for (size_t i = 0; i < a.windings.size(); ++i) {
+    const CWindingSketch &x = a.windings[i], &y = b.windings[i];
+    SCOPED_TRACE(x.name);
+    EXPECT_EQ(x.code, y.code);
+    EXPECT_EQ(x.fits, y.fits);
+    EXPECT_EQ(x.passes, y.passes);
+    EXPECT_EQ(x.capacity, y.capacity);
+    EXPECT_DOUBLE_EQ(x.startDiameter, y.startDiameter);
+    EXPECT_DOUBLE_EQ(x.freeDiameter, y.freeDiameter);
+    EXPECT_DOUBLE_EQ(x.layerCount, y.layerCount);
+    EXPECT_EQ(x.lengthText, y.lengthText);
+    ASSERT_EQ(x.layers.size(), y.layers.size());
+    for (size_t k = 0; k < x.layers.size(); ++k) {
+      EXPECT_EQ(x.layers[k].turns, y.layers[k].turns) << k;
+      EXPECT_EQ(x.layers[k].capacity, y.layers[k].capacity) << k;
+      EXPECT_DOUBLE_EQ(x.layers[k].outerDiameter, y.layers[k].outerDiameter) << k;
+    }
+  }
+}
+
 // The sketch of a real run agrees with the layout's own figures: layer
 // counts, lengths, the outline Dt × Ht and Dw, and the chaining of the
 // windings from the hole diameter inwards.
@@ -112,8 +141,9 @@ TEST_P(SketchAgreesWithRun, LayersOutlineAndTexts) {
   const auto run = EvaluateDesign(design);
   ASSERT_EQ(run.code, 0);
   ASSERT_TRUE(run.messages.empty()) << run.messages[0];
-  const CSketch s = SketchFromDesign(run.in, run.series, run.core, run.res);
+  const CSketch s = SketchFromOutcome(run.outcome, run.in, run.res);
   ASSERT_TRUE(s.valid);
+  ExpectSameSketch(s, SketchFromDesign(run.in, run.series, run.core, run.res));
   std::vector<int> codes;
   for (const auto& w : s.windings) codes.push_back(w.code);
   EXPECT_EQ(codes, GetParam().order);
@@ -170,7 +200,8 @@ TEST(SketchOfRun, PrimaryThatDoesNotFitIsDrawnToWhereItStopped) {
   ASSERT_EQ(run.code, 0);
   ASSERT_FALSE(run.messages.empty());
   EXPECT_EQ(run.messages.back(), "Не удалось намотать первичную обмотку.");
-  const CSketch s = SketchFromDesign(run.in, run.series, run.core, run.res);
+  const CSketch s = SketchFromOutcome(run.outcome, run.in, run.res);
+  ExpectSameSketch(s, SketchFromDesign(run.in, run.series, run.core, run.res));
   ASSERT_EQ(s.windings.size(), 1u);
   const CWindingSketch& w = s.windings[0];
   EXPECT_FALSE(w.fits);
@@ -228,7 +259,8 @@ TEST(WindingSheet, StepsFollowTheWindingOrderAndChecksCarryTheirLimits) {
   design.tdmax = "80";  // below the expected temperature (90.9)
   const auto run = EvaluateDesign(design);
   ASSERT_EQ(run.code, 0);
-  const CWindingSheet sh = BuildSheet(run.in, run.series, run.core, run.res, "Проба", "24.12.2026");
+  const CWindingSheet sh = BuildSheet(
+      run.in, run.res, SketchFromOutcome(run.outcome, run.in, run.res), "Проба", "24.12.2026");
   ASSERT_EQ(sh.instructions.size(), 5u);
   const char* starts[] = {
       "1. Вторичная обмотка 1: ", "2. Вторичная обмотка 2: ", "3. Вторичная обмотка 3: ",

@@ -178,7 +178,7 @@ class SketchPaintTest : public QObject {
     } else {
       const auto run = kolvar::testing::EvaluateDesign(CDesignInputs{});
       QCOMPARE(run.code, 0);
-      s = SketchFromDesign(run.in, run.series, run.core, run.res);
+      s = SketchFromOutcome(run.outcome, run.in, run.res);
       QCOMPARE(s.windings.size(), size_t{5});
     }
     CRecordingDevice device;
@@ -326,8 +326,8 @@ class SketchPaintTest : public QObject {
     design.pri_sec = 1;
     const auto run = kolvar::testing::EvaluateDesign(design);
     QCOMPARE(run.code, 0);
-    const CWindingSheet sheet =
-        BuildSheet(run.in, run.series, run.core, run.res, "Проба", "24.12.2026");
+    const CWindingSheet sheet = BuildSheet(
+        run.in, run.res, SketchFromOutcome(run.outcome, run.in, run.res), "Проба", "24.12.2026");
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("sheet.pdf"));
     QString error;
