@@ -73,6 +73,13 @@ CSketch SketchFromOutcome(const CRunOutcome& o, const CDesignInputs& in,
       }
     }
   }
+  if (laid.empty()) {
+    // The run stopped before the layout (the switch drop, the core loss…).
+    CSketch s;
+    const char* message = CalcStatusMessage(o.status);
+    s.emptyReason = message != nullptr ? message : "Обмотки не намотаны.";
+    return s;
+  }
   return SketchFromLayout(res, o.values.stek, laid, notTried);
 }
 

@@ -102,7 +102,8 @@ CSketch SketchFromLayout(const CDesignResults& res, int stack,
 // its layers; a winding that did not fit (status 1..5) from the hole the
 // last laid one left. Texts from `res`, the window's; `in` gives the
 // winding order of the windings not tried. An outcome that selected no
-// core gives an invalid sketch (with the refusal, when there is one).
+// core, or stopped before it laid a winding, gives an invalid sketch whose
+// empty reason is the refusal or the run's message.
 CSketch SketchFromOutcome(const CRunOutcome& o, const CDesignInputs& in, const CDesignResults& res);
 
 // Lays the windings of the last run again, layer by layer, exactly as the

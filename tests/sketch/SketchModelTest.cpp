@@ -213,6 +213,23 @@ TEST(SketchOfRun, PrimaryThatDoesNotFitIsDrawnToWhereItStopped) {
   EXPECT_EQ(s.notTried.size(), 4u);
 }
 
+TEST(SketchOfRun, RunThatStoppedBeforeTheLayoutDrawsItsReason) {
+  CDesignResults res;
+  CRunOutcome refused;
+  refused.status = CalcInputRefused;
+  refused.refusal = "Недопустимое значение: Частота преобразования, кГц";
+  EXPECT_FALSE(SketchFromOutcome(refused, CDesignInputs{}, res).valid);
+  EXPECT_EQ(SketchFromOutcome(refused, CDesignInputs{}, res).emptyReason, refused.refusal);
+
+  CRunOutcome drop;  // the core selected, then the switch drop stopped it
+  drop.status = CalcSwitchDropTooLarge;
+  drop.coreSelected = true;
+  drop.figures.ID = {9.6, true};
+  const CSketch s = SketchFromOutcome(drop, CDesignInputs{}, res);
+  EXPECT_FALSE(s.valid);
+  EXPECT_EQ(s.emptyReason, CalcStatusMessage(CalcSwitchDropTooLarge));
+}
+
 TEST(Plural, RussianForms) {
   const struct {
     long long n;
