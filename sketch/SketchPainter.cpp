@@ -243,14 +243,30 @@ CSketchFrame PaintSketch(QPainter& p, const CSketch& s, const QRectF& area) {
         path.addRect(outerPx);
         return path;
       }(), colour, w.code, pen);
-      // The layer lines.
+      // The layer lines: inside, one per layer; on the faces one wire per
+      // layer; outside one wire per two layers.
       p.setPen(QPen(colour.darker(160), pen / 2));
+      auto vertical = [&](double r, double top, double bottom) {
+        const double x = axis.x() + side * r * scale;
+        p.drawLine(QPointF(x, axis.y() + top * scale), QPointF(x, axis.y() + bottom * scale));
+      };
+      auto horizontal = [&](double z, double r0, double r1) {
+        p.drawLine(QPointF(axis.x() + side * r0 * scale, axis.y() + z * scale),
+                   QPointF(axis.x() + side * r1 * scale, axis.y() + z * scale));
+      };
       for (size_t k = 1; k < w.layers.size(); ++k) {
         const double r = w.layers[k].outerDiameter / 2;
         if (r <= inner) break;
-        const double x = axis.x() + side * r * scale;
-        p.drawLine(QPointF(x, axis.y() + under.top() * scale),
-                   QPointF(x, axis.y() + under.bottom() * scale));
+        vertical(r, under.top(), under.bottom());
+      }
+      if (!w.fits) continue;
+      const int layers = static_cast<int>(w.layers.size());
+      for (int k = 1; k < layers; ++k) {
+        horizontal(under.top() - k * w.pitch, wound.left(), wound.right());
+        horizontal(under.bottom() + k * w.pitch, wound.left(), wound.right());
+      }
+      for (int k = 1; k < (layers + 1) / 2; ++k) {
+        vertical(under.right() + k * w.pitch, wound.top(), wound.bottom());
       }
     }
     if (w.fits) under = wound;
