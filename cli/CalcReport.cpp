@@ -14,7 +14,6 @@
 namespace kolvar::cli {
 namespace {
 
-constexpr int kDiameterSpins[] = {1099, 1100, 1101, 1102};
 constexpr int kLists[] = {1000, 1001, 1002};
 // The red limit marks: the window fill and the temperature, then the flux
 // swing and the Rac/Rdc factors.
@@ -363,7 +362,7 @@ std::string FormatJson(const CalcOptions& o, const CKolvarDlg& dlg, const ui::He
   }
   out += "},\n  \"spins\": {";
   first = true;
-  for (int id : kDiameterSpins) {
+  for (int id : layout::kSpinWire) {
     out += first ? "" : ", ";
     first = false;
     out += Format("\"%i\": %i", id, w.SpinPos(id));
@@ -502,7 +501,7 @@ std::string FormatTsv(const CKolvarDlg& dlg, const ui::HeadlessWindow& w,
   for (const auto& tool : layout::kResultTools) {
     Line(out, {"tip", Format("%i", tool.tool), w.ToolText(tool.tool)});
   }
-  for (int id : kDiameterSpins) Line(out, {"spin", Format("%i", id), Format("%i", w.SpinPos(id))});
+  for (int id : layout::kSpinWire) Line(out, {"spin", Format("%i", id), Format("%i", w.SpinPos(id))});
   for (int id : kWarned) Line(out, {"warn", Format("%i", id), w.HasWarning(id) ? "1" : "0"});
   return out;
 }
