@@ -8,6 +8,7 @@
 #include "CalcReport.h"
 #include "app/WorkingFolder.h"
 #include "sketch/SheetPainter.h"
+#include "ui/QtWindow.h"
 #include "sketch/WindingSheet.h"
 
 namespace kolvar::cli {
@@ -16,7 +17,7 @@ namespace {
 
 constexpr const char* kUsage =
     "Использование: kolvarqdv-calc report ФАЙЛ.sav --pdf ПАСПОРТ.pdf [--svg ЭСКИЗ.svg] "
-    "[--png ЭСКИЗ.png]\n"
+    "[--png ЭСКИЗ.png] [--dir ПАПКА]\n"
     "\n"
     "Рассчитывает проект как evaluate и записывает паспорт намотки (лист A4, PDF)\n"
     "и, если заданы, эскиз намотки в SVG и PNG.\n";
@@ -31,6 +32,7 @@ bool ParseReportArguments(const std::vector<std::string>& args, ReportOptions& o
     if (a == "--pdf") target = &options.pdf;
     if (a == "--svg") target = &options.svg;
     if (a == "--png") target = &options.png;
+    if (a == "--dir") target = &options.dir;
     if (target != nullptr) {
       if (i + 1 >= args.size() || args[i + 1].empty()) {
         error = "после " + a + " нужно имя файла";
@@ -69,16 +71,21 @@ int ReportMain(int argc, char** argv) {
     std::error_code ec;
     if (!path->empty()) *path = std::filesystem::absolute(*path, ec).string();
   }
-  if (!EnterCalcFolder(ProcessEnv(), CurrentExecutable(), options.file, error)) {
+  // A folder named by --dir is entered by the flow itself, as for the other
+  // commands; without one the catalogue is looked for as the program does.
+  if (options.dir.empty() &&
+      !EnterCalcFolder(ProcessEnv(), CurrentExecutable(), options.file, error)) {
     std::fprintf(stderr, "kolvarqdv-calc: %s\n", error.c_str());
     return 2;
   }
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  ui::PrepareRuntimeDir();
   QGuiApplication app(argc, argv);
 
   CalcOptions calc;
   calc.command = Command::Evaluate;
   calc.file = options.file;
+  calc.dir = options.dir;
   std::string out, err;
   sketch::CWindingSheet sheet;
   bool ran = false;

@@ -11,6 +11,7 @@ namespace kolvar::cli {
 
 struct ReportOptions {
   std::string file, pdf, svg, png;
+  std::string dir;  // --dir: the program's folder, where FILE is looked for too
 };
 
 // Parses the arguments after "report". Returns false with a message in

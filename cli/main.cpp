@@ -28,8 +28,9 @@ int main(int argc, char** argv) {
   // A folder named by --dir is entered by the run itself; without one the
   // calculator looks for its catalogue as the program does.
   std::string folderError;
-  if (options.dir.empty() && !kolvar::EnterCalcFolder(kolvar::ProcessEnv(), kolvar::CurrentExecutable(), options.file,
-                               folderError)) {
+  if (options.dir.empty() && !kolvar::EnterCalcFolder(kolvar::ProcessEnv(),
+                                                      kolvar::CurrentExecutable(), options.file,
+                                                      folderError)) {
     std::fprintf(stderr, "kolvarqdv-calc: %s\n", folderError.c_str());
     return 2;
   }

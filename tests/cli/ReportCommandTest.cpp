@@ -63,9 +63,11 @@ class ReportRun : public ::testing::Test {
     std::string error;
     ASSERT_TRUE(WriteDesign(CDesignInputs{}, dir_.Path("design.sav"), error)) << error;
   }
-  int Run(const std::string& args) {
-    const std::string cmd = "cd '" + dir_.Path("") + "' && '" KOLVAR_CALC_EXE "' report " + args +
-                            " >out.txt 2>err.txt";
+  // Runs the report command in the folder, or in its subfolder `from`.
+  int Run(const std::string& args, const std::string& from = "") {
+    const std::string cmd = "cd '" + dir_.Path(from) + "' && '" KOLVAR_CALC_EXE "' report " +
+                            args + " >'" + dir_.Path("out.txt") + "' 2>'" + dir_.Path("err.txt") +
+                            "'";
     const int rc = std::system(cmd.c_str());
     ReadFileBytes(dir_.Path("out.txt"), out_);
     ReadFileBytes(dir_.Path("err.txt"), err_);
@@ -89,6 +91,17 @@ TEST_F(ReportRun, WritesTheSheetAndTheDrawing) {
   ReadFileBytes(dir_.Path("sketch.svg"), svg);
   EXPECT_NE(svg.find("<svg"), std::string::npos);
   EXPECT_NE(out_.find("Записан файл sheet.pdf"), std::string::npos) << out_;
+}
+
+TEST_F(ReportRun, DirNamesTheProgramsFolderAndTheOutputStaysWhereItWasNamed) {
+  fs::create_directory(dir_.Path("elsewhere"));
+  ASSERT_EQ(Run("design.sav --dir '" + dir_.Path("") + "' --pdf sheet.pdf", "elsewhere"), 0)
+      << err_;
+  EXPECT_TRUE(Exists("elsewhere/sheet.pdf"));
+  EXPECT_FALSE(Exists("sheet.pdf"));
+  EXPECT_EQ(Run("design.sav --dir '" + dir_.Path("missing") + "' --pdf sheet.pdf", "elsewhere"),
+            2);
+  EXPECT_NE(err_.find("не удается перейти в папку"), std::string::npos) << err_;
 }
 
 TEST_F(ReportRun, UsualErrorsEndWithTwo) {
