@@ -1,5 +1,6 @@
 // The program: the Qt application, its look, its working folder, and the
-// main window run by the application object until it closes.
+// main window run by the application object until it closes, with the
+// windows beside it.
 #include <QApplication>
 #include <QMessageBox>
 #include <string>
@@ -7,6 +8,7 @@
 #include "app/KolvarApp.h"
 #include "app/WorkingFolder.h"
 #include "catalogue/Messages.h"
+#include "sketch/SketchWindow.h"
 #include "ui/QtStartCheck.h"
 #include "ui/QtWindow.h"
 
@@ -23,7 +25,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   kolvar::ui::QtFactory factory;
-  kolvar::CKolvarApp app(factory);
+  kolvar::sketch::CSketchCompanion sketch;
+  kolvar::CKolvarApp app(factory, {&sketch});
   app.InitInstance();
   return 0;
 }

@@ -445,6 +445,8 @@ std::string UsageText() {
          "              один автоматический расчет на этом магнитопроводе\n"
          "  autoselect  как кнопка \"Автоматический выбор магнитопровода и его расчет\":\n"
          "              наименьший подходящий магнитопровод серии\n"
+         "  report      как evaluate, затем паспорт намотки и эскиз в файлы:\n"
+         "              report ФАЙЛ.sav --pdf ПАСПОРТ.pdf [--svg ЭСКИЗ.svg] [--png ЭСКИЗ.png]\n"
          "\n"
          "Форматы вывода:\n"
          "  text  (по умолчанию) отчет на русском языке\n"
@@ -475,6 +477,20 @@ std::string FormatTsv(const CKolvarDlg& dlg, const ui::HeadlessWindow& w,
 }
 
 int RunCalc(const CalcOptions& options, std::string& out, std::string& err) {
+  return RunFlow(
+      options,
+      [&](const CKolvarDlg& dlg, const ui::HeadlessWindow& w,
+          const std::vector<ui::ShownMessage>& messages, bool withStatus) {
+        switch (options.format) {
+          case OutputFormat::Tsv: out += FormatTsv(dlg, w, messages, withStatus); break;
+          case OutputFormat::Json: out += FormatJson(options, dlg, w, messages, withStatus); break;
+          case OutputFormat::Text: out += FormatText(options, dlg, w, messages, withStatus); break;
+        }
+      },
+      out, err);
+}
+
+int RunFlow(const CalcOptions& options, const FlowDone& done, std::string& out, std::string& err) {
   if (!options.dir.empty() && ::chdir(options.dir.c_str()) != 0) {
     err += "kolvarqdv-calc: не удается перейти в папку \"" + options.dir + "\"\n";
     return 2;
@@ -548,11 +564,7 @@ int RunCalc(const CalcOptions& options, std::string& out, std::string& err) {
       break;
   }
 
-  switch (options.format) {
-    case OutputFormat::Tsv: out += FormatTsv(dlg, *w, messages(), withStatus); break;
-    case OutputFormat::Json: out += FormatJson(options, dlg, *w, messages(), withStatus); break;
-    case OutputFormat::Text: out += FormatText(options, dlg, *w, messages(), withStatus); break;
-  }
+  done(dlg, *w, messages(), withStatus);
   return 0;
 }
 
