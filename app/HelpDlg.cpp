@@ -52,11 +52,11 @@ const ui::DialogTemplate& CHelpDlg::Template() {
 void CHelpDlg::OnInitDialog(ui::IWindow& w) {
   w_ = &w;
   std::string bytes;
-  ReadStatus read = ReadStatus::Ok;
-  if (!ReadFileBytes("ReadMe.txt", bytes, kTextFileCap, &read)) {
-    const std::string why = read == ReadStatus::TooLarge
-                                ? TooLargeMessage("\"ReadMe.txt\"", kTextFileCap)
-                                : std::string(msg::kNoHelpFile);
+  const Status read = ReadFileBytes("ReadMe.txt", bytes, kTextFileCap);
+  if (!read.ok()) {
+    // The help window names its file in quotes.
+    const std::string why = read.IsTooLarge() ? TooLargeMessage("\"ReadMe.txt\"", kTextFileCap)
+                                              : std::string(msg::kNoHelpFile);
     w.MessageBox(msg::HelpNotLoaded(why), msg::kCaptionError, ui::MsgButtons::Ok);
     w.EndDialog(ui::IDCANCEL);
     return;

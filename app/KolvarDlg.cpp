@@ -90,16 +90,15 @@ void CKolvarDlg::OnInitDialog(ui::IWindow& w) {
   // The last design; a missing state file leaves the defaults, and so does
   // one that is too large or no design, with a message saying so.
   if (readStateFile_) {
-    std::string refusal;
-    if (ReadDesign(inputs, kStateFile, &refusal) == 0 && !refusal.empty())
-      ShowMessage(refusal, kCaptionWarning);
+    const Status read = ReadDesign(inputs, kStateFile);
+    if (!read.ok() && !read.message().empty()) ShowMessage(read.message(), kCaptionWarning);
   }
   WriteControls();
 
-  ReadStatus listRead = ReadStatus::Ok;
-  if (!ReadTextFile(kSeriesListFile, seriesListText_, kTextFileCap, &listRead)) {
-    if (listRead == ReadStatus::TooLarge) {
-      ShowMessage(TooLargeMessage(kSeriesListFile, kTextFileCap), kCaptionWarning);
+  const Status listRead = ReadTextFile(kSeriesListFile, seriesListText_, kTextFileCap);
+  if (!listRead.ok()) {
+    if (listRead.IsTooLarge()) {
+      ShowMessage(listRead.message(), kCaptionWarning);
       w.EndDialog(ui::IDCANCEL);
       return;
     }
@@ -263,11 +262,10 @@ int CKolvarDlg::LoadSeries(const std::string& name) {
   }
   const std::string file = name + ".txt";
   std::string text;
-  ReadStatus read = ReadStatus::Ok;
-  if (!ReadTextFile(file, text, kDatabaseFileCap, &read)) {
+  const Status read = ReadTextFile(file, text, kDatabaseFileCap);
+  if (!read.ok()) {
     // The previous series, its tables and the core list stay as they were.
-    ShowMessage(read == ReadStatus::TooLarge ? TooLargeMessage(file, kDatabaseFileCap)
-                                             : std::string(msg::kNoDatabase),
+    ShowMessage(read.IsTooLarge() ? read.message() : std::string(msg::kNoDatabase),
                 kCaptionWarning);
     return 0;
   }
@@ -290,9 +288,9 @@ int CKolvarDlg::LoadSeries(const std::string& name) {
 void CKolvarDlg::OnExit() {
   if (w_ == nullptr) return;
   ReadControls();
-  std::string error;
-  if (!WriteDesign(inputs, kStateFile, error)) {
-    ShowMessage(msg::WriteFailed(kStateFile, error), kCaptionError);
+  const Status written = WriteDesign(inputs, kStateFile);
+  if (!written.ok()) {
+    ShowMessage(msg::WriteFailed(kStateFile, written.message()), kCaptionError);
     // The cause may last (a read-only folder, a full disk): the user decides
     // whether to leave without the state file or to stay with the design.
     if (w_->MessageBox(msg::kExitWithoutState, kCaptionWarning, ui::MsgButtons::OkCancel) !=

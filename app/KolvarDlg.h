@@ -15,11 +15,12 @@
 #include <string>
 #include <vector>
 
-#include "app/Companions.h"
-#include "catalogue/CoreSeries.h"
-#include "design/DesignInputs.h"
 #include "ResultTexts.h"
 #include "RunPresenter.h"
+#include "app/Companions.h"
+#include "catalogue/CoreSeries.h"
+#include "catalogue/Status.h"
+#include "design/DesignInputs.h"
 #include "engine/Outcome.h"
 #include "engine/Results.h"
 #include "engine/WireTable.h"
@@ -120,10 +121,10 @@ class CKolvarDlg : public ui::IDialogHandler, public IRunView {
   // Loads the saved design at `path` without evaluating it, as the Load
   // command does before it selects the stored core: the record and the
   // window, the switch fields, the series and winding-order entries, the
-  // series' database. Returns false, changing nothing, when the file
-  // cannot be read, is too large or is no saved design (for those two,
-  // `refusal`, when given, gets the message naming the file).
-  bool LoadDesign(const std::string& path, std::string* refusal = nullptr);
+  // series' database. Returns ReadDesign's error, changing nothing, when
+  // the file cannot be read (no message), is too large or is no saved
+  // design (the message naming the file).
+  Status LoadDesign(const std::string& path);
 
   // The window's state, open to the tests and the command-line tool.
   CDesignInputs inputs;

@@ -357,10 +357,10 @@ void CKolvarDlg::OnSave() {
   }
   std::string name = dlg.fileName;
   if (name.find(".sav") == std::string::npos) name += ".sav";
-  std::string error;
-  if (!WriteDesign(inputs, name, error)) {
+  const Status written = WriteDesign(inputs, name);
+  if (!written.ok()) {
     // The save is abandoned: the focus stays where it was.
-    ShowMessage(msg::SaveFailed(name, error), kCaptionError);
+    ShowMessage(msg::SaveFailed(name, written.message()), kCaptionError);
     return;
   }
   FocusStart();
@@ -376,24 +376,25 @@ void CKolvarDlg::OnLoad() {
   }
   // A file that cannot be read changes nothing; one that is too large or no
   // saved design is refused with a message.
-  std::string refusal;
-  if (!LoadDesign(dlg.fileName, &refusal)) {
-    if (!refusal.empty()) ShowMessage(refusal, kCaptionWarning);
+  const Status loaded = LoadDesign(dlg.fileName);
+  if (!loaded.ok()) {
+    if (!loaded.message().empty()) ShowMessage(loaded.message(), kCaptionWarning);
     return;
   }
   SelectLoadedCore();
   FocusStart();
 }
 
-bool CKolvarDlg::LoadDesign(const std::string& path, std::string* refusal) {
-  if (!w_) return false;
-  if (ReadDesign(inputs, path, refusal) == 0) return false;
+Status CKolvarDlg::LoadDesign(const std::string& path) {
+  if (!w_) return Status::NotFound(path);
+  Status s = ReadDesign(inputs, path);
+  if (!s.ok()) return s;
   WriteControls();
   EnableSwitchFields();
   w_->ListSelect(kIdcSeries, w_->ListFindPrefix(kIdcSeries, inputs.series));
   w_->ListSelect(kIdcOrder, inputs.pri_sec);
   LoadSeries(inputs.series);
-  return true;
+  return s;
 }
 
 }  // namespace kolvar

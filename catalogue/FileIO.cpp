@@ -12,6 +12,7 @@
 #include <cstring>
 #include <ctime>
 #include <string_view>
+#include <utility>
 
 #include "TextRules.h"
 
@@ -61,18 +62,14 @@ int OpenRegular(const std::string& path, off_t& size) {
 
 }  // namespace
 
-bool ReadFileBytes(const std::string& path, std::string& bytes, size_t maxBytes, ReadStatus* status) {
+Status ReadFileBytes(const std::string& path, std::string& bytes, size_t maxBytes) {
   bytes.clear();
-  ReadStatus dummy;
-  ReadStatus& why = status != nullptr ? *status : dummy;
-  why = ReadStatus::Unreadable;
   off_t size = 0;
   int fd = OpenRegular(path, size);
-  if (fd < 0) return false;
+  if (fd < 0) return Status::NotFound(path);
   if (size < 0 || static_cast<unsigned long long>(size) > maxBytes) {
     ::close(fd);
-    why = ReadStatus::TooLarge;
-    return false;
+    return Status::TooLarge(path, maxBytes);
   }
   // A file that grows while it is read is still read no further than the bound.
   bytes.resize(maxBytes + 1);
@@ -83,7 +80,7 @@ bool ReadFileBytes(const std::string& path, std::string& bytes, size_t maxBytes,
       if (errno == EINTR) continue;
       ::close(fd);
       bytes.clear();
-      return false;
+      return Status::NotFound(path);
     }
     if (n == 0) break;
     done += static_cast<size_t>(n);
@@ -91,13 +88,11 @@ bool ReadFileBytes(const std::string& path, std::string& bytes, size_t maxBytes,
   ::close(fd);
   if (done > maxBytes) {
     bytes.clear();
-    why = ReadStatus::TooLarge;
-    return false;
+    return Status::TooLarge(path, maxBytes);
   }
   bytes.resize(done);
   bytes.shrink_to_fit();
-  why = ReadStatus::Ok;
-  return true;
+  return Status::OK();
 }
 
 bool FileReadable(const std::string& path) {
@@ -113,15 +108,16 @@ void CutAtNul(std::string& bytes) {
   if (z != std::string::npos) bytes.resize(z);
 }
 
-bool ReadTextFile(const std::string& path, std::string& text, size_t maxBytes, ReadStatus* status) {
+Status ReadTextFile(const std::string& path, std::string& text, size_t maxBytes) {
   std::string bytes;
-  if (!ReadFileBytes(path, bytes, maxBytes, status)) {
+  Status s = ReadFileBytes(path, bytes, maxBytes);
+  if (!s.ok()) {
     text.clear();
-    return false;
+    return s;
   }
   CutAtNul(bytes);
   text = Cp1251ToUtf8(bytes);
-  return true;
+  return s;
 }
 
 std::string TooLargeMessage(const std::string& name, size_t maxBytes) {
@@ -257,10 +253,8 @@ bool FollowLinks(const std::string& path, std::string& target, int& err) {
   return false;
 }
 
-}  // namespace
-
-bool WriteFileAtomic(const std::string& path, const std::string& bytes, std::string& error) {
-  error.clear();
+// WriteFileAtomic with the reason of a failure in `error`.
+bool WriteAtomic(const std::string& path, const std::string& bytes, std::string& error) {
   // A symbolic link is written through: its target is replaced, in the
   // target's folder, and the link stays a link.
   std::string target;
@@ -325,6 +319,14 @@ bool WriteFileAtomic(const std::string& path, const std::string& bytes, std::str
   if (closed != 0) return fail(errno);
   if (::rename(tmp.c_str(), target.c_str()) != 0) return fail(errno);
   return true;
+}
+
+}  // namespace
+
+Status WriteFileAtomic(const std::string& path, const std::string& bytes) {
+  std::string error;
+  if (!WriteAtomic(path, bytes, error)) return Status::WriteFailed(path, std::move(error));
+  return Status::OK();
 }
 
 }  // namespace kolvar

@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <string>
 
+#include "Status.h"
+
 namespace kolvar {
 
 // The largest files the program reads: ten times what each format allows
@@ -18,20 +20,14 @@ namespace kolvar {
 constexpr size_t kTextFileCap = 100000;
 constexpr size_t kDatabaseFileCap = 1000000;
 
-// Why a whole-file read gave no bytes.
-enum class ReadStatus {
-  Ok,
-  Unreadable,  // missing, no permission, not a regular file (folder, FIFO, device), read error
-  TooLarge,    // a regular file of more than the bound's bytes
-};
-
 // Reads the whole file into `bytes` when it is a regular file of at most
-// `maxBytes` bytes. Returns false, with `bytes` empty, when it is not read;
-// `status` (when given) then says why. The file is opened without blocking,
-// so a FIFO or a device is refused at once, and a file above the bound is
-// refused from its size, without reading it.
-bool ReadFileBytes(const std::string& path, std::string& bytes, size_t maxBytes = kTextFileCap,
-                   ReadStatus* status = nullptr);
+// `maxBytes` bytes. When it is not read, `bytes` is empty and the status
+// says why: NotFound (missing, no permission, not a regular file — a
+// folder, FIFO or device —, a read error; no message) or TooLarge (a
+// regular file above the bound, with the message naming `path`). The file
+// is opened without blocking, so a FIFO or a device is refused at once, and
+// a file above the bound is refused from its size, without reading it.
+Status ReadFileBytes(const std::string& path, std::string& bytes, size_t maxBytes = kTextFileCap);
 
 // Returns true iff a regular file of that name can be opened for reading
 // (without blocking on a FIFO or a device).
@@ -42,10 +38,9 @@ bool FileReadable(const std::string& path);
 void CutAtNul(std::string& bytes);
 
 // Reads a Windows-1251 text file whole, as ReadFileBytes does, cuts it at
-// its first zero byte and returns it decoded to UTF-8 in `text`. False when
-// it is not read.
-bool ReadTextFile(const std::string& path, std::string& text, size_t maxBytes = kTextFileCap,
-                  ReadStatus* status = nullptr);
+// its first zero byte and returns it decoded to UTF-8 in `text`; the status
+// of ReadFileBytes.
+Status ReadTextFile(const std::string& path, std::string& text, size_t maxBytes = kTextFileCap);
 
 // The message for a file refused by its size: "Файл <name> слишком велик …",
 // naming the bound.
@@ -57,12 +52,13 @@ std::string TooLargeMessage(const std::string& name, size_t maxBytes);
 // `path`. A symbolic link is written through: the file it leads to is
 // replaced, in that file's folder. Temporary files of the program's name
 // patterns older than a minute (left by a write that was killed) are removed
-// from that folder first. Returns false on any failure, with a short reason
-// in Russian in `error` ("нет места на диске", "нет прав на запись", …),
+// from that folder first. Returns WriteFailed on any failure, with `path`
+// and a short reason in Russian as its message ("нет места на диске", "нет
+// прав на запись", …),
 // leaving the old file byte for byte as it was and no temporary file behind;
 // a folder whose files can never be renamed or removed (append-only) is
 // refused before anything is made in it.
-bool WriteFileAtomic(const std::string& path, const std::string& bytes, std::string& error);
+Status WriteFileAtomic(const std::string& path, const std::string& bytes);
 
 // The Russian reason WriteFileAtomic gives for the system error `err`; an
 // error without a text of its own is named by its number.

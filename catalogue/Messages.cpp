@@ -7,6 +7,10 @@ std::string UnterminatedValue(const std::string& file, const std::string& key) {
          " не завершено переводом строки.";
 }
 
+std::string NotADesign(const std::string& name) {
+  return "Файл " + name + " не является файлом проекта.";
+}
+
 std::string UnsafeSeriesName(const std::string& name) {
   return "Недопустимое имя серии магнитопроводов \"" + name +
          "\": имя файла базы данных не должно содержать путь.";

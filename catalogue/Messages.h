@@ -22,6 +22,8 @@ constexpr const char* kNoDatabase =
 constexpr const char* kExitWithoutState = "Выйти без сохранения состояния?";
 // A value of `key` in `file` not ended by a line break.
 std::string UnterminatedValue(const std::string& file, const std::string& key);
+// "Файл <name> не является файлом проекта."
+std::string NotADesign(const std::string& name);
 // A series name that could name a file outside the program's folder.
 std::string UnsafeSeriesName(const std::string& name);
 // "В папке с программой отсутствует файл <name>.txt" for a series the list names.

@@ -525,10 +525,11 @@ int RunFlow(const CalcOptions& options, const FlowDone& done, std::string& out, 
 
   // The design is loaded without evaluation, as the Load command does
   // before it selects the core.
-  std::string refusal;
-  if (!dlg.LoadDesign(options.file, &refusal)) {
+  const Status loaded = dlg.LoadDesign(options.file);
+  if (!loaded.ok()) {
     err += "kolvarqdv-calc: " +
-           (refusal.empty() ? "не удается прочитать файл проекта \"" + options.file + "\"" : refusal) +
+           (loaded.message().empty() ? "не удается прочитать файл проекта \"" + options.file + "\""
+                                     : loaded.message()) +
            "\n";
     return 2;
   }

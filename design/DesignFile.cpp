@@ -42,8 +42,8 @@ void ParseDesign(std::string_view text, CDesignInputs& in) {
   }
 }
 
-bool WriteDesign(const CDesignInputs& in, const std::string& path, std::string& error) {
-  return WriteFileAtomic(path, Utf8ToCp1251(FormatDesign(in)), error);
+Status WriteDesign(const CDesignInputs& in, const std::string& path) {
+  return WriteFileAtomic(path, Utf8ToCp1251(FormatDesign(in)));
 }
 
 bool IsDesignText(std::string_view text) {
@@ -55,26 +55,13 @@ bool IsDesignText(std::string_view text) {
   return false;
 }
 
-std::string NotADesignMessage(const std::string& name) {
-  return "Файл " + name + " не является файлом проекта.";
-}
-
-int ReadDesign(CDesignInputs& in, const std::string& path, std::string* refusal) {
-  if (refusal != nullptr) refusal->clear();
-  std::string bytes;
-  ReadStatus why = ReadStatus::Ok;
-  if (!ReadFileBytes(path, bytes, kTextFileCap, &why)) {
-    if (why == ReadStatus::TooLarge && refusal != nullptr) *refusal = TooLargeMessage(path, kTextFileCap);
-    return 0;
-  }
-  CutAtNul(bytes);
-  const std::string text = Cp1251ToUtf8(bytes);
-  if (!IsDesignText(text)) {
-    if (refusal != nullptr) *refusal = NotADesignMessage(path);
-    return 0;
-  }
+Status ReadDesign(CDesignInputs& in, const std::string& path) {
+  std::string text;
+  Status s = ReadTextFile(path, text, kTextFileCap);
+  if (!s.ok()) return s;
+  if (!IsDesignText(text)) return Status::NotADesign(path);
   ParseDesign(text, in);
-  return 1;
+  return s;
 }
 
 std::string SuggestDesignName(const CDesignInputs& in) {

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "DesignInputs.h"
+#include "catalogue/Status.h"
 
 namespace kolvar {
 
@@ -22,21 +23,17 @@ void ParseDesign(std::string_view text, CDesignInputs& in);
 // would empty every field of the record.)
 bool IsDesignText(std::string_view text);
 
-// The message for a file that is no saved design.
-std::string NotADesignMessage(const std::string& name);
-
 // Writes the record to the named file, encoded in Windows-1251. A failed
-// write leaves any previous file intact; returns false with the system's
-// reason in `error`.
-bool WriteDesign(const CDesignInputs& in, const std::string& path, std::string& error);
+// write leaves any previous file intact; returns WriteFailed with the
+// system's reason as its message.
+Status WriteDesign(const CDesignInputs& in, const std::string& path);
 
 // Reads the named file into the record (whole, cut at its first zero byte).
-// Returns 1 when read; 0 when not, the record then unchanged: when the file
-// cannot be opened (nothing to tell: `refusal` is left empty), when it is
-// larger than kTextFileCap, or when it is no saved design (IsDesignText);
-// for those two `refusal`, when given, gets the Russian message naming
-// `path`.
-int ReadDesign(CDesignInputs& in, const std::string& path, std::string* refusal = nullptr);
+// Returns ok when read; otherwise the record is unchanged and the status
+// is NotFound when the file cannot be opened (no message: nothing to
+// tell), TooLarge above kTextFileCap or NotADesign when it is no saved
+// design (IsDesignText), those two with the Russian message naming `path`.
+Status ReadDesign(CDesignInputs& in, const std::string& path);
 
 // The suggested file name of a saved design (UTF-8): the core name with
 // "/" replaced by "x", then " <F>kHz, <Umin>V, <U2_1>Vх<I2_1>A" and the

@@ -26,11 +26,12 @@
 #include <string>
 #include <vector>
 
+#include "app/FileDialogs.h"
 #include "app/KolvarDlg.h"
 #include "catalogue/FileIO.h"
 #include "catalogue/TextRules.h"
 #include "design/DesignFile.h"
-#include "app/FileDialogs.h"
+#include "tests/support/StatusTest.h"
 #include "ui/Headless.h"
 
 namespace kolvar {
@@ -97,7 +98,7 @@ class FlowsTest : public ::testing::Test {
   // The state file the window restores at start-up.
   static void WriteState(const CDesignInputs& in) {
     std::string error;
-    ASSERT_TRUE(WriteDesign(in, "KolvarQDV.ini", error)) << error;
+    ASSERT_TRUE(IsOk(WriteDesign(in, "KolvarQDV.ini")));
   }
   static CDesignInputs OnSeries(const std::string& series, const std::string& core) {
     CDesignInputs in;
@@ -138,7 +139,7 @@ class FlowsTest : public ::testing::Test {
   }
   static std::string FileBytes(const std::string& path) {
     std::string bytes;
-    EXPECT_TRUE(ReadFileBytes(path, bytes)) << path;
+    EXPECT_TRUE(ReadFileBytes(path, bytes).ok()) << path;
     return bytes;
   }
 
@@ -962,7 +963,7 @@ TEST_F(FlowsTest, LoadOfADesignWhoseSeriesIsMissingKeepsTheSelectedCore) {
   CDesignInputs saved = OnSeries("Gone series", "QDVG-7");
   saved.w11 = "160";
   std::string error;
-  ASSERT_TRUE(WriteDesign(saved, "gone.sav", error)) << error;
+  ASSERT_TRUE(IsOk(WriteDesign(saved, "gone.sav")));
   factory_.Script(kOpenFileDlgId, [](HeadlessWindow& d) {
     d.Pick(kIdcFileList, d.ListFindPrefix(kIdcFileList, "gone.sav"));
     d.Click(ui::IDOK);
@@ -985,7 +986,7 @@ TEST_F(FlowsTest, LoadOfADesignWhoseSeriesIsMissingKeepsTheSelectedCore) {
 TEST_F(FlowsTest, F1InTheListDialogsOpensHelp) {
   OpenOn(OnSeries("Test three", "QDVT-2"));
   std::string error;
-  ASSERT_TRUE(WriteDesign(dlg_->inputs, "a.sav", error)) << error;
+  ASSERT_TRUE(IsOk(WriteDesign(dlg_->inputs, "a.sav")));
   for (int dialog : {kOpenFileDlgId, kSaveFileDlgId}) {
     SCOPED_TRACE(dialog);
     bool open = false;
@@ -1012,7 +1013,7 @@ TEST_F(FlowsTest, LoadRestoresDesignAndEvaluatesItsCore) {
   saved.rds = 0;
   saved.pri_sec = 1;
   std::string error;
-  ASSERT_TRUE(WriteDesign(saved, "ac design.sav", error)) << error;
+  ASSERT_TRUE(IsOk(WriteDesign(saved, "ac design.sav")));
   Open();
   ASSERT_TRUE(win_->FireTimer(1));
 

@@ -474,7 +474,7 @@ TEST(ParseSeriesDatabase, FileInCodePage1251) {
   // A database as it lies on disk: Windows-1251, CR LF, Cyrillic comments,
   // decimal commas.
   std::string text;
-  ASSERT_TRUE(ReadTextFile(KOLVAR_FIXTURE_DIR "/catalogue/two-cores-cp1251.txt", text));
+  ASSERT_TRUE(ReadTextFile(KOLVAR_FIXTURE_DIR "/catalogue/two-cores-cp1251.txt", text).ok());
   CCoreSeries s;
   CSeriesLoadResult r = ParseSeriesDatabase(text, s);
   EXPECT_EQ(r.loaded, 1);

@@ -1,6 +1,6 @@
 // Whole-file reads and the write that never destroys the old file.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "catalogue/FileIO.h"
+#include "tests/support/StatusTest.h"
 
 namespace kolvar {
 namespace {
@@ -49,21 +50,22 @@ class FileIOTest : public ::testing::Test {
 TEST_F(FileIOTest, WritesANewFileAndReplacesAnOldOne) {
   std::string error;
   const std::string path = Path("KolvarQDV.ini");
-  ASSERT_TRUE(WriteFileAtomic(path, "first\r\n", error)) << error;
+  ASSERT_TRUE(IsOk(WriteFileAtomic(path, "first\r\n")));
   std::string bytes;
-  ASSERT_TRUE(ReadFileBytes(path, bytes));
+  ASSERT_TRUE(ReadFileBytes(path, bytes).ok());
   EXPECT_EQ(bytes, "first\r\n");
-  ASSERT_TRUE(WriteFileAtomic(path, std::string("\xCF\xE5\x00x", 4), error)) << error;
-  ASSERT_TRUE(ReadFileBytes(path, bytes));
+  ASSERT_TRUE(IsOk(WriteFileAtomic(path, std::string("\xCF\xE5\x00x", 4))));
+  ASSERT_TRUE(ReadFileBytes(path, bytes).ok());
   EXPECT_EQ(bytes, std::string("\xCF\xE5\x00x", 4));                // bytes as given, NUL included
   EXPECT_EQ(Entries(), std::vector<std::string>{"KolvarQDV.ini"});  // no temporary left
 }
 
 TEST_F(FileIOTest, MissingFolderFailsWithAReason) {
-  std::string error;
   const std::string path = Path("no such folder/a.sav");
-  EXPECT_FALSE(WriteFileAtomic(path, "x", error));
-  EXPECT_EQ(error, "папка не найдена");  // told in the program's language
+  const Status error = WriteFileAtomic(path, "x");
+  EXPECT_TRUE(error.IsWriteFailed());
+  EXPECT_EQ(error.file(), path);
+  EXPECT_EQ(error.message(), "папка не найдена");  // told in the program's language
   EXPECT_FALSE(fs::exists(path));
   EXPECT_TRUE(Entries().empty());
 }
@@ -73,12 +75,12 @@ TEST_F(FileIOTest, ReadOnlyFileIsRefusedAndKeptByteForByte) {
   const std::string old = "[INI_DATA]\r\nF=100\r\n";
   Put(path, old);
   ASSERT_EQ(chmod(path.c_str(), 0444), 0);
-  std::string error;
   // Refused even for a user (root) whom the system would let write it.
-  EXPECT_FALSE(WriteFileAtomic(path, "new", error));
-  EXPECT_EQ(error, "нет прав на запись");
+  const Status error = WriteFileAtomic(path, "new");
+  EXPECT_FALSE(error.ok());
+  EXPECT_EQ(error.message(), "нет прав на запись");
   std::string bytes;
-  ASSERT_TRUE(ReadFileBytes(path, bytes));
+  ASSERT_TRUE(ReadFileBytes(path, bytes).ok());
   EXPECT_EQ(bytes, old);
   EXPECT_EQ(Entries(), std::vector<std::string>{"design.sav"});
 }
@@ -87,16 +89,16 @@ TEST_F(FileIOTest, ReadTextFileDecodesAndEndsAtTheFirstZeroByte) {
   const std::string path = Path("ReadMe.txt");
   Put(path, std::string("\xCF\xEE\xEC\xEE\xF9\xFC \x98\r\n\0second line", 22));
   std::string text;
-  ASSERT_TRUE(ReadTextFile(path, text));
+  ASSERT_TRUE(ReadTextFile(path, text).ok());
   EXPECT_EQ(text, "Помощь \xEF\xBF\xBD\r\n");
 }
 
 TEST_F(FileIOTest, MissingFileOrFolderIsNotRead) {
   std::string text = "stale";
-  EXPECT_FALSE(ReadTextFile(Path("missing.txt"), text));
+  EXPECT_FALSE(ReadTextFile(Path("missing.txt"), text).ok());
   EXPECT_EQ(text, "");
   std::string bytes = "stale";
-  EXPECT_FALSE(ReadFileBytes(dir_.string(), bytes));  // a folder is not a file
+  EXPECT_FALSE(ReadFileBytes(dir_.string(), bytes).ok());  // a folder is not a file
   EXPECT_EQ(bytes, "");
   EXPECT_FALSE(FileReadable(dir_.string()));
   EXPECT_FALSE(FileReadable(Path("missing.txt")));
@@ -134,7 +136,7 @@ TEST_F(FileIOTest, NextWriteRemovesStaleTemporaries) {
   ASSERT_EQ(::utimensat(AT_FDCWD, Path(".KolvarQDV-dir123").c_str(), old, 0), 0);
 
   std::string error;
-  ASSERT_TRUE(WriteFileAtomic(Path("a.sav"), "x", error)) << error;
+  ASSERT_TRUE(IsOk(WriteFileAtomic(Path("a.sav"), "x")));
   for (const auto& f : files) EXPECT_EQ(fs::exists(Path(f.name)), !f.removed) << f.name;
   EXPECT_TRUE(fs::is_directory(Path(".KolvarQDV-dir123")));
 }
@@ -150,11 +152,11 @@ TEST_F(FileIOTest, WritesThroughSymbolicLinks) {
   fs::create_symlink("real/t.sav", Path("first.sav"));
   fs::create_symlink("first.sav", Path("second.sav"));
   std::string error;
-  ASSERT_TRUE(WriteFileAtomic(Path("second.sav"), "new", error)) << error;
+  ASSERT_TRUE(IsOk(WriteFileAtomic(Path("second.sav"), "new")));
   EXPECT_TRUE(fs::is_symlink(Path("second.sav")));
   EXPECT_TRUE(fs::is_symlink(Path("first.sav")));
   std::string bytes;
-  ASSERT_TRUE(ReadFileBytes(Path("real/t.sav"), bytes));
+  ASSERT_TRUE(ReadFileBytes(Path("real/t.sav"), bytes).ok());
   EXPECT_EQ(bytes, "new");
   struct stat st {};
   ASSERT_EQ(::stat(Path("real/t.sav").c_str(), &st), 0);
@@ -163,26 +165,27 @@ TEST_F(FileIOTest, WritesThroughSymbolicLinks) {
   EXPECT_EQ(fs::directory_iterator(Path("real"))->path().filename(), "t.sav");
 
   fs::create_symlink(Path("real/new.sav"), Path("dangling.sav"));
-  ASSERT_TRUE(WriteFileAtomic(Path("dangling.sav"), "made", error)) << error;
-  ASSERT_TRUE(ReadFileBytes(Path("real/new.sav"), bytes));
+  ASSERT_TRUE(IsOk(WriteFileAtomic(Path("dangling.sav"), "made")));
+  ASSERT_TRUE(ReadFileBytes(Path("real/new.sav"), bytes).ok());
   EXPECT_EQ(bytes, "made");
 
   fs::create_symlink("loop2.sav", Path("loop1.sav"));
   fs::create_symlink("loop1.sav", Path("loop2.sav"));
-  EXPECT_FALSE(WriteFileAtomic(Path("loop1.sav"), "x", error));
-  EXPECT_EQ(error, "слишком длинная цепочка символических ссылок");
+  const Status loop = WriteFileAtomic(Path("loop1.sav"), "x");
+  EXPECT_FALSE(loop.ok());
+  EXPECT_EQ(loop.message(), "слишком длинная цепочка символических ссылок");
 }
 
 // Every name the system allows can be written, up to 255 bytes: the
 // temporary file's name does not grow with it.
 TEST_F(FileIOTest, WritesNamesUpToTheSystemsLimit) {
-  std::string error;
   for (size_t length : {248u, 255u}) {
     const std::string name = std::string(length - 4, 'd') + ".sav";
-    EXPECT_TRUE(WriteFileAtomic((dir_ / name).string(), "x", error)) << length << ": " << error;
+    EXPECT_TRUE(IsOk(WriteFileAtomic((dir_ / name).string(), "x"))) << length;
   }
-  EXPECT_FALSE(WriteFileAtomic((dir_ / (std::string(252, 'd') + ".sav")).string(), "x", error));
-  EXPECT_EQ(error, "слишком длинное имя файла");
+  const Status error = WriteFileAtomic((dir_ / (std::string(252, 'd') + ".sav")).string(), "x");
+  EXPECT_FALSE(error.ok());
+  EXPECT_EQ(error.message(), "слишком длинное имя файла");
 }
 
 // Every reason of a failed write is Russian: no Latin letter in it.
@@ -204,13 +207,14 @@ TEST_F(FileIOTest, OnlyRegularFilesAreReadAndNoneIsWaitedOn) {
   for (const std::string& path : {Path("fifo"), std::string("/dev/null"), dir_.string()}) {
     SCOPED_TRACE(path);
     std::string bytes = "stale";
-    ReadStatus why = ReadStatus::Ok;
-    EXPECT_FALSE(ReadFileBytes(path, bytes, kTextFileCap, &why));
-    EXPECT_EQ(why, ReadStatus::Unreadable);
+    const Status why = ReadFileBytes(path, bytes, kTextFileCap);
+    EXPECT_TRUE(why.IsNotFound());
+    EXPECT_EQ(why.file(), path);
+    EXPECT_EQ(why.message(), "");
     EXPECT_EQ(bytes, "");
     EXPECT_FALSE(FileReadable(path));
     std::string text;
-    EXPECT_FALSE(ReadTextFile(path, text));
+    EXPECT_FALSE(ReadTextFile(path, text).ok());
   }
   ::alarm(0);
 }
@@ -235,9 +239,10 @@ TEST_F(FileIOTest, FileAboveItsBoundIsRefusedUnread) {
     Put(path, "");
     ASSERT_EQ(::truncate(path.c_str(), c.size), 0);
     std::string bytes = "stale";
-    ReadStatus why = ReadStatus::Unreadable;
-    EXPECT_EQ(ReadFileBytes(path, bytes, bound, &why), c.read);
-    EXPECT_EQ(why, c.read ? ReadStatus::Ok : ReadStatus::TooLarge);
+    const Status why = ReadFileBytes(path, bytes, bound);
+    EXPECT_EQ(why.ok(), c.read);
+    EXPECT_EQ(why.IsTooLarge(), !c.read);
+    EXPECT_EQ(why.message(), c.read ? "" : TooLargeMessage(path, bound));
     EXPECT_EQ(bytes.size(), c.read ? static_cast<size_t>(c.size) : 0u);
   }
   EXPECT_EQ(TooLargeMessage("Cores series.txt", kTextFileCap),

@@ -25,7 +25,7 @@ const std::string kDataDir = KOLVAR_DATA_DIR;
 void CheckFileBytes(const std::string& name, size_t limit, std::string& text) {
   SCOPED_TRACE(name);
   std::string bytes;
-  ASSERT_TRUE(ReadFileBytes(kDataDir + "/" + name, bytes)) << "missing";
+  ASSERT_TRUE(ReadFileBytes(kDataDir + "/" + name, bytes).ok()) << "missing";
   EXPECT_LT(bytes.size(), limit);
   ASSERT_GE(bytes.size(), 2u);
   EXPECT_EQ(bytes.substr(bytes.size() - 2), "\r\n");
@@ -39,7 +39,7 @@ void CheckFileBytes(const std::string& name, size_t limit, std::string& text) {
   }
   EXPECT_EQ(bytes.find('\0'), std::string::npos);
   EXPECT_EQ(bytes.find('\x98'), std::string::npos) << "byte not in Windows-1251";
-  ASSERT_TRUE(ReadTextFile(kDataDir + "/" + name, text));
+  ASSERT_TRUE(ReadTextFile(kDataDir + "/" + name, text).ok());
 }
 
 size_t Count(const std::string& text, const std::string& what) {
@@ -67,7 +67,7 @@ bool HasOwnKey(const std::string& body, const std::string& key) {
 
 std::vector<std::string> SeriesNames() {
   std::string text;
-  if (!ReadTextFile(kDataDir + "/Cores series.txt", text)) return {};
+  if (!ReadTextFile(kDataDir + "/Cores series.txt", text).ok()) return {};
   return ParseSeriesList(text).names;
 }
 
@@ -194,7 +194,7 @@ TEST(ShippedCatalogue, EveryDatabaseLoadsCompletely) {
 
 TEST(ShippedCatalogue, DefaultCoreOpensOnASoundDesign) {
   std::string text;
-  ASSERT_TRUE(ReadTextFile(kDataDir + "/QDVN-TH cores.txt", text));
+  ASSERT_TRUE(ReadTextFile(kDataDir + "/QDVN-TH cores.txt", text).ok());
   CCoreSeries s;
   ParseSeriesDatabase(text, s);
   const CCoreRecord* core = nullptr;

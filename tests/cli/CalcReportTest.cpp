@@ -20,6 +20,7 @@
 #include "catalogue/TextRules.h"
 #include "cli/CalcReport.h"
 #include "design/DesignFile.h"
+#include "tests/support/StatusTest.h"
 
 namespace fs = std::filesystem;
 using namespace kolvar;
@@ -62,7 +63,7 @@ class CalcFolder : public ::testing::Test {
 
   void Save(const CDesignInputs& in, const std::string& name) {
     std::string error;
-    ASSERT_TRUE(WriteDesign(in, name, error)) << error;
+    ASSERT_TRUE(IsOk(WriteDesign(in, name)));
   }
 
   fs::path old_, dir_;
@@ -264,7 +265,7 @@ TEST_F(CalcFolder, StateFileIsNeitherReadNorWritten) {
   CDesignInputs state;
   state.F = "50";
   std::string error;
-  ASSERT_TRUE(WriteDesign(state, "KolvarQDV.ini", error));
+  ASSERT_TRUE(IsOk(WriteDesign(state, "KolvarQDV.ini")));
   std::string before;
   ReadFileBytes("KolvarQDV.ini", before);
   Save(CDesignInputs{}, "d.sav");

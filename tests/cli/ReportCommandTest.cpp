@@ -14,6 +14,7 @@
 #include "cli/ReportCommand.h"
 #include "design/DesignFile.h"
 #include "tests/design/TempDir.h"
+#include "tests/support/StatusTest.h"
 
 namespace fs = std::filesystem;
 using namespace kolvar;
@@ -61,7 +62,7 @@ class ReportRun : public ::testing::Test {
         fs::copy_file(e.path(), dir_.Path(e.path().filename().string()));
     }
     std::string error;
-    ASSERT_TRUE(WriteDesign(CDesignInputs{}, dir_.Path("design.sav"), error)) << error;
+    ASSERT_TRUE(IsOk(WriteDesign(CDesignInputs{}, dir_.Path("design.sav"))));
   }
   // Runs the report command in the folder, or in its subfolder `from`.
   int Run(const std::string& args, const std::string& from = "") {

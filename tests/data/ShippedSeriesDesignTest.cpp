@@ -14,6 +14,7 @@
 #include "catalogue/FileIO.h"
 #include "cli/CalcReport.h"
 #include "design/DesignFile.h"
+#include "tests/support/StatusTest.h"
 
 namespace fs = std::filesystem;
 
@@ -24,13 +25,13 @@ const std::string kDataDir = KOLVAR_DATA_DIR;
 
 std::vector<std::string> SeriesNames() {
   std::string text;
-  if (!ReadTextFile(kDataDir + "/Cores series.txt", text)) return {};
+  if (!ReadTextFile(kDataDir + "/Cores series.txt", text).ok()) return {};
   return ParseSeriesList(text).names;
 }
 
 bool LoadShipped(const std::string& series, CCoreSeries& s) {
   std::string text;
-  if (!ReadTextFile(kDataDir + "/" + series + ".txt", text)) return false;
+  if (!ReadTextFile(kDataDir + "/" + series + ".txt", text).ok()) return false;
   return ParseSeriesDatabase(text, s).loaded == 1;
 }
 
@@ -72,7 +73,7 @@ TEST_F(ShippedFolder, AutomaticChoiceFinishesA50WattConverterOnEverySeries) {
     in.series = series;
     in.core = s.cores[0].name;
     std::string error;
-    ASSERT_TRUE(WriteDesign(in, "d.sav", error)) << error;
+    ASSERT_TRUE(IsOk(WriteDesign(in, "d.sav")));
 
     cli::CalcOptions options;
     options.command = cli::Command::Autoselect;

@@ -1,8 +1,7 @@
 // The saved-design format: the exact bytes written, the reading rules of the
 // substring lookup, and the safety of the write.
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 
@@ -10,6 +9,7 @@
 #include "catalogue/FileIO.h"
 #include "catalogue/TextRules.h"
 #include "design/DesignFile.h"
+#include "tests/support/StatusTest.h"
 
 namespace kolvar {
 namespace {
@@ -20,7 +20,7 @@ std::string Fixture(const std::string& name) { return std::string(KOLVAR_FIXTURE
 
 std::string Bytes(const std::string& path) {
   std::string b;
-  EXPECT_TRUE(ReadFileBytes(path, b)) << path;
+  EXPECT_TRUE(ReadFileBytes(path, b).ok()) << path;
   return b;
 }
 
@@ -61,13 +61,13 @@ TEST(DesignFile, DefaultRecordWritesTheExactFileBytes) {
 
   TempDir dir;
   std::string error;
-  ASSERT_TRUE(WriteDesign(CDesignInputs{}, dir.Path("d.sav"), error)) << error;
+  ASSERT_TRUE(IsOk(WriteDesign(CDesignInputs{}, dir.Path("d.sav"))));
   EXPECT_EQ(Bytes(dir.Path("d.sav")), expected);
 }
 
 TEST(DesignFile, ReadBackGivesTheRecordWithPoints) {
   CDesignInputs in = Scribbled();
-  ASSERT_EQ(ReadDesign(in, Fixture("default.sav")), 1);
+  ASSERT_TRUE(ReadDesign(in, Fixture("default.sav")).ok());
   EXPECT_EQ(FormatDesign(in), FormatDesign(DefaultAsRead()));
   EXPECT_EQ(in.ki, "0.5");
   // The key "core" first occurs inside "cores" of the series line; the next
@@ -91,22 +91,22 @@ TEST(DesignFile, WriteReadWriteRoundTripIsStable) {
   in.U2_3 = "";
   TempDir dir;
   std::string error;
-  ASSERT_TRUE(WriteDesign(in, dir.Path("a.sav"), error)) << error;
+  ASSERT_TRUE(IsOk(WriteDesign(in, dir.Path("a.sav"))));
   // Cyrillic goes to disk in Windows-1251: "К" is 0xCA, "х" 0xF5.
   std::string bytes = Bytes(dir.Path("a.sav"));
   EXPECT_NE(bytes.find("core\t= \xCA" "16\xF5" "8\xF5" "6\r\n"), std::string::npos);
 
   CDesignInputs back = Scribbled();
-  ASSERT_EQ(ReadDesign(back, dir.Path("a.sav")), 1);
+  ASSERT_TRUE(ReadDesign(back, dir.Path("a.sav")).ok());
   EXPECT_EQ(back.series, "Кольца МП");
   EXPECT_EQ(back.core, "К16х8х6");
   EXPECT_EQ(back.U2_3, "");
   EXPECT_EQ(back.rds, 0);
   EXPECT_EQ(back.pri_sec, 1);
-  ASSERT_TRUE(WriteDesign(back, dir.Path("b.sav"), error)) << error;
+  ASSERT_TRUE(IsOk(WriteDesign(back, dir.Path("b.sav"))));
   CDesignInputs again;
-  ASSERT_EQ(ReadDesign(again, dir.Path("b.sav")), 1);
-  ASSERT_TRUE(WriteDesign(again, dir.Path("c.sav"), error)) << error;
+  ASSERT_TRUE(ReadDesign(again, dir.Path("b.sav")).ok());
+  ASSERT_TRUE(IsOk(WriteDesign(again, dir.Path("c.sav"))));
   EXPECT_EQ(Bytes(dir.Path("b.sav")), Bytes(dir.Path("c.sav")));
 }
 
@@ -142,7 +142,7 @@ TEST(DesignFile, FixturesReadByTheLookupRules) {
     CDesignInputs expected = DefaultAsRead();
     c.adjust(expected);
     CDesignInputs in = Scribbled();
-    ASSERT_EQ(ReadDesign(in, Fixture(c.file)), 1);
+    ASSERT_TRUE(ReadDesign(in, Fixture(c.file)).ok());
     EXPECT_EQ(FormatDesign(in), FormatDesign(expected));
   }
 }
@@ -153,7 +153,7 @@ TEST(DesignFile, UnopenableFileReadsNothing) {
   for (const std::string& path : {dir.Path("missing.sav"), dir.Path("folder.sav")}) {
     SCOPED_TRACE(path);
     CDesignInputs in = Scribbled();
-    EXPECT_EQ(ReadDesign(in, path), 0);
+    EXPECT_FALSE(ReadDesign(in, path).ok());
     EXPECT_EQ(FormatDesign(in), FormatDesign(Scribbled()));
   }
 }
@@ -165,8 +165,8 @@ TEST(DesignFile, UnopenableFileReadsNothing) {
 TEST(DesignFile, FileThatIsNoDesignIsRefused) {
   TempDir dir;
   std::string database, help;
-  ASSERT_TRUE(ReadFileBytes(KOLVAR_DATA_DIR "/QDVN-TH cores.txt", database));
-  ASSERT_TRUE(ReadFileBytes(KOLVAR_DATA_DIR "/ReadMe.txt", help));
+  ASSERT_TRUE(ReadFileBytes(KOLVAR_DATA_DIR "/QDVN-TH cores.txt", database).ok());
+  ASSERT_TRUE(ReadFileBytes(KOLVAR_DATA_DIR "/ReadMe.txt", help).ok());
   std::string random;
   for (unsigned i = 0, x = 12345; i < 3000; ++i) {
     x = x * 1103515245u + 12345u;
@@ -188,20 +188,21 @@ TEST(DesignFile, FileThatIsNoDesignIsRefused) {
       {"one_key.sav", "[INI_DATA]\r\nF\t= 5\r\n", nullptr},
       {"at_the_cap.sav", FormatDesign(CDesignInputs{}), nullptr},
   };
-  ASSERT_TRUE(ReadFileBytes(Fixture("no_section.sav"), cases[0].bytes));
+  ASSERT_TRUE(ReadFileBytes(Fixture("no_section.sav"), cases[0].bytes).ok());
   cases[8].bytes.resize(kTextFileCap, ' ');
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = dir.Write(c.name, c.bytes);
     CDesignInputs in = Scribbled();
-    std::string refusal = "stale";
+    const Status read = ReadDesign(in, path);
     if (c.message == nullptr) {
-      EXPECT_EQ(ReadDesign(in, path, &refusal), 1);
-      EXPECT_EQ(refusal, "");
+      EXPECT_TRUE(read.ok());
+      EXPECT_EQ(read.message(), "");
       continue;
     }
-    EXPECT_EQ(ReadDesign(in, path, &refusal), 0);
-    EXPECT_EQ(refusal, Format(c.message, path.c_str()));
+    EXPECT_FALSE(read.ok());
+    EXPECT_EQ(read.message(), Format(c.message, path.c_str()));
+    EXPECT_EQ(read.file(), path);
     EXPECT_EQ(FormatDesign(in), FormatDesign(Scribbled()));
   }
 }
@@ -215,14 +216,14 @@ TEST(DesignFile, LargeFileIsReadWholeAndEndsAtAZeroByte) {
   ASSERT_GE(text.size(), 10000u);
   TempDir dir;
   CDesignInputs in;
-  ASSERT_EQ(ReadDesign(in, dir.Write("big.sav", text)), 1);
+  ASSERT_TRUE(ReadDesign(in, dir.Write("big.sav", text)).ok());
   EXPECT_EQ(in.n23, "7");
   EXPECT_EQ(in.n22, "1");
 
   // A zero byte ends the text as it ends a zero-terminated buffer.
   std::string cut = FormatDesign(CDesignInputs{});
   cut.insert(cut.find("n22\t"), 1, '\0');
-  ASSERT_EQ(ReadDesign(in, dir.Write("nul.sav", cut)), 1);
+  ASSERT_TRUE(ReadDesign(in, dir.Write("nul.sav", cut)).ok());
   EXPECT_EQ(in.n21, "1");
   EXPECT_EQ(in.n22, "");
   EXPECT_EQ(in.n23, "");
@@ -231,19 +232,19 @@ TEST(DesignFile, LargeFileIsReadWholeAndEndsAtAZeroByte) {
 TEST(DesignFile, FailedWriteKeepsTheOldFile) {
   TempDir dir;
   const std::string old = "[INI_DATA]\r\nF\t= 50\r\n";
-  std::string error;
+  Status error;
 
   // The folder does not exist.
-  EXPECT_FALSE(WriteDesign(CDesignInputs{}, dir.Path("nofolder/x.sav"), error));
-  EXPECT_FALSE(error.empty());
+  EXPECT_FALSE((error = WriteDesign(CDesignInputs{}, dir.Path("nofolder/x.sav"))).ok());
+  EXPECT_TRUE(error.IsWriteFailed());
+  EXPECT_FALSE(error.message().empty());
   EXPECT_FALSE(std::filesystem::exists(dir.Path("nofolder")));
 
   // A read-only file is not replaced.
   std::string ro = dir.Write("ro.sav", old);
   ASSERT_EQ(::chmod(ro.c_str(), 0444), 0);
-  error.clear();
-  EXPECT_FALSE(WriteDesign(CDesignInputs{}, ro, error));
-  EXPECT_FALSE(error.empty());
+  EXPECT_FALSE((error = WriteDesign(CDesignInputs{}, ro)).ok());
+  EXPECT_FALSE(error.message().empty());
   EXPECT_EQ(Bytes(ro), old);
   // Nothing else is left in the folder.
   int files = 0;
@@ -255,7 +256,7 @@ TEST(DesignFile, FailedWriteKeepsTheOldFile) {
 
   // A writable file is replaced whole.
   std::string rw = dir.Write("rw.sav", old + std::string(2000, 'z'));
-  ASSERT_TRUE(WriteDesign(CDesignInputs{}, rw, error)) << error;
+  ASSERT_TRUE(IsOk(WriteDesign(CDesignInputs{}, rw)));
   EXPECT_EQ(Bytes(rw), FormatDesign(CDesignInputs{}));
 }
 

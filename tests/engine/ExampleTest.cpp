@@ -16,7 +16,7 @@ namespace {
 TEST(EngineExample, TheDefaultDesignOnItsCore) {
   CCoreSeries series;
   std::string text;
-  ASSERT_TRUE(ReadTextFile(std::string(KOLVAR_DATA_DIR) + "/QDVN-TH cores.txt", text));
+  ASSERT_TRUE(ReadTextFile(std::string(KOLVAR_DATA_DIR) + "/QDVN-TH cores.txt", text).ok());
   ParseSeriesDatabase(text, series);
   CWireTable wires;
   wires.FillCopperAreas();

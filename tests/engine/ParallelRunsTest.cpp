@@ -98,7 +98,7 @@ std::string Difference(const CRunOutcome& a, const CRunOutcome& b) {
 TEST(ParallelRuns, ThreadsOnOneSeriesGiveTheSerialOutcomes) {
   CCoreSeries series;
   std::string text;
-  ASSERT_TRUE(ReadTextFile(std::string(KOLVAR_DATA_DIR) + "/QDVN-TH cores.txt", text));
+  ASSERT_TRUE(ReadTextFile(std::string(KOLVAR_DATA_DIR) + "/QDVN-TH cores.txt", text).ok());
   ParseSeriesDatabase(text, series);
   ASSERT_GE(series.lastCore, 10);
   CWireTable wires;

@@ -776,7 +776,7 @@ std::string OutOfRange(const char* what) {
 CCoreSeries SeriesFromFile(const char* name) {
   CCoreSeries s;
   std::string text;
-  EXPECT_TRUE(ReadTextFile(std::string(KOLVAR_FIXTURE_DIR) + "/engine/" + name, text)) << name;
+  EXPECT_TRUE(ReadTextFile(std::string(KOLVAR_FIXTURE_DIR) + "/engine/" + name, text).ok()) << name;
   ParseSeriesDatabase(text, s);
   return s;
 }

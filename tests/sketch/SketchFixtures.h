@@ -33,8 +33,8 @@ inline CEvaluated EvaluateDesign(const CDesignInputs& design) {
     }
   }
   CEvaluated out;
-  std::string error, text, err;
-  if (!WriteDesign(design, "design.sav", error)) return out;
+  std::string text, err;
+  if (!WriteDesign(design, "design.sav").ok()) return out;
   cli::CalcOptions options;
   options.file = "design.sav";
   out.code = cli::RunFlow(

@@ -9,6 +9,7 @@
 
 #include "StressSupport.h"
 #include "design/DesignFile.h"
+#include "tests/support/StatusTest.h"
 
 namespace kolvar::stress {
 namespace {
@@ -256,7 +257,7 @@ TEST_F(BadSeriesList, NamesOutsideTheFolder) {
   CDesignInputs evil;
   evil.series = "../evil";
   std::string error;
-  ASSERT_TRUE(WriteDesign(evil, "evil.sav", error)) << error;
+  ASSERT_TRUE(IsOk(WriteDesign(evil, "evil.sav")));
   factory_.ClearMessages();
   LoadDesign("evil.sav");
   SCOPED_TRACE(AllMessages());
@@ -303,7 +304,7 @@ class BadDesign : public StressTest, public ::testing::WithParamInterface<Design
   void SetUp() override {
     StressTest::SetUp();
     std::string error;
-    ASSERT_TRUE(WriteDesign(CDesignInputs{}, "good.sav", error)) << error;
+    ASSERT_TRUE(IsOk(WriteDesign(CDesignInputs{}, "good.sav")));
   }
 
   // The refusal of a file that is no design, named `as`; clears the messages.

@@ -19,6 +19,7 @@
 
 #include "StressSupport.h"
 #include "design/DesignFile.h"
+#include "tests/support/StatusTest.h"
 
 namespace kolvar::stress {
 namespace {
@@ -169,7 +170,7 @@ TEST_P(WriteFailure, SaveKeepsThePreviousFile) {
   SaveDesign("design2");
   EXPECT_TRUE(factory_.Messages().empty()) << AllMessages();
   CDesignInputs saved;
-  ASSERT_EQ(ReadDesign(saved, "design2.sav"), 1);
+  ASSERT_TRUE(ReadDesign(saved, "design2.sav").ok());
   EXPECT_EQ(saved.F, "90");
 }
 
@@ -177,7 +178,7 @@ TEST_P(WriteFailure, ExitKeepsTheWindowOpen) {
   CDesignInputs state;
   state.F = "77";
   std::string error;
-  ASSERT_TRUE(WriteDesign(state, "KolvarQDV.ini", error)) << error;
+  ASSERT_TRUE(IsOk(WriteDesign(state, "KolvarQDV.ini")));
   const std::string before = Slurp(prog_ / "KolvarQDV.ini");
   Start();
   ASSERT_EQ(win_->GetText(layout::kEditF), "77");
@@ -205,7 +206,7 @@ TEST_P(WriteFailure, ExitKeepsTheWindowOpen) {
   EXPECT_TRUE(win_->Ended());
   EXPECT_TRUE(factory_.Messages().empty()) << AllMessages();
   CDesignInputs saved;
-  ASSERT_EQ(ReadDesign(saved, "KolvarQDV.ini"), 1);
+  ASSERT_TRUE(ReadDesign(saved, "KolvarQDV.ini").ok());
   EXPECT_EQ(saved.F, "77");
   EXPECT_EQ(saved.ki, "0.5");  // converted by the run before the exit
 }
@@ -215,7 +216,7 @@ TEST_P(WriteFailure, ExitKeepsTheWindowOpen) {
 // was, and leaves no temporary file.
 TEST_P(WriteFailure, ExitWithoutTheStateFileWhenTheUserSaysSo) {
   std::string error;
-  ASSERT_TRUE(WriteDesign(CDesignInputs{}, "KolvarQDV.ini", error)) << error;
+  ASSERT_TRUE(IsOk(WriteDesign(CDesignInputs{}, "KolvarQDV.ini")));
   const std::string before = Slurp(prog_ / "KolvarQDV.ini");
   Start();
   win_->Paste(layout::kEditF, "90");
