@@ -107,10 +107,11 @@ void CKolvarDlg::OnInitDialog(ui::IWindow& w) {
     return;
   }
 
-  CSeriesListResult list = ParseSeriesList(seriesListText_);
-  for (const std::string& name : list.names) {
+  std::vector<std::string> names;
+  const Status list = ParseSeriesList(seriesListText_, names).InFile(kSeriesListFile);
+  for (const std::string& name : names) {
     if (!IsSafeSeriesName(name)) {
-      ShowMessage(msg::UnsafeSeriesName(name), kCaptionWarning);
+      ShowMessage(Status::UnsafeName(name).message(), kCaptionWarning);
       continue;
     }
     if (!FileReadable(name + ".txt")) {
@@ -120,9 +121,9 @@ void CKolvarDlg::OnInitDialog(ui::IWindow& w) {
     }
     w.ListAppend(layout::kListSeries, name);
   }
-  if (!list.failedKey.empty()) {
+  if (!list.ok()) {
     // The window stays open without the rest of the start-up.
-    ShowMessage(msg::UnterminatedValue(kSeriesListFile, list.failedKey), kCaptionError);
+    ShowMessage(list.message(), kCaptionError);
     return;
   }
 
@@ -251,14 +252,15 @@ void CKolvarDlg::SelectCoreEntry(const std::string& name) {
   w_->ListSelect(layout::kListCore, w_->ListFindPrefix(layout::kListCore, name));
 }
 
-int CKolvarDlg::LoadSeries(const std::string& name) {
-  if (w_ == nullptr) return 0;
+Status CKolvarDlg::LoadSeries(const std::string& name) {
+  if (w_ == nullptr) return Status::NotFound(name + ".txt");
   // An empty name (a design file without its series) names the file ".txt"
   // in the program's folder, which is no path: it is looked for like any
   // other database.
   if (!name.empty() && !IsSafeSeriesName(name)) {
-    ShowMessage(msg::UnsafeSeriesName(name), kCaptionWarning);
-    return 0;
+    const Status unsafe = Status::UnsafeName(name);
+    ShowMessage(unsafe.message(), kCaptionWarning);
+    return unsafe;
   }
   const std::string file = name + ".txt";
   std::string text;
@@ -267,22 +269,22 @@ int CKolvarDlg::LoadSeries(const std::string& name) {
     // The previous series, its tables and the core list stay as they were.
     ShowMessage(read.IsTooLarge() ? read.message() : std::string(msg::kNoDatabase),
                 kCaptionWarning);
-    return 0;
+    return read;
   }
   w_->ListClear(layout::kListCore);
   databaseText_ = std::move(text);
-  CSeriesLoadResult result = ParseSeriesDatabase(databaseText_, series);
+  std::vector<std::string> warnings;
+  const Status loaded = ParseSeriesDatabase(databaseText_, series, &warnings).InFile(file);
   for (int i = 0; i <= series.lastCore; ++i) w_->ListAppend(layout::kListCore, series.cores[i].name);
   // No core is selected until a flow selects one.
   selectedCore = series.lastCore + 1;
 
   if (series.lastCore < 0) ShowMessage(msg::NoCoreInFile(file), kCaptionWarning);
 
-  for (const std::string& warning : result.warnings)
+  for (const std::string& warning : warnings)
     ShowMessage(msg::FileWarning(file, warning), kCaptionWarning);
-  if (!result.failedKey.empty())
-    ShowMessage(msg::UnterminatedValue(file, result.failedKey), kCaptionError);
-  return result.loaded;
+  if (loaded.IsUnterminated()) ShowMessage(loaded.message(), kCaptionError);
+  return loaded;
 }
 
 void CKolvarDlg::OnExit() {

@@ -75,9 +75,11 @@ class CKolvarDlg : public ui::IDialogHandler, public IRunView {
   void DrawLimitWarnings();
 
   // Start-up, exit, help (KolvarDlg.cpp).
-  // Loads the database of the named series and refills the core list;
-  // returns 1 when loaded, 0 when not (with its message).
-  int LoadSeries(const std::string& name);
+  // Loads the database of the named series and refills the core list,
+  // showing what the load has to tell. Returns ok when loaded, else why
+  // not: UnsafeName, the read's error (the previous series and its list
+  // stay), or the database reader's Incomplete or Unterminated.
+  Status LoadSeries(const std::string& name);
   // Writes the state file and closes the window. When the state file cannot
   // be written: an error message, then the question "Выйти без сохранения
   // состояния?" (OK closes the window without it, Cancel keeps it open).

@@ -78,8 +78,9 @@ void BM_ParseSeriesDatabase(benchmark::State& state) {
   const std::string& text = DatabaseText();
   auto series = std::make_unique<CCoreSeries>();
   for (auto _ : state) {
-    CSeriesLoadResult r = ParseSeriesDatabase(text, *series);
-    benchmark::DoNotOptimize(r.loaded);
+    std::vector<std::string> warnings;
+    const bool loaded = ParseSeriesDatabase(text, *series, &warnings).ok();
+    benchmark::DoNotOptimize(loaded);
     benchmark::DoNotOptimize(series->lastCore);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));

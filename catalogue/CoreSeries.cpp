@@ -19,7 +19,7 @@ constexpr int kMaxSeriesEntries = 10000;
 
 // Reads the core sections: every "QDV" begins a core whose name runs up to
 // the next "]". Stops after kMaxCores cores, telling so when more follow.
-void ScanCores(const CKeyIndex& index, CCoreSeries& series, CSeriesLoadResult& result) {
+void ScanCores(const CKeyIndex& index, CCoreSeries& series, std::vector<std::string>& warnings) {
   const std::string_view text = index.Text();
   series.lastCore = -1;
   size_t pos = 0;
@@ -29,8 +29,8 @@ void ScanCores(const CKeyIndex& index, CCoreSeries& series, CSeriesLoadResult& r
     size_t start = index.Find("QDV", pos);
     if (start == std::string_view::npos) break;
     if (series.lastCore + 1 >= kMaxCores) {
-      result.warnings.push_back(Format(
-          "В файле базы данных больше %i сердечников: прочитаны первые %i.", kMaxCores, kMaxCores));
+      warnings.push_back(Format("В файле базы данных больше %i сердечников: прочитаны первые %i.",
+                                kMaxCores, kMaxCores));
       break;
     }
     ++series.lastCore;
@@ -87,7 +87,8 @@ std::string FluxDensityText(const CKeyIndex& index, int k) {
 }
 
 // Fills row 0 of the loss table with the flux densities in tesla.
-void ReadFluxDensities(const CKeyIndex& index, CCoreSeries& series, CSeriesLoadResult& result) {
+void ReadFluxDensities(const CKeyIndex& index, CCoreSeries& series,
+                       std::vector<std::string>& warnings) {
   series.nB = 0;
   for (int k = 1; k <= kMaxGrid; ++k) {
     std::string b = FluxDensityText(index, k);
@@ -96,7 +97,7 @@ void ReadFluxDensities(const CKeyIndex& index, CCoreSeries& series, CSeriesLoadR
     series.nB = k;
   }
   if (series.nB == kMaxGrid && !FluxDensityText(index, kMaxGrid + 1).empty()) {
-    result.warnings.push_back(
+    warnings.push_back(
         Format("В файле базы данных больше %i значений индукции: прочитаны первые %i.", kMaxGrid,
                kMaxGrid));
   }
@@ -104,7 +105,8 @@ void ReadFluxDensities(const CKeyIndex& index, CCoreSeries& series, CSeriesLoadR
 
 // Fills column 0, the loss cells and the permeabilities, one frequency
 // section ("F_" and the frequency's text) per row.
-void ReadFrequencies(const CKeyIndex& index, CCoreSeries& series, CSeriesLoadResult& result) {
+void ReadFrequencies(const CKeyIndex& index, CCoreSeries& series,
+                     std::vector<std::string>& warnings) {
   series.nF = 0;
   // The keys of the loss cells, "B_" and each flux density's text; the
   // lookup gives the same text for every row, so it is made once.
@@ -128,7 +130,7 @@ void ReadFrequencies(const CKeyIndex& index, CCoreSeries& series, CSeriesLoadRes
   }
   if (series.nF == kMaxGrid &&
       !index.SectionValue("Frequencies", Format("F%i", kMaxGrid + 1)).empty()) {
-    result.warnings.push_back(
+    warnings.push_back(
         Format("В файле базы данных больше %i частот: прочитаны первые %i.", kMaxGrid, kMaxGrid));
   }
 }
@@ -138,7 +140,7 @@ void ReadFrequencies(const CKeyIndex& index, CCoreSeries& series, CSeriesLoadRes
 // flux densities, finite non-negative losses (0 = no data) and finite
 // non-negative permeabilities. Adds one warning per kind of fault, naming
 // its first instance, and returns whether the table is usable.
-bool CheckLossTable(const CCoreSeries& s, CSeriesLoadResult& result, std::string& reason) {
+bool CheckLossTable(const CCoreSeries& s, std::vector<std::string>& warnings, std::string& reason) {
   const std::string head = "Таблица потерь не годится для расчета: ";
   std::vector<std::string> faults;
   if (s.nF < 2) faults.push_back(Format("задано частот: %i, нужно не меньше двух.", s.nF));
@@ -184,7 +186,7 @@ bool CheckLossTable(const CCoreSeries& s, CSeriesLoadResult& result, std::string
       break;
     }
   }
-  for (const std::string& f : faults) result.warnings.push_back(head + f);
+  for (const std::string& f : faults) warnings.push_back(head + f);
   if (!faults.empty() && reason.empty())
     reason = "таблица потерь: " + faults.front().substr(0, faults.front().size() - 1);
   return faults.empty();
@@ -194,7 +196,7 @@ bool CheckLossTable(const CCoreSeries& s, CSeriesLoadResult& result, std::string
 // "inf" or "nan" (or a number beyond the range of a double) would carry its
 // infinity or nan into every result of the run. Adds one warning naming the
 // first such core and key, and returns whether all are finite.
-bool CheckCoreSizes(const CCoreSeries& s, CSeriesLoadResult& result, std::string& reason) {
+bool CheckCoreSizes(const CCoreSeries& s, std::vector<std::string>& warnings, std::string& reason) {
   for (int i = 0; i <= s.lastCore; ++i) {
     const CCoreRecord& c = s.cores[static_cast<size_t>(i)];
     const struct {
@@ -203,7 +205,7 @@ bool CheckCoreSizes(const CCoreSeries& s, CSeriesLoadResult& result, std::string
     } sizes[] = {{c.OD, "OD"}, {c.ID, "ID"}, {c.OH, "OH"}, {c.le, "le"}, {c.Ae, "Ae"}};
     for (const auto& size : sizes) {
       if (!std::isfinite(size.value)) {
-        result.warnings.push_back(
+        warnings.push_back(
             Format("Размеры сердечника %s не годятся для расчета: %s не является конечным числом.",
                    c.name.c_str(), size.key));
         if (reason.empty())
@@ -231,16 +233,14 @@ constexpr int kConstantCount = static_cast<int>(sizeof kConstants / sizeof kCons
 
 // Reads ro, dB and tmax with GetValue, in that order. The load ends at the
 // first one that is missing (silently) or whose lookup fails (its key goes
-// into failedKey); the constants not reached keep their earlier values.
+// into `failed`); the constants not reached keep their earlier values.
 // Returns how many were read.
-int ReadConstants(const CKeyIndex& index, CCoreSeries& series, CSeriesLoadResult& result) {
+int ReadConstants(const CKeyIndex& index, CCoreSeries& series, Status& failed) {
   int read = 0;
   for (const CConstant& c : kConstants) {
     std::string value;
-    if (!index.Value(c.key, value)) {
-      result.failedKey = c.key;
-      break;
-    }
+    failed = index.Value(c.key, value);
+    if (!failed.ok()) break;
     if (value.empty()) break;
     series.*c.value = CAtof(value);
     ++read;
@@ -254,7 +254,8 @@ int ReadConstants(const CKeyIndex& index, CCoreSeries& series, CSeriesLoadResult
 // must be a finite positive number. Warns only about the `read` constants read from this file (a
 // missing one stops the load without a message); returns whether all
 // three are usable.
-bool CheckConstants(const CCoreSeries& s, int read, CSeriesLoadResult& result, std::string& reason) {
+bool CheckConstants(const CCoreSeries& s, int read, std::vector<std::string>& warnings,
+                    std::string& reason) {
   bool usable = true;
   for (int i = 0; i < kConstantCount; ++i) {
     const double v = s.*kConstants[i].value;
@@ -262,9 +263,9 @@ bool CheckConstants(const CCoreSeries& s, int read, CSeriesLoadResult& result, s
     usable = false;
     if (reason.empty()) reason = std::string(kConstants[i].meaning) + " не является положительным числом";
     if (i < read) {
-      result.warnings.push_back(Format(
-          "Данные материала не годятся для расчета: %s не является положительным числом.",
-          kConstants[i].meaning));
+      warnings.push_back(
+          Format("Данные материала не годятся для расчета: %s не является положительным числом.",
+                 kConstants[i].meaning));
     }
   }
   return usable;
@@ -272,41 +273,43 @@ bool CheckConstants(const CCoreSeries& s, int read, CSeriesLoadResult& result, s
 
 }  // namespace
 
-CSeriesLoadResult ParseSeriesDatabase(std::string_view text, CCoreSeries& series) {
-  CSeriesLoadResult result;
+Status ParseSeriesDatabase(std::string_view text, CCoreSeries& series,
+                           std::vector<std::string>* warningsOut) {
+  std::vector<std::string> unused;
+  std::vector<std::string>& warnings = warningsOut != nullptr ? *warningsOut : unused;
+  warnings.clear();
   const CKeyIndex index(text);
-  ScanCores(index, series, result);
+  ScanCores(index, series, warnings);
   SortByAreaProduct(series);
   for (auto& row : series.lossTable) {
     for (double& cell : row) cell = 0;
   }
-  ReadFluxDensities(index, series, result);
-  ReadFrequencies(index, series, result);
+  ReadFluxDensities(index, series, warnings);
+  ReadFrequencies(index, series, warnings);
   series.mu = series.muTable[static_cast<size_t>(series.nF)].mu;
   std::string reason;
-  bool usable = CheckLossTable(series, result, reason);
-  usable = CheckCoreSizes(series, result, reason) && usable;
-  const int read = ReadConstants(index, series, result);
-  usable = CheckConstants(series, read, result, reason) && usable;
+  bool usable = CheckLossTable(series, warnings, reason);
+  usable = CheckCoreSizes(series, warnings, reason) && usable;
+  Status failed;
+  const int read = ReadConstants(index, series, failed);
+  usable = CheckConstants(series, read, warnings, reason) && usable;
   series.lossDataUsable = usable;
   series.unusable = usable ? std::string() : reason;
-  result.loaded = read == kConstantCount ? 1 : 0;
-  return result;
+  if (!failed.ok()) return failed;
+  return read == kConstantCount ? Status::OK() : Status::Incomplete();
 }
 
-CSeriesListResult ParseSeriesList(std::string_view text) {
-  CSeriesListResult result;
+Status ParseSeriesList(std::string_view text, std::vector<std::string>& names) {
+  names.clear();
   const CKeyIndex index(text);
   for (int i = 1; i <= kMaxSeriesEntries; ++i) {
     std::string name;
-    if (!index.ValueAt(index.FindNumbered("series", i), name)) {
-      result.failedKey = Format("series%i", i);
-      break;
-    }
+    Status s = index.ValueAt(index.FindNumbered("series", i), Format("series%i", i), name);
+    if (!s.ok()) return s;
     if (name.empty()) break;
-    result.names.push_back(std::move(name));
+    names.push_back(std::move(name));
   }
-  return result;
+  return Status::OK();
 }
 
 bool IsSafeSeriesName(std::string_view name) {

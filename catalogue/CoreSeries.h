@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "Status.h"
+
 namespace kolvar {
 
 constexpr int kMaxCores = 100;  // core table slots
@@ -64,34 +66,24 @@ struct CCoreSeries {
   double LastFrequency() const { return lossTable[nF][0]; }
 };
 
-// What reading a series database text yields besides the series itself.
-struct CSeriesLoadResult {
-  // 1 when the load went through to the end, 0 when it stopped early
-  // (a missing ro, dB or tmax stops it silently, as does a failed lookup).
-  int loaded = 0;
-  // Set when a GetValue lookup failed (a value not ended by a line break):
-  // the key whose lookup failed. The load was abandoned there.
-  std::string failedKey;
-  // Russian texts telling the user what was left out or refused (more than
-  // 100 cores, more than 19 flux densities or frequencies, a loss table
-  // that is not usable). Empty when there is nothing to tell.
-  std::vector<std::string> warnings;
-};
-
 // Reads a series database text into `series` (cores sorted by area product,
 // loss table, permeabilities, ro, dB, tmax). Only the first 100 cores and
 // the first 19 flux densities and frequencies are read; a warning says so
-// when more were there.
-CSeriesLoadResult ParseSeriesDatabase(std::string_view text, CCoreSeries& series);
+// when more were there. Returns ok when the load went through to the end;
+// Incomplete (no message) when a missing ro, dB or tmax stopped it;
+// Unterminated with the key when a value of ro, dB or tmax is not ended by
+// a line break (the load was abandoned there; InFile gives the message).
+// `warnings`, when given, gets the Russian texts telling the user what was
+// left out or refused (more than 100 cores, more than 19 flux densities or
+// frequencies, data the runs cannot use), empty when there is nothing to
+// tell, whatever the status.
+Status ParseSeriesDatabase(std::string_view text, CCoreSeries& series,
+                           std::vector<std::string>* warnings = nullptr);
 
-// What reading "Cores series.txt" yields.
-struct CSeriesListResult {
-  std::vector<std::string> names;  // series1, series2, … up to the first empty one
-  std::string failedKey;           // set when a lookup failed; names hold those read before
-};
-
-// Reads the series names of a series list text.
-CSeriesListResult ParseSeriesList(std::string_view text);
+// Reads the series names of a series list text into `names`: series1,
+// series2, … up to the first empty one. Returns Unterminated with the key
+// when a lookup failed; `names` then holds those read before.
+Status ParseSeriesList(std::string_view text, std::vector<std::string>& names);
 
 // True iff a series name may name a database file in the program's folder:
 // not empty, no path separator ('/' or '\\'), no "..".

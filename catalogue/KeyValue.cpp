@@ -39,15 +39,15 @@ std::string GetValueInSection(std::string_view text, size_t s, std::string_view 
   return Finish(text.substr(b, e - b));
 }
 
-bool GetValue(std::string_view text, std::string_view key, std::string& value) {
+Status GetValue(std::string_view text, std::string_view key, std::string& value) {
   value.clear();
   size_t k = text.find(key);
-  if (k == std::string_view::npos) return true;
+  if (k == std::string_view::npos) return Status::OK();
   size_t b = ValueStart(text, k);
   size_t e = text.find('\r', b);
-  if (e == std::string_view::npos) return false;
+  if (e == std::string_view::npos) return Status::Unterminated(std::string(key));
   value = Finish(text.substr(b, e - b));
-  return true;
+  return Status::OK();
 }
 
 // ---------------------------------------------------------------------------
@@ -131,18 +131,18 @@ std::string CKeyIndex::SectionValue(std::string_view section, std::string_view k
   return ValueInSection(Find(section), key);
 }
 
-bool CKeyIndex::Value(std::string_view key, std::string& value) const {
-  return ValueAt(Find(key), value);
+Status CKeyIndex::Value(std::string_view key, std::string& value) const {
+  return ValueAt(Find(key), key, value);
 }
 
-bool CKeyIndex::ValueAt(size_t k, std::string& value) const {
+Status CKeyIndex::ValueAt(size_t k, std::string_view key, std::string& value) const {
   value.clear();
-  if (k == npos) return true;
+  if (k == npos) return Status::OK();
   size_t b = ValueStart(k);
   size_t e = FindByte(crs_, b, '\r');
-  if (e == npos) return false;
+  if (e == npos) return Status::Unterminated(std::string(key));
   value = Finish(text_.substr(b, e - b));
-  return true;
+  return Status::OK();
 }
 
 void TrimRight(std::string& s, std::string_view set) {

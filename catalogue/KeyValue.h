@@ -11,6 +11,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "Status.h"
+
 namespace kolvar {
 
 // Returns the value of `key` in the part of `text` that begins at the first
@@ -28,10 +30,11 @@ std::string GetSectionValue(std::string_view text, std::string_view section,
 std::string GetValueInSection(std::string_view text, size_t sectionPos, std::string_view key);
 
 // Looks `key` up anywhere in `text`; the value ends before the first CR.
-// Returns false iff the key is found but no CR follows its value (the
-// caller abandons its operation and reports the file and the key);
-// otherwise sets `value` (empty when the key is missing) and returns true.
-bool GetValue(std::string_view text, std::string_view key, std::string& value);
+// Returns Unterminated with the key iff the key is found but no CR follows
+// its value (the caller abandons its operation and reports the file and the
+// key, Status::InFile); otherwise sets `value` (empty when the key is
+// missing) and returns ok.
+Status GetValue(std::string_view text, std::string_view key, std::string& value);
 
 // One text prepared for many lookups. Every lookup gives exactly what the
 // plain lookups above give on the same text, but the text is scanned once
@@ -58,9 +61,10 @@ class CKeyIndex {
   // GetValueInSection, GetSectionValue and GetValue on the indexed text.
   std::string ValueInSection(size_t sectionPos, std::string_view key) const;
   std::string SectionValue(std::string_view section, std::string_view key) const;
-  bool Value(std::string_view key, std::string& value) const;
-  // GetValue of a key whose first occurrence is at `k` (npos: missing).
-  bool ValueAt(size_t k, std::string& value) const;
+  Status Value(std::string_view key, std::string& value) const;
+  // GetValue of the key `key` whose first occurrence is at `k` (npos:
+  // missing).
+  Status ValueAt(size_t k, std::string_view key, std::string& value) const;
 
  private:
   // The positions of one pattern (or byte class) in the text, found as far

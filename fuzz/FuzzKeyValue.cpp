@@ -103,10 +103,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   {
     const kolvar::CKeyIndex index(text);
     std::string viaIndex;
-    const bool indexOk = index.Value(key, viaIndex);
+    const bool indexOk = index.Value(key, viaIndex).ok();
     if (index.SectionValue(section, key) != got) Violation("CKeyIndex: section value differs", got);
     std::string plainValue;
-    if (indexOk != kolvar::GetValue(text, key, plainValue) || viaIndex != plainValue)
+    if (indexOk != kolvar::GetValue(text, key, plainValue).ok() || viaIndex != plainValue)
       Violation("CKeyIndex: value differs", viaIndex);
     if (index.Find(key, s == npos ? 0 : s) != text.find(key, s == npos ? 0 : s))
       Violation("CKeyIndex: first occurrence differs", key);
@@ -114,7 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // GetValue.
   std::string value = "previous";
-  const bool ok = kolvar::GetValue(text, key, value);
+  const bool ok = kolvar::GetValue(text, key, value).ok();
   CheckShape(value, [](char c) { return c == '\r'; }, "GetValue: CR, comma or blank at an end");
   const size_t first = text.find(key);
   if (first == npos) {
@@ -127,7 +127,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!SitsAt(points, b, value, [](char c) { return c == '\r'; }, false))
     Violation("GetValue: value is not the text at its start", value);
   std::string again;
-  if (text.find('=', first) != npos && (!kolvar::GetValue(longer, key, again) || again != value))
+  if (text.find('=', first) != npos &&
+      (!kolvar::GetValue(longer, key, again).ok() || again != value))
     Violation("GetValue: text after the value changed it", again);
   // Without bytes 0..13 in it, the value ends at the same CR for both.
   bool plain = true;

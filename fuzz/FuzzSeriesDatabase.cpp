@@ -21,10 +21,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // from a series already loaded with the fixed catalogue.
   static auto series = std::make_unique<kolvar::CCoreSeries>();
   kolvar::ParseSeriesDatabase(kolvar::fuzz::FixedSeriesText(), *series);
-  kolvar::CSeriesLoadResult r = kolvar::ParseSeriesDatabase(text, *series);
+  std::vector<std::string> warnings;
+  const kolvar::Status r = kolvar::ParseSeriesDatabase(text, *series, &warnings);
   const kolvar::CCoreSeries& s = *series;
 
-  if (r.loaded != 0 && r.loaded != 1) Violation("loaded flag");
+  using Kind = kolvar::Status::Kind;
+  if (r.kind() != Kind::kOk && r.kind() != Kind::kIncomplete && r.kind() != Kind::kUnterminated)
+    Violation("status kind");
+  if (r.IsUnterminated() == r.key().empty()) Violation("failed key");
   if (s.lastCore < -1 || s.lastCore >= kolvar::kMaxCores) Violation("lastCore out of range");
   if (s.nB < 0 || s.nB > kolvar::kMaxGrid || s.nF < 0 || s.nF > kolvar::kMaxGrid) Violation("grid size");
   // Outside row 0 / column 0 up to nB / nF every entry of the loss table is 0.
@@ -49,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (a.Ae * a.Wa > b.Ae * b.Wa) Violation("cores not ordered by area product", b.name);
     }
   }
-  for (const std::string& w : r.warnings)
+  for (const std::string& w : warnings)
     if (w.empty()) Violation("empty warning");
   return 0;
 }

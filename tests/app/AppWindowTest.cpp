@@ -509,7 +509,7 @@ TEST(MainWindowSeries, LoadSeriesReportsAMissingOrUnsafeDatabaseAndKeepsTheOldOn
     SCOPED_TRACE(c.name);
     factory.ClearMessages();
     dlg.selectedCore = 1;
-    EXPECT_EQ(dlg.LoadSeries(c.name), 0);
+    EXPECT_FALSE(dlg.LoadSeries(c.name).ok());
     ASSERT_EQ(factory.Messages().size(), 1u);
     if (c.message != nullptr) EXPECT_EQ(factory.Messages()[0].text, c.message);
     else EXPECT_NE(factory.Messages()[0].text.find(c.name), std::string::npos);
@@ -521,7 +521,7 @@ TEST(MainWindowSeries, LoadSeriesReportsAMissingOrUnsafeDatabaseAndKeepsTheOldOn
 
   factory.ClearMessages();
   dlg.selectedCore = 7;
-  EXPECT_EQ(dlg.LoadSeries("QDVT"), 0);
+  EXPECT_FALSE(dlg.LoadSeries("QDVT").ok());
   // Its empty loss table is told first, as warnings naming the file, then
   // the failed lookup.
   const auto& shown = factory.Messages();
@@ -537,7 +537,7 @@ TEST(MainWindowSeries, LoadSeriesReportsAMissingOrUnsafeDatabaseAndKeepsTheOldOn
   EXPECT_EQ(dlg.selectedCore, 1);  // one past the last core
 
   factory.ClearMessages();
-  EXPECT_EQ(dlg.LoadSeries("QDVN-TH cores"), 1);
+  EXPECT_TRUE(dlg.LoadSeries("QDVN-TH cores").ok());
   EXPECT_TRUE(factory.Messages().empty());
   EXPECT_EQ(Entries(*w, 1002), (std::vector<std::string>{"QDVM-10", "QDVM-20", "QDVM-30"}));
   EXPECT_EQ(dlg.selectedCore, 3);

@@ -40,10 +40,11 @@ TEST(ParseSeriesDatabase, ReadsCoresMaterialAndConstants) {
   const std::string text = kConstants + kMaterial +
                            "[QDVN-16A-TH]\r\nOD=16\r\nID=9,6\r\nOH=8\r\nle=38.52\r\nAe=25.05\r\n"
                            "OD0=16\r\nID0=9,6\r\nH0=8\r\n";
-  CSeriesLoadResult r = ParseSeriesDatabase(text, s);
-  EXPECT_EQ(r.loaded, 1);
-  EXPECT_EQ(r.failedKey, "");
-  EXPECT_TRUE(r.warnings.empty());
+  std::vector<std::string> warnings;
+  const Status r = ParseSeriesDatabase(text, s, &warnings);
+  EXPECT_TRUE(r.ok());
+  EXPECT_EQ(r.key(), "");
+  EXPECT_TRUE(warnings.empty());
   EXPECT_TRUE(s.lossDataUsable);
   ASSERT_EQ(s.lastCore, 0);
   const CCoreRecord& c = s.cores[0];
@@ -135,8 +136,9 @@ TEST(ParseSeriesDatabase, MaterialTableLookups) {
                            "[F_2.5]\r\nB_50=0.01\r\nB_100=0.07\r\nB_200=0.5\r\nmu=2000\r\n"
                            "[F_25]\r\nB_50=0.144\r\nB_100=1.3\r\nB_200=12.5\r\nmu=2150\r\n" +
                            Core("QDVX", 10);
-  CSeriesLoadResult r = ParseSeriesDatabase(text, s);
-  EXPECT_TRUE(r.warnings.empty());
+  std::vector<std::string> warnings;
+  const Status r = ParseSeriesDatabase(text, s, &warnings);
+  EXPECT_TRUE(warnings.empty());
   ASSERT_EQ(s.nB, 3);
   ASSERT_EQ(s.nF, 2);
   EXPECT_EQ(s.lossTable[0][1], 0.05);
@@ -154,15 +156,16 @@ TEST(ParseSeriesDatabase, MaterialTableLookups) {
 
 TEST(ParseSeriesDatabase, NoFrequencyRows) {
   CCoreSeries s;
-  CSeriesLoadResult r = ParseSeriesDatabase(
-      kConstants + "[Flux density]\r\nB1=50\r\nB2=100\r\n" + Core("QDVX", 10), s);
+  std::vector<std::string> warnings;
+  const Status r = ParseSeriesDatabase(
+      kConstants + "[Flux density]\r\nB1=50\r\nB2=100\r\n" + Core("QDVX", 10), s, &warnings);
   EXPECT_EQ(s.nF, 0);
   EXPECT_EQ(s.nB, 2);
   EXPECT_EQ(s.LastFrequency(), 0);  // the frequency input is then bounded by 0
-  EXPECT_EQ(r.loaded, 1);
+  EXPECT_TRUE(r.ok());
   EXPECT_FALSE(s.lossDataUsable);
-  ASSERT_EQ(r.warnings.size(), 1u);
-  EXPECT_EQ(r.warnings[0],
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0],
             "Таблица потерь не годится для расчета: задано частот: 0, нужно не меньше двух.");
 }
 
@@ -171,11 +174,13 @@ TEST(ParseSeriesDatabase, MissingConstantStopsSilentlyKeepingThePreviousOnes) {
   s.ro = 1;
   s.dB = 0.25;
   s.tmax = 120;
-  CSeriesLoadResult r =
-      ParseSeriesDatabase("ro=4.85\r\ntmax=130\r\n" + kMaterial + Core("QDVX", 10), s);
-  EXPECT_EQ(r.loaded, 0);
-  EXPECT_EQ(r.failedKey, "");
-  EXPECT_TRUE(r.warnings.empty());
+  std::vector<std::string> warnings;
+  const Status r =
+      ParseSeriesDatabase("ro=4.85\r\ntmax=130\r\n" + kMaterial + Core("QDVX", 10), s, &warnings);
+  EXPECT_EQ(r.kind(), Status::Kind::kIncomplete);
+  EXPECT_EQ(r.key(), "");
+  EXPECT_EQ(r.message(), "");
+  EXPECT_TRUE(warnings.empty());
   EXPECT_EQ(s.ro, 4.85);
   EXPECT_EQ(s.dB, 0.25);
   EXPECT_EQ(s.tmax, 120);  // not read: the load stopped at dB
@@ -198,9 +203,13 @@ TEST(ParseSeriesDatabase, ConstantWithoutLineEndAbandonsTheLoad) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     CCoreSeries s;
-    CSeriesLoadResult r = ParseSeriesDatabase(kMaterial + Core("QDVX", 10) + c.head, s);
-    EXPECT_EQ(r.loaded, 0);
-    EXPECT_EQ(r.failedKey, c.failedKey);
+    std::vector<std::string> warnings;
+    const Status r = ParseSeriesDatabase(kMaterial + Core("QDVX", 10) + c.head, s, &warnings);
+    EXPECT_TRUE(r.IsUnterminated());
+    EXPECT_EQ(r.key(), c.failedKey);
+    EXPECT_EQ(r.InFile("QDVX.txt").message(),
+              std::string("Ошибка чтения файла QDVX.txt: значение ключа ") + c.failedKey +
+                  " не завершено переводом строки.");
     EXPECT_EQ(s.ro, c.ro);
     EXPECT_EQ(s.dB, c.dB);
     EXPECT_EQ(s.tmax, c.tmax);
@@ -244,19 +253,21 @@ TEST(ParseSeriesDatabase, ReadsOnlyTheFirstHundredCores) {
   std::string cores;
   for (int i = 1; i <= 101; ++i) cores += Core(Format("QDVX-%03i", i), i);
   CCoreSeries s;
-  CSeriesLoadResult r = ParseSeriesDatabase(kConstants + kMaterial + cores, s);
+  std::vector<std::string> warnings;
+  const Status r = ParseSeriesDatabase(kConstants + kMaterial + cores, s, &warnings);
   EXPECT_EQ(s.lastCore, 99);
   EXPECT_EQ(s.cores[99].name, "QDVX-100");
-  EXPECT_EQ(r.loaded, 1);
-  ASSERT_EQ(r.warnings.size(), 1u);
-  EXPECT_EQ(r.warnings[0], "В файле базы данных больше 100 сердечников: прочитаны первые 100.");
+  EXPECT_TRUE(r.ok());
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0], "В файле базы данных больше 100 сердечников: прочитаны первые 100.");
 
   // Exactly a hundred: nothing to tell.
   std::string hundred;
   for (int i = 1; i <= 100; ++i) hundred += Core(Format("QDVX-%03i", i), i);
-  CSeriesLoadResult r100 = ParseSeriesDatabase(kConstants + kMaterial + hundred, s);
+  std::vector<std::string> r100Warnings;
+  const Status r100 = ParseSeriesDatabase(kConstants + kMaterial + hundred, s, &r100Warnings);
   EXPECT_EQ(s.lastCore, 99);
-  EXPECT_TRUE(r100.warnings.empty());
+  EXPECT_TRUE(r100Warnings.empty());
 }
 
 // A material of n flux densities (10, 20, … mT) and m frequencies (1, 2, … kHz)
@@ -299,10 +310,12 @@ TEST(ParseSeriesDatabase, ReadsAtMostNineteenFluxDensitiesAndFrequencies) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     CCoreSeries s;
-    CSeriesLoadResult r = ParseSeriesDatabase(kConstants + Grid(c.n, c.m) + Core("QDVX", 1), s);
+    std::vector<std::string> warnings;
+    const Status r =
+        ParseSeriesDatabase(kConstants + Grid(c.n, c.m) + Core("QDVX", 1), s, &warnings);
     EXPECT_EQ(s.nB, c.nB);
     EXPECT_EQ(s.nF, c.nF);
-    EXPECT_EQ(r.warnings, c.warnings);
+    EXPECT_EQ(warnings, c.warnings);
     EXPECT_TRUE(s.lossDataUsable);
     EXPECT_EQ(s.lossTable[0][c.nB], (10.0 * c.nB) / 1000);  // mT to T as read
     EXPECT_EQ(s.lossTable[c.nF][c.nB], 1);
@@ -370,13 +383,14 @@ TEST(ParseSeriesDatabase, RefusesLossTablesTheModelCannotUse) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     CCoreSeries s;
-    CSeriesLoadResult r = ParseSeriesDatabase(kConstants + c.material + Core("QDVX", 1), s);
+    std::vector<std::string> warnings;
+    const Status r = ParseSeriesDatabase(kConstants + c.material + Core("QDVX", 1), s, &warnings);
     EXPECT_EQ(s.lossDataUsable, c.usable);
-    EXPECT_EQ(r.loaded, 1);  // a refused table does not stop the load
+    EXPECT_TRUE(r.ok());  // a refused table does not stop the load
     if (c.warning == nullptr) {
-      EXPECT_TRUE(r.warnings.empty());
+      EXPECT_TRUE(warnings.empty());
     } else {
-      EXPECT_EQ(r.warnings, std::vector<std::string>{std::string(prefix) + c.warning});
+      EXPECT_EQ(warnings, std::vector<std::string>{std::string(prefix) + c.warning});
     }
   }
 }
@@ -421,9 +435,10 @@ TEST(ParseSeriesDatabase, RefusesConstantsAndCoreSizesTheRunsCannotUse) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     CCoreSeries s;
-    CSeriesLoadResult r = ParseSeriesDatabase(c.constants + kMaterial + c.core, s);
-    EXPECT_EQ(r.loaded, 1);  // refused data do not stop the load
-    EXPECT_EQ(r.warnings, c.warnings);
+    std::vector<std::string> warnings;
+    const Status r = ParseSeriesDatabase(c.constants + kMaterial + c.core, s, &warnings);
+    EXPECT_TRUE(r.ok());  // refused data do not stop the load
+    EXPECT_EQ(warnings, c.warnings);
     EXPECT_EQ(s.lossDataUsable, c.warnings.empty());
   }
 }
@@ -433,17 +448,18 @@ TEST(ParseSeriesDatabase, ConstantsKeptFromAnEarlierLoadAreCheckedSilently) {
   // are those kept from before, and the series is usable only if they are.
   const std::string noSwing = "ro=4.85\r\n" + kMaterial + Core("QDVX", 10);
   CCoreSeries fresh;  // no earlier series: dB and tmax are 0
-  CSeriesLoadResult r = ParseSeriesDatabase(noSwing, fresh);
-  EXPECT_EQ(r.loaded, 0);
-  EXPECT_TRUE(r.warnings.empty());
+  std::vector<std::string> warnings;
+  const Status r = ParseSeriesDatabase(noSwing, fresh, &warnings);
+  EXPECT_FALSE(r.ok());
+  EXPECT_TRUE(warnings.empty());
   EXPECT_FALSE(fresh.lossDataUsable);
 
   CCoreSeries earlier;
   ParseSeriesDatabase(kConstants + kMaterial + Core("QDVA", 10), earlier);
   ASSERT_TRUE(earlier.lossDataUsable);
-  r = ParseSeriesDatabase(noSwing, earlier);
-  EXPECT_EQ(r.loaded, 0);
-  EXPECT_TRUE(r.warnings.empty());
+  const Status again = ParseSeriesDatabase(noSwing, earlier, &warnings);
+  EXPECT_EQ(again.kind(), Status::Kind::kIncomplete);
+  EXPECT_TRUE(warnings.empty());
   EXPECT_EQ(earlier.dB, 0.3);
   EXPECT_TRUE(earlier.lossDataUsable);
 }
@@ -476,9 +492,10 @@ TEST(ParseSeriesDatabase, FileInCodePage1251) {
   std::string text;
   ASSERT_TRUE(ReadTextFile(KOLVAR_FIXTURE_DIR "/catalogue/two-cores-cp1251.txt", text).ok());
   CCoreSeries s;
-  CSeriesLoadResult r = ParseSeriesDatabase(text, s);
-  EXPECT_EQ(r.loaded, 1);
-  EXPECT_TRUE(r.warnings.empty());
+  std::vector<std::string> warnings;
+  const Status r = ParseSeriesDatabase(text, s, &warnings);
+  EXPECT_TRUE(r.ok());
+  EXPECT_TRUE(warnings.empty());
   ASSERT_EQ(Names(s), (std::vector<std::string>{"QDVT-10", "QDVT-20"}));
   EXPECT_EQ(s.cores[0].ID0, "6");
   EXPECT_EQ(s.cores[1].OH, 7.5);
@@ -519,9 +536,11 @@ TEST(ParseSeriesList, ReadsNamesUpToTheFirstMissingNumber) {
   };
   for (const ListCase& c : cases) {
     SCOPED_TRACE(c.name);
-    CSeriesListResult r = ParseSeriesList(c.text);
-    EXPECT_EQ(r.names, c.names);
-    EXPECT_EQ(r.failedKey, c.failedKey);
+    std::vector<std::string> names = {"stale"};
+    const Status r = ParseSeriesList(c.text, names);
+    EXPECT_EQ(names, c.names);
+    EXPECT_EQ(r.ok(), *c.failedKey == '\0');
+    EXPECT_EQ(r.key(), c.failedKey);
   }
 }
 
@@ -535,12 +554,13 @@ TEST(ParseSeriesList, TimeIsLinearInTheFileSize) {
   for (int i = 1; i <= 10000; ++i) text += Format("series%i\t= S%i%s\r\n", i, i, std::string(100, 's').c_str());
   ASSERT_GE(text.size(), 1000000u);
   const auto start = std::chrono::steady_clock::now();
-  const CSeriesListResult r = ParseSeriesList(text);
+  std::vector<std::string> names;
+  ASSERT_TRUE(ParseSeriesList(text, names).ok());
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  ASSERT_EQ(r.names.size(), 10000u);
-  EXPECT_EQ(r.names[0], "S1" + std::string(100, 's'));
-  EXPECT_EQ(r.names[9999], "S10000" + std::string(100, 's'));
+  ASSERT_EQ(names.size(), 10000u);
+  EXPECT_EQ(names[0], "S1" + std::string(100, 's'));
+  EXPECT_EQ(names[9999], "S10000" + std::string(100, 's'));
   EXPECT_LT(seconds, 0.25);
 }
 

@@ -71,7 +71,9 @@ TEST(GetValue, OnlyACarriageReturnEndsTheValue) {
   for (const ValueCase& c : cases) {
     SCOPED_TRACE(c.name);
     std::string value = "stale";
-    EXPECT_EQ(GetValue(c.text, c.key, value), c.ok);
+    const Status s = GetValue(c.text, c.key, value);
+    EXPECT_EQ(s.ok(), c.ok);
+    EXPECT_EQ(s.key(), c.ok ? "" : c.key);
     if (c.ok) {
       EXPECT_EQ(value, c.value);
     }
@@ -80,7 +82,7 @@ TEST(GetValue, OnlyACarriageReturnEndsTheValue) {
 
 TEST(GetValue, NumberStopsAtTheTab) {
   std::string v;
-  ASSERT_TRUE(GetValue("tmax=130\tград.\r\n", "tmax", v));
+  ASSERT_TRUE(GetValue("tmax=130\tград.\r\n", "tmax", v).ok());
   EXPECT_EQ(CAtof(v), 130);
 }
 
@@ -109,8 +111,8 @@ TEST(CKeyIndex, AgreesWithThePlainLookups) {
         ASSERT_EQ(index.SectionValue(p, key), GetSectionValue(text, p, key)) << p << " / " << key;
       }
       std::string plain, indexed;
-      const bool ok = GetValue(text, p, plain);
-      ASSERT_EQ(index.Value(p, indexed), ok) << p;
+      const bool ok = GetValue(text, p, plain).ok();
+      ASSERT_EQ(index.Value(p, indexed).ok(), ok) << p;
       ASSERT_EQ(indexed, plain) << p;
     }
     for (int k = 1; k <= 30; ++k) {

@@ -68,19 +68,22 @@ bool HasOwnKey(const std::string& body, const std::string& key) {
 std::vector<std::string> SeriesNames() {
   std::string text;
   if (!ReadTextFile(kDataDir + "/Cores series.txt", text).ok()) return {};
-  return ParseSeriesList(text).names;
+  std::vector<std::string> names;
+  ParseSeriesList(text, names);
+  return names;
 }
 
 TEST(ShippedCatalogue, SeriesListNamesExistingDatabases) {
   std::string text;
   CheckFileBytes("Cores series.txt", 10000, text);
-  CSeriesListResult list = ParseSeriesList(text);
-  EXPECT_EQ(list.failedKey, "");
-  ASSERT_GE(list.names.size(), 2u);
-  EXPECT_EQ(list.names[0], "QDVN-TH cores");  // the default series
-  std::set<std::string> unique(list.names.begin(), list.names.end());
-  EXPECT_EQ(unique.size(), list.names.size());
-  for (const std::string& name : list.names) {
+  std::vector<std::string> names;
+  const Status list = ParseSeriesList(text, names);
+  EXPECT_EQ(list.key(), "");
+  ASSERT_GE(names.size(), 2u);
+  EXPECT_EQ(names[0], "QDVN-TH cores");  // the default series
+  std::set<std::string> unique(names.begin(), names.end());
+  EXPECT_EQ(unique.size(), names.size());
+  for (const std::string& name : names) {
     SCOPED_TRACE(name);
     EXPECT_TRUE(IsSafeSeriesName(name));
     EXPECT_TRUE(FileReadable(kDataDir + "/" + name + ".txt"));
@@ -95,10 +98,11 @@ TEST(ShippedCatalogue, EveryDatabaseLoadsCompletely) {
     std::string text;
     CheckFileBytes(series + ".txt", 100000, text);
     CCoreSeries s;
-    CSeriesLoadResult r = ParseSeriesDatabase(text, s);
-    EXPECT_EQ(r.loaded, 1);
-    EXPECT_EQ(r.failedKey, "");
-    EXPECT_EQ(r.warnings, std::vector<std::string>{});
+    std::vector<std::string> warnings;
+    const Status r = ParseSeriesDatabase(text, s, &warnings);
+    EXPECT_TRUE(r.ok());
+    EXPECT_EQ(r.key(), "");
+    EXPECT_EQ(warnings, std::vector<std::string>{});
     EXPECT_TRUE(s.lossDataUsable);
 
     // The database does not name its own series (it holds "QDV"), and every

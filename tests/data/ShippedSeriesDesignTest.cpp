@@ -26,13 +26,15 @@ const std::string kDataDir = KOLVAR_DATA_DIR;
 std::vector<std::string> SeriesNames() {
   std::string text;
   if (!ReadTextFile(kDataDir + "/Cores series.txt", text).ok()) return {};
-  return ParseSeriesList(text).names;
+  std::vector<std::string> names;
+  ParseSeriesList(text, names);
+  return names;
 }
 
 bool LoadShipped(const std::string& series, CCoreSeries& s) {
   std::string text;
   if (!ReadTextFile(kDataDir + "/" + series + ".txt", text).ok()) return false;
-  return ParseSeriesDatabase(text, s).loaded == 1;
+  return ParseSeriesDatabase(text, s).ok();
 }
 
 // A program folder holding the shipped catalogue; the test runs in it.
