@@ -4,9 +4,11 @@
 #include <vector>
 
 #include "CalcReport.h"
+#include "SweepCommand.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
+  if (!args.empty() && args[0] == "sweep") return kolvar::cli::SweepMain(args);
   kolvar::cli::CalcOptions options;
   bool help = false;
   std::string error;

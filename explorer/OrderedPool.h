@@ -1,0 +1,137 @@
+// Runs independent numbered jobs on a pool of threads and hands their
+// results back in number order, each as soon as it and all before it are
+// done. Memory stays flat in the number of jobs: at most a fixed window of
+// finished results waits for its turn, and a worker that runs ahead of the
+// window waits too.
+#pragma once
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace kolvar::explorer {
+
+// Finished results allowed to wait per worker thread.
+constexpr size_t kResultsPerThread = 64;
+
+// Returns the number of threads to use by default: the machine's cores, at
+// least 1.
+inline int DefaultThreadCount() {
+  const unsigned n = std::thread::hardware_concurrency();
+  return n == 0 ? 1 : static_cast<int>(n);
+}
+
+// Runs jobs 0..count−1. `makeJob` is called once per worker thread (on that
+// thread) and returns the function that computes one job there, so that each
+// thread has its own state. `emit(index, result)` is called on the calling
+// thread in index order. `cancel`, when set by anyone, stops the run: no new
+// job starts and no further result is emitted. Returns true iff every result
+// was emitted. An exception thrown by a job or by `emit` stops the run and
+// is rethrown here after every worker has ended.
+//
+// With `threads` ≤ 1 the jobs run on the calling thread itself.
+template <typename Result>
+bool RunOrdered(size_t count, int threads,
+                const std::function<std::function<Result(size_t)>()>& makeJob,
+                const std::function<void(size_t, Result&&)>& emit,
+                const std::atomic<bool>* cancel = nullptr) {
+  auto cancelled = [cancel] { return cancel != nullptr && cancel->load(std::memory_order_relaxed); };
+  if (threads <= 1 || count <= 1) {
+    std::function<Result(size_t)> job = makeJob();
+    for (size_t i = 0; i < count; ++i) {
+      if (cancelled()) return false;
+      emit(i, job(i));
+    }
+    return !cancelled();
+  }
+
+  const size_t workers = std::min(static_cast<size_t>(threads), count);
+  const size_t window = workers * kResultsPerThread;
+  std::vector<std::optional<Result>> slots(window);
+  std::mutex m;
+  std::condition_variable ready;  // a result arrived or the run stops
+  std::condition_variable room;   // the window moved or the run stops
+  size_t next = 0;                // the next job to start
+  size_t emitted = 0;             // results handed to emit so far
+  bool stop = false;
+  std::exception_ptr failure;
+
+  auto fail = [&](std::exception_ptr e) {
+    std::lock_guard<std::mutex> lock(m);
+    if (!failure) failure = e;
+    stop = true;
+    ready.notify_all();
+    room.notify_all();
+  };
+
+  auto worker = [&] {
+    try {
+      std::function<Result(size_t)> job = makeJob();
+      for (;;) {
+        size_t i = 0;
+        {
+          std::unique_lock<std::mutex> lock(m);
+          room.wait(lock, [&] { return stop || next >= count || next < emitted + window; });
+          if (stop || next >= count) return;
+          i = next++;
+        }
+        if (cancelled()) {
+          std::lock_guard<std::mutex> lock(m);
+          stop = true;
+          ready.notify_all();
+          room.notify_all();
+          return;
+        }
+        Result r = job(i);
+        std::lock_guard<std::mutex> lock(m);
+        slots[i % window].emplace(std::move(r));
+        if (i == emitted) ready.notify_one();
+      }
+    } catch (...) {
+      fail(std::current_exception());
+    }
+  };
+
+  std::vector<std::thread> pool;
+  pool.reserve(workers);
+  for (size_t t = 0; t < workers; ++t) pool.emplace_back(worker);
+
+  try {
+    for (;;) {
+      Result r;
+      {
+        std::unique_lock<std::mutex> lock(m);
+        if (emitted >= count) break;
+        ready.wait(lock, [&] { return stop || slots[emitted % window].has_value(); });
+        if (stop && !slots[emitted % window].has_value()) break;
+        if (stop) break;
+        r = std::move(*slots[emitted % window]);
+        slots[emitted % window].reset();
+      }
+      if (cancelled()) break;
+      emit(emitted, std::move(r));
+      std::lock_guard<std::mutex> lock(m);
+      ++emitted;
+      room.notify_all();
+    }
+  } catch (...) {
+    fail(std::current_exception());
+  }
+  {
+    std::lock_guard<std::mutex> lock(m);
+    if (emitted < count) stop = true;
+    room.notify_all();
+  }
+  for (std::thread& t : pool) t.join();
+  if (failure) std::rethrow_exception(failure);
+  return emitted == count;
+}
+
+}  // namespace kolvar::explorer

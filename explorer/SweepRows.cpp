@@ -1,0 +1,129 @@
+#include "explorer/SweepRows.h"
+
+#include <cmath>
+#include <utility>
+
+#include "catalogue/TextRules.h"
+#include "explorer/SweepGrid.h"
+
+namespace kolvar::explorer {
+namespace {
+
+// The figure columns with their formats: the window's precision plus two.
+struct FigureColumn {
+  const char* name;
+  double CRunFigures::*value;
+  const char* format;
+};
+constexpr FigureColumn kFigures[] = {
+    {"dB", &CRunFigures::dB, "%.5f"},       {"Pfe", &CRunFigures::Pfe, "%.5f"},
+    {"Pcu", &CRunFigures::Pcu, "%.5f"},     {"Ptot", &CRunFigures::Ptot, "%.5f"},
+    {"dT", &CRunFigures::dT, "%.3f"},       {"Tt", &CRunFigures::Tt, "%.3f"},
+    {"eta", &CRunFigures::eta, "%.6f"},     {"kfill", &CRunFigures::kfill, "%.5f"},
+};
+
+std::string Figure(double x, const char* format) {
+  return std::isfinite(x) ? Format(format, x) : std::string();
+}
+
+std::string TsvCell(const std::string& s) {
+  std::string out;
+  for (char c : s) {
+    if (c == '\n') out += "\\n";
+    else if (c == '\t') out += "\\t";
+    else if (c == '\\') out += "\\\\";
+    else out += c;
+  }
+  return out;
+}
+
+std::string CsvCell(const std::string& s) {
+  if (s.find_first_of(",\"\n\r") == std::string::npos) return s;
+  std::string out = "\"";
+  for (char c : s) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  return out + "\"";
+}
+
+std::string JsonString(const std::string& s) {
+  std::string out = "\"";
+  for (unsigned char c : s) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20) out += Format("\\u%04x", c);
+        else out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
+}
+
+std::string Joined(const std::vector<std::string>& cells, RowFormat format) {
+  std::string line;
+  for (size_t i = 0; i < cells.size(); ++i) {
+    if (i) line += format == RowFormat::Csv ? ',' : '\t';
+    line += format == RowFormat::Csv ? CsvCell(cells[i]) : TsvCell(cells[i]);
+  }
+  return line + "\n";
+}
+
+}  // namespace
+
+std::vector<std::string> RowCells(const std::vector<std::string>& keys,
+                                  const std::vector<double>& values, const CRunOutcome& outcome) {
+  std::vector<std::string> cells;
+  for (size_t k = 0; k < keys.size(); ++k) cells.push_back(ValueText(keys[k], values[k]));
+  cells.push_back(outcome.status == kNothingRun ? std::string() : Format("%i", outcome.status));
+  for (const FigureColumn& f : kFigures) cells.push_back(Figure(outcome.figures.*f.value, f.format));
+  cells.push_back(outcome.core);
+  cells.push_back(Figure(outcome.figures.w11, "%.0f"));
+  cells.push_back(outcome.message);
+  return cells;
+}
+
+CRowWriter::CRowWriter(RowFormat format, std::vector<std::string> keys)
+    : format_(format), keys_(std::move(keys)) {}
+
+std::vector<std::string> CRowWriter::Columns() const {
+  std::vector<std::string> c = keys_;
+  c.push_back("status");
+  for (const FigureColumn& f : kFigures) c.push_back(f.name);
+  c.push_back("core");
+  c.push_back("w1");
+  c.push_back("message");
+  return c;
+}
+
+std::string CRowWriter::Begin() const {
+  if (format_ == RowFormat::Json) return "[\n";
+  return Joined(Columns(), format_);
+}
+
+std::string CRowWriter::Row(size_t index, const std::vector<double>& values,
+                            const CRunOutcome& outcome) const {
+  const std::vector<std::string> cells = RowCells(keys_, values, outcome);
+  if (format_ != RowFormat::Json) return Joined(cells, format_);
+  const std::vector<std::string> names = Columns();
+  std::string out = index ? ",\n  {" : "  {";
+  for (size_t i = 0; i < cells.size(); ++i) {
+    if (i) out += ", ";
+    out += JsonString(names[i]) + ": ";
+    const bool text = names[i] == "core" || names[i] == "message";
+    if (text) out += JsonString(cells[i]);
+    else out += cells[i].empty() ? std::string("null") : cells[i];
+  }
+  return out + "}";
+}
+
+std::string CRowWriter::End(size_t rows) const {
+  if (format_ != RowFormat::Json) return "";
+  return rows ? "\n]\n" : "]\n";
+}
+
+}  // namespace kolvar::explorer
