@@ -1,5 +1,6 @@
 #include "explorer/SweepGrid.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -40,7 +41,20 @@ bool ReadNumber(std::string_view text, double& value) {
   return std::isfinite(value);
 }
 
+// Digits after the point of a number text; −1 with an exponent.
+int Decimals(std::string_view text) {
+  if (text.find_first_of("eE") != std::string_view::npos) return -1;
+  const size_t point = text.find('.');
+  return point == std::string_view::npos ? 0 : static_cast<int>(text.size() - point - 1);
+}
+
 }  // namespace
+
+double CSweepAxis::Value(size_t i) const {
+  const double raw = from + static_cast<double>(i) * step;
+  if (decimals < 0 || decimals > 17) return raw;
+  return CAtof(Format("%.*f", decimals, raw));
+}
 
 bool IsNumericKey(std::string_view key) {
   return FindField(key) != nullptr && key != "series" && key != "core";
@@ -89,6 +103,8 @@ bool ParseAxis(std::string_view text, CSweepAxis& axis, std::string& error) {
   axis.to = to;
   axis.step = step;
   axis.count = static_cast<size_t>(steps) + 1;
+  const int df = Decimals(range.substr(0, c1)), ds = Decimals(range.substr(c2 + 1));
+  axis.decimals = df < 0 || ds < 0 ? -1 : std::max(df, ds);
   return true;
 }
 

@@ -28,9 +28,13 @@ struct CSweepAxis {
   std::string key;
   double from = 0, to = 0, step = 0;
   size_t count = 0;  // number of values, at least 1
+  // Decimals written in FROM and STEP (the more of the two); −1 when one of
+  // them has an exponent.
+  int decimals = -1;
 
-  // The i-th value (i < count): from + i·step.
-  double Value(size_t i) const { return from + static_cast<double>(i) * step; }
+  // The i-th value (i < count): from + i·step, rounded to `decimals` so that
+  // 0.1:0.3:0.1 gives 0.3 and not the sum's 0.30000000000000004.
+  double Value(size_t i) const;
 };
 
 // Returns true iff `key` names a numeric field of the saved design that a
