@@ -43,7 +43,7 @@ bool OptionValue(const std::vector<std::string>& args, size_t& i, const std::str
 
 struct Row {
   std::vector<double> values;
-  CRunOutcome outcome;
+  CPointResult outcome;
 };
 
 }  // namespace

@@ -40,8 +40,8 @@ double Shown(const CDesignResults& res, int id, double value) {
   return res.Text(id).empty() ? NAN : value;
 }
 
-CRunFigures Figures(const CDesignInputs& in, const CDesignResults& res) {
-  CRunFigures f;
+CPointFigures Figures(const CDesignInputs& in, const CDesignResults& res) {
+  CPointFigures f;
   f.dB = Shown(res, kIdFlux, res.dBwork);
   f.Pfe = Shown(res, kIdPfe, res.Pfe);
   f.Pcu = Shown(res, kIdPcu, res.Pcu);
@@ -80,8 +80,8 @@ CDesignRunner::CDesignRunner(const CCoreSeries& series) : series_(series), mu_(s
   wires_.FillCopperAreas();
 }
 
-CRunOutcome CDesignRunner::Run(const CDesignInputs& design, RunKind kind, int core) {
-  CRunOutcome out;
+CPointResult CDesignRunner::Run(const CDesignInputs& design, RunKind kind, int core) {
+  CPointResult out;
   CDesignInputs in = design;
   CDesignResults res;
   CRecordingHost host(in);

@@ -29,7 +29,7 @@ constexpr int kNothingRun = -1;
 
 // The figures of one run. A figure the run did not reach (its result field
 // stays empty in the window) is NaN.
-struct CRunFigures {
+struct CPointFigures {
   double dB = NAN;     // working flux swing, T
   double Pfe = NAN;    // core loss, W
   double Pcu = NAN;    // copper loss, W
@@ -41,12 +41,12 @@ struct CRunFigures {
   double w11 = NAN;    // primary turns the run used
 };
 
-struct CRunOutcome {
+struct CPointResult {
   // CalcStatus of the run: 0 finished within the limits, 8/16/24 finished
   // too hot and/or overfilled, 1..5 a winding does not fit, 10 switch drop,
   // 32 core loss not computable, 64 inputs refused; kNothingRun.
   int status = kNothingRun;
-  CRunFigures figures;
+  CPointFigures figures;
   int coreIndex = -1;
   std::string core;     // name of the core the run used
   std::string message;  // the message that ended the run, empty if none
@@ -67,7 +67,7 @@ class CDesignRunner {
   // the core as its command does (the evaluate command takes the first core
   // whose name begins with the design's, the design command the first of
   // exactly that name).
-  CRunOutcome Run(const CDesignInputs& design, RunKind kind, int core);
+  CPointResult Run(const CDesignInputs& design, RunKind kind, int core);
 
   const CCoreSeries& Series() const { return series_; }
 

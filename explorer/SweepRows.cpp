@@ -12,14 +12,14 @@ namespace {
 // The figure columns with their formats: the window's precision plus two.
 struct FigureColumn {
   const char* name;
-  double CRunFigures::*value;
+  double CPointFigures::*value;
   const char* format;
 };
 constexpr FigureColumn kFigures[] = {
-    {"dB", &CRunFigures::dB, "%.5f"},       {"Pfe", &CRunFigures::Pfe, "%.5f"},
-    {"Pcu", &CRunFigures::Pcu, "%.5f"},     {"Ptot", &CRunFigures::Ptot, "%.5f"},
-    {"dT", &CRunFigures::dT, "%.3f"},       {"Tt", &CRunFigures::Tt, "%.3f"},
-    {"eta", &CRunFigures::eta, "%.6f"},     {"kfill", &CRunFigures::kfill, "%.5f"},
+    {"dB", &CPointFigures::dB, "%.5f"},       {"Pfe", &CPointFigures::Pfe, "%.5f"},
+    {"Pcu", &CPointFigures::Pcu, "%.5f"},     {"Ptot", &CPointFigures::Ptot, "%.5f"},
+    {"dT", &CPointFigures::dT, "%.3f"},       {"Tt", &CPointFigures::Tt, "%.3f"},
+    {"eta", &CPointFigures::eta, "%.6f"},     {"kfill", &CPointFigures::kfill, "%.5f"},
 };
 
 std::string Figure(double x, const char* format) {
@@ -76,7 +76,7 @@ std::string Joined(const std::vector<std::string>& cells, RowFormat format) {
 }  // namespace
 
 std::vector<std::string> RowCells(const std::vector<std::string>& keys,
-                                  const std::vector<double>& values, const CRunOutcome& outcome) {
+                                  const std::vector<double>& values, const CPointResult& outcome) {
   std::vector<std::string> cells;
   for (size_t k = 0; k < keys.size(); ++k) cells.push_back(ValueText(keys[k], values[k]));
   cells.push_back(outcome.status == kNothingRun ? std::string() : Format("%i", outcome.status));
@@ -106,7 +106,7 @@ std::string CRowWriter::Begin() const {
 }
 
 std::string CRowWriter::Row(size_t index, const std::vector<double>& values,
-                            const CRunOutcome& outcome) const {
+                            const CPointResult& outcome) const {
   const std::vector<std::string> cells = RowCells(keys_, values, outcome);
   if (format_ != RowFormat::Json) return Joined(cells, format_);
   const std::vector<std::string> names = Columns();

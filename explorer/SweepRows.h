@@ -26,7 +26,7 @@ class CRowWriter {
   std::string Begin() const;
   // The text of row number `index` (0 for the first) with the varied keys'
   // values and the run's outcome.
-  std::string Row(size_t index, const std::vector<double>& values, const CRunOutcome& outcome) const;
+  std::string Row(size_t index, const std::vector<double>& values, const CPointResult& outcome) const;
   // The text after the last row (the closing of the JSON array).
   std::string End(size_t rows) const;
 
@@ -41,6 +41,6 @@ class CRowWriter {
 // The cells of one row in column order, as texts (empty for a figure not
 // reached): the varied keys' values, then the outcome's columns.
 std::vector<std::string> RowCells(const std::vector<std::string>& keys,
-                                  const std::vector<double>& values, const CRunOutcome& outcome);
+                                  const std::vector<double>& values, const CPointResult& outcome);
 
 }  // namespace kolvar::explorer

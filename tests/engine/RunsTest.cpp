@@ -216,7 +216,7 @@ const CExpected kExpected[] = {
 };
 
 // One finished run of a case with everything it left behind.
-struct CRunOutcome {
+struct CPointResult {
   CDesignInputs in;
   CCoreSeries series;
   CWireTable wires;
@@ -225,7 +225,7 @@ struct CRunOutcome {
   int status = -1;
 };
 
-void RunCase(const CCase& c, CRunOutcome& o) {
+void RunCase(const CCase& c, CPointResult& o) {
   o.series = MakeSeries(c.loss);
   o.wires.FillCopperAreas();
   for (const auto& [key, text] : c.texts) {
@@ -244,7 +244,7 @@ void RunCase(const CCase& c, CRunOutcome& o) {
     engine.RunOptimisation(c.core);
 }
 
-double ResultValue(const CRunOutcome& o, const std::string& name) {
+double ResultValue(const CPointResult& o, const std::string& name) {
   const CDesignResults& r = o.res;
   if (name == "w11") return o.in.v.w11;
   const std::map<std::string, double> values = {
@@ -263,7 +263,7 @@ bool ShowsNoNumberFault(const std::string& s) {
 TEST(RunsTest, WholeRunsMatchTheIndependentModel) {
   for (const CCase& c : kCases) {
     SCOPED_TRACE(c.name);
-    CRunOutcome o;
+    CPointResult o;
     RunCase(c, o);
     int checked = 0;
     for (const CExpected& e : kExpected) {
@@ -314,7 +314,7 @@ const CCase& Case(const char* name) {
 // below 13 V (5 %); the reflected current of that pass (about 3 % more)
 // pushes the second pass over the limit.
 TEST(RunsTest, OnResistanceDropEndsInALaterPass) {
-  CRunOutcome o;
+  CPointResult o;
   RunCase(Case("rds_later_pass_auto"), o);
   EXPECT_EQ(o.status, CalcSwitchDropTooLarge);
   EXPECT_FALSE(o.in.w11.empty()) << "the first pass ran through its output turns";
@@ -326,7 +326,7 @@ TEST(RunsTest, OnResistanceDropEndsInALaterPass) {
 // The same design on the 10 mm core: whichever winding is laid first is
 // the one reported.
 TEST(RunsTest, WindingThatDoesNotFitIsNamedByWindingOrder) {
-  CRunOutcome primaryFirst, secondariesFirst;
+  CPointResult primaryFirst, secondariesFirst;
   RunCase(Case("not_wound_pri_first_auto"), primaryFirst);
   RunCase(Case("not_wound_sec_first_auto"), secondariesFirst);
   EXPECT_EQ(primaryFirst.status, CalcPrimaryNotWound);
@@ -334,7 +334,7 @@ TEST(RunsTest, WindingThatDoesNotFitIsNamedByWindingOrder) {
 }
 
 TEST(RunsTest, MissingLossDataRestartsWithMoreTurnsOrGivesUp) {
-  CRunOutcome full, restarted, hopeless;
+  CPointResult full, restarted, hopeless;
   RunCase(Case("default_auto"), full);
   RunCase(Case("core_loss_restart_auto"), restarted);
   RunCase(Case("core_loss_unavailable_auto"), hopeless);
@@ -351,7 +351,7 @@ TEST(RunsTest, MissingLossDataRestartsWithMoreTurnsOrGivesUp) {
 }
 
 TEST(RunsTest, OptimisationRaisesTdmaxButComparesWithTheValueRead) {
-  CRunOutcome o;
+  CPointResult o;
   RunCase(Case("tdmax_raised_opt"), o);
   EXPECT_EQ(o.in.tdmax, "65");
   EXPECT_EQ(o.host.draws, 1);
@@ -361,7 +361,7 @@ TEST(RunsTest, OptimisationRaisesTdmaxButComparesWithTheValueRead) {
 TEST(RunsTest, InductanceUnitChangesAtOneTenthInOptimisationAndAtOneInAutomatic) {
   // 13 turns on the 40 mm² / 60 mm core, mu 1900 at 100 kHz:
   // L1 = 1900 · 4π·1e-7 · 169 · 40 / 60 = 0.269 mH.
-  CRunOutcome automatic, optimisation;
+  CPointResult automatic, optimisation;
   RunCase(Case("x12_auto"), automatic);
   RunCase(Case("x12_opt"), optimisation);
   EXPECT_EQ(automatic.res.Text(1047), "13");  // x = 12.0 exactly gives 13 turns
@@ -387,14 +387,14 @@ TEST(RunsTest, OutputTurnsRoundingDiffersBetweenTheRuns) {
                     {"out2_after_out1_auto", "8"}};
   for (const auto& r : rows) {
     SCOPED_TRACE(r.kase);
-    CRunOutcome o;
+    CPointResult o;
     RunCase(Case(r.kase), o);
     EXPECT_EQ(o.res.Text(1053), r.turns);
   }
 }
 
 TEST(RunsTest, DemagnetisingWireEntries) {
-  CRunOutcome comma, large, none;
+  CPointResult comma, large, none;
   RunCase(Case("d31_0095_auto"), comma);
   RunCase(Case("d31_2_auto"), large);
   RunCase(Case("d31_0_auto"), none);
@@ -410,7 +410,7 @@ TEST(RunsTest, DemagnetisingWireEntries) {
 }
 
 TEST(RunsTest, PrimaryDiameterSnapsUpWithAMessage) {
-  CRunOutcome snapped, standard;
+  CPointResult snapped, standard;
   RunCase(Case("d11_snap_opt"), snapped);
   RunCase(Case("d11_standard_opt"), standard);
   ASSERT_GE(snapped.host.messages.size(), 1u);
@@ -425,7 +425,7 @@ TEST(RunsTest, PrimaryDiameterSnapsUpWithAMessage) {
 }
 
 TEST(RunsTest, NoLoadOnMainsShowsZeroEfficiencyNotNan) {
-  CRunOutcome o;
+  CPointResult o;
   RunCase(Case("ac_no_load_opt"), o);
   EXPECT_EQ(o.res.Text(1097), "0.00");
   EXPECT_EQ(o.res.Text(1108), "0.000");
@@ -503,7 +503,7 @@ TEST(RunsTest, RefusedInputs) {
   for (const CRefusal& r : rows) {
     for (bool automatic : {true, false}) {
       SCOPED_TRACE(testing::Message() << r.name << (automatic ? " automatic" : " optimisation"));
-      CRunOutcome o;
+      CPointResult o;
       o.res.Text(1047) = "old";
       o.res.Tip(1051) = "old tip";
       CCase c{r.name, automatic, 0, ELoss::Full, r.texts, r.radio};
@@ -588,7 +588,7 @@ TEST(RunsTest, RefusedSeriesAndCore) {
 // within 5 % of 260 V but above the nominal supply of 5 V: the second pass
 // refuses it instead of dividing by a negative primary voltage.
 TEST(RunsTest, OptimisationRefusesASupplyBelowTheRecomputedDrop) {
-  CRunOutcome o;
+  CPointResult o;
   CCase c{"drop above Unom", false, 0, ELoss::Full,
           {{"Unom", "5"}, {"Unas", "0"}, {"Rds", "0,5"}}, {}};
   RunCase(c, o);
@@ -606,7 +606,7 @@ TEST(RunsTest, OptimisationRefusesASupplyBelowTheRecomputedDrop) {
 // of 260 V but above the nominal 5 V; the run returns 64 and leaves the
 // message to its callers.
 TEST(RunsTest, AutomaticRefusesASupplyBelowTheComputedDrop) {
-  CRunOutcome o;
+  CPointResult o;
   CCase c{"drop above Unom", true, 0, ELoss::Full, {{"Unom", "5"}, {"Rds", "0,5"}}, {}};
   RunCase(c, o);
   EXPECT_EQ(o.status, CalcInputRefused);
@@ -623,7 +623,7 @@ TEST(RunsTest, AutomaticRefusesASupplyBelowTheComputedDrop) {
 // one more turn, 498, which output 1's whole turns take on to 502, brings
 // it to 69.9 °C (derive_runs.py, with and without the retry).
 TEST(RunsTest, TooHotWithRoomGainsPrimaryTurns) {
-  CRunOutcome o;
+  CPointResult o;
   RunCase(Case("hot_retry_auto"), o);
   EXPECT_EQ(o.status, CalcOk);
   EXPECT_EQ(o.in.w11, "502");
@@ -632,7 +632,7 @@ TEST(RunsTest, TooHotWithRoomGainsPrimaryTurns) {
 }
 
 TEST(RunsTest, StatusFlagsAndMainsSupply) {
-  CRunOutcome hotAndFull, mains, dc;
+  CPointResult hotAndFull, mains, dc;
   RunCase(Case("hot_and_full_auto"), hotAndFull);
   RunCase(Case("ac_supply_auto"), mains);
   RunCase(Case("default_auto"), dc);
@@ -652,7 +652,7 @@ TEST(RunsTest, StatusFlagsAndMainsSupply) {
 TEST(RunsTest, PreparationIsShownBeforeThePasses) {
   // 2 · 2.0871 / √100 kHz = 0.41742 mm.
   const std::string kSkinTip = "Диаметр провода по скин-эффекту 0.417 мм";
-  CRunOutcome automatic, stopped, snapped, raised;
+  CPointResult automatic, stopped, snapped, raised;
   RunCase(Case("d31_0095_auto"), automatic);
   RunCase(Case("rds_prep_stop_auto"), stopped);
   RunCase(Case("d11_snap_opt"), snapped);
@@ -700,7 +700,7 @@ TEST(RunsTest, NothingOfAnEarlierRunLeaksIn) {
                         1062, 1084, 1085, 1086, 1088, 1092, 1093, 1094};
   for (const CCase& c : kCases) {
     SCOPED_TRACE(c.name);
-    CRunOutcome fresh, later;
+    CPointResult fresh, later;
     RunCase(c, fresh);
     FillWithAnEarlierRun(later.res);
     RunCase(c, later);
@@ -731,7 +731,7 @@ TEST(RunsTest, NothingOfAnEarlierRunLeaksIn) {
 
 // No text of a run, no input text it wrote, no message and no refusal
 // shows a figure that is not a number.
-void ExpectOnlyNumbers(const CRunOutcome& o) {
+void ExpectOnlyNumbers(const CPointResult& o) {
   for (int id = kFirstResultId; id <= kLastResultId; ++id) {
     EXPECT_TRUE(ShowsNoNumberFault(o.res.Text(id))) << id << ": " << o.res.Text(id);
     EXPECT_TRUE(ShowsNoNumberFault(o.res.Tip(id))) << id << ": " << o.res.Tip(id);
@@ -807,7 +807,7 @@ TEST(RunsTest, FiguresOutOfRangeStopAsARefusal) {
   for (const auto& r : rows) {
     for (bool automatic : {true, false}) {
       SCOPED_TRACE(testing::Message() << r.name << (automatic ? " automatic" : " optimisation"));
-      CRunOutcome o;
+      CPointResult o;
       if (r.file != nullptr) {
         o.series = SeriesFromFile(r.file);
         ASSERT_GE(o.series.lastCore, 0);
@@ -850,7 +850,7 @@ TEST(RunsTest, FiguresOutOfRangeStopAsARefusal) {
 TEST(RunsTest, WorstCaseRestartsEndWithinTheirBound) {
   {
     SCOPED_TRACE("too hot");
-    CRunOutcome o;
+    CPointResult o;
     o.series = SeriesFromFile("series_huge_window.txt");
     ASSERT_EQ(o.series.lastCore, 0);
     o.wires.FillCopperAreas();
@@ -866,7 +866,7 @@ TEST(RunsTest, WorstCaseRestartsEndWithinTheirBound) {
   }
   {
     SCOPED_TRACE("core loss");
-    CRunOutcome o;
+    CPointResult o;
     o.series = MakeSeries();
     o.series.lossTable[0][1] = 1e-6;
     for (int r = 1; r <= 3; ++r)
