@@ -214,12 +214,12 @@ int RunSweep(const SweepOptions& options, std::FILE* out, std::FILE* err, bool p
       return Row{grid.ValuesAt(i), runner->Run(grid.DesignAt(base, i), run, core)};
     });
   };
-  const std::function<void(size_t, Row&&)> emit = [&](size_t i, Row&& row) {
+  const std::function<void(size_t, Row&&)> deliver = [&](size_t i, Row&& row) {
     const std::string line = writer.Row(i, row.values, row.outcome);
     std::fwrite(line.data(), 1, line.size(), out);
     if ((i & 63) == 0) showProgress(i + 1, false);
   };
-  RunOrdered<Row>(grid.Size(), threads, makeJob, emit);
+  RunOrdered<Row>(grid.Size(), threads, makeJob, deliver);
   showProgress(grid.Size(), true);
   if (progress) std::fputs("\n", err);
 

@@ -30,36 +30,36 @@ inline int DefaultThreadCount() {
 
 // Runs jobs 0..count−1. `makeJob` is called once per worker thread (on that
 // thread) and returns the function that computes one job there, so that each
-// thread has its own state. `emit(index, result)` is called on the calling
+// thread has its own state. `deliver(index, result)` is called on the calling
 // thread in index order. `cancel`, when set by anyone, stops the run: no new
 // job starts and no further result is emitted. Returns true iff every result
-// was emitted. An exception thrown by a job or by `emit` stops the run and
+// was emitted. An exception thrown by a job or by `deliver` stops the run and
 // is rethrown here after every worker has ended.
 //
 // With `threads` ≤ 1 the jobs run on the calling thread itself.
 template <typename Result>
 bool RunOrdered(size_t count, int threads,
                 const std::function<std::function<Result(size_t)>()>& makeJob,
-                const std::function<void(size_t, Result&&)>& emit,
+                const std::function<void(size_t, Result&&)>& deliver,
                 const std::atomic<bool>* cancel = nullptr) {
   auto cancelled = [cancel] { return cancel != nullptr && cancel->load(std::memory_order_relaxed); };
   if (threads <= 1 || count <= 1) {
     std::function<Result(size_t)> job = makeJob();
     for (size_t i = 0; i < count; ++i) {
       if (cancelled()) return false;
-      emit(i, job(i));
+      deliver(i, job(i));
     }
     return !cancelled();
   }
 
   const size_t workers = std::min(static_cast<size_t>(threads), count);
   const size_t window = workers * kResultsPerThread;
-  std::vector<std::optional<Result>> slots(window);
+  std::vector<std::optional<Result>> waiting(window);
   std::mutex m;
   std::condition_variable ready;  // a result arrived or the run stops
   std::condition_variable room;   // the window moved or the run stops
   size_t next = 0;                // the next job to start
-  size_t emitted = 0;             // results handed to emit so far
+  size_t emitted = 0;             // results handed to deliver so far
   bool stop = false;
   std::exception_ptr failure;
 
@@ -91,7 +91,7 @@ bool RunOrdered(size_t count, int threads,
         }
         Result r = job(i);
         std::lock_guard<std::mutex> lock(m);
-        slots[i % window].emplace(std::move(r));
+        waiting[i % window].emplace(std::move(r));
         if (i == emitted) ready.notify_one();
       }
     } catch (...) {
@@ -109,14 +109,14 @@ bool RunOrdered(size_t count, int threads,
       {
         std::unique_lock<std::mutex> lock(m);
         if (emitted >= count) break;
-        ready.wait(lock, [&] { return stop || slots[emitted % window].has_value(); });
-        if (stop && !slots[emitted % window].has_value()) break;
+        ready.wait(lock, [&] { return stop || waiting[emitted % window].has_value(); });
+        if (stop && !waiting[emitted % window].has_value()) break;
         if (stop) break;
-        r = std::move(*slots[emitted % window]);
-        slots[emitted % window].reset();
+        r = std::move(*waiting[emitted % window]);
+        waiting[emitted % window].reset();
       }
       if (cancelled()) break;
-      emit(emitted, std::move(r));
+      deliver(emitted, std::move(r));
       std::lock_guard<std::mutex> lock(m);
       ++emitted;
       room.notify_all();

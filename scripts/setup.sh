@@ -6,7 +6,7 @@ set -euo pipefail
 PKGS=(cmake ninja-build g++ pkg-config
       qt6-base-dev libxkbcommon-dev qt6-translations-l10n
       libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
-      qt6-charts-dev qt6-svg-dev
+      qt6-charts-dev libqt6opengl6-dev qt6-svg-dev
       fonts-dejavu-core fonts-dejavu-extra xauth xvfb)
 
 SUDO=""

@@ -29,11 +29,11 @@ TEST(OrderedPoolTest, ResultsInJobOrderForAnyThreadCount) {
       ++jobsMade;
       return std::function<size_t(size_t)>(SlowSquare);
     };
-    const std::function<void(size_t, size_t&&)> emit = [&](size_t i, size_t&& r) {
+    const std::function<void(size_t, size_t&&)> deliver = [&](size_t i, size_t&& r) {
       EXPECT_EQ(i, got.size());
       got.push_back(r);
     };
-    ASSERT_TRUE(RunOrdered<size_t>(1000, threads, make, emit));
+    ASSERT_TRUE(RunOrdered<size_t>(1000, threads, make, deliver));
     ASSERT_EQ(got.size(), 1000u);
     for (size_t i = 0; i < got.size(); ++i) ASSERT_EQ(got[i], i * i) << i;
     EXPECT_EQ(jobsMade.load(), threads);  // one job state per thread
@@ -52,12 +52,12 @@ TEST(OrderedPoolTest, WaitingResultsStayWithinTheWindow) {
       return i;
     });
   };
-  const std::function<void(size_t, size_t&&)> emit = [&](size_t, size_t&&) {
+  const std::function<void(size_t, size_t&&)> deliver = [&](size_t, size_t&&) {
     std::this_thread::sleep_for(std::chrono::microseconds(20));
     ++emitted;
     worstLead = std::max(worstLead, started.load() - emitted);
   };
-  ASSERT_TRUE(RunOrdered<size_t>(5000, kThreads, make, emit));
+  ASSERT_TRUE(RunOrdered<size_t>(5000, kThreads, make, deliver));
   EXPECT_LE(worstLead, kThreads * kResultsPerThread);
   EXPECT_GT(worstLead, 0u);
 }
@@ -74,11 +74,11 @@ TEST(OrderedPoolTest, CancelStopsTheRun) {
         return i;
       });
     };
-    const std::function<void(size_t, size_t&&)> emit = [&](size_t i, size_t&&) {
+    const std::function<void(size_t, size_t&&)> deliver = [&](size_t i, size_t&&) {
       ++emitted;
       if (i == 99) cancel = true;
     };
-    EXPECT_FALSE(RunOrdered<size_t>(1000000, threads, make, emit, &cancel));
+    EXPECT_FALSE(RunOrdered<size_t>(1000000, threads, make, deliver, &cancel));
     EXPECT_EQ(emitted, 100u);
     EXPECT_LT(ran.load(), 100u + threads * kResultsPerThread + threads);
   }
@@ -94,9 +94,9 @@ TEST(OrderedPoolTest, JobExceptionReachesTheCaller) {
       });
     };
     size_t emitted = 0;
-    const std::function<void(size_t, int&&)> emit = [&](size_t, int&&) { ++emitted; };
+    const std::function<void(size_t, int&&)> deliver = [&](size_t, int&&) { ++emitted; };
     try {
-      RunOrdered<int>(10000, threads, make, emit);
+      RunOrdered<int>(10000, threads, make, deliver);
       ADD_FAILURE() << "no exception";
     } catch (const std::runtime_error& e) {
       EXPECT_STREQ(e.what(), "point 500");
