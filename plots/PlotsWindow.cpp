@@ -651,13 +651,20 @@ void CPlotsWindow::DrawCores() {
 
 CPlotsCompanion::CPlotsCompanion(int command) : command_(command) {}
 
-CPlotsCompanion::~CPlotsCompanion() = default;
+CPlotsCompanion::~CPlotsCompanion() { delete window_.data(); }
 
 std::vector<ui::MenuCommandDef> CPlotsCompanion::MenuCommands() const { return {{command_, "Графики"}}; }
 
 void CPlotsCompanion::OnMenuCommand(int command, const CDesignSnapshot& design) {
   if (command != command_) return;
-  if (!window_) window_ = std::make_unique<CPlotsWindow>();
+  if (!window_) {
+    // A window of its own that belongs to the main window: the main window
+    // runs modally and blocks every window but its own, and it closes its
+    // windows when it goes.
+    QWidget* owner = QApplication::activeModalWidget();
+    if (owner == nullptr) owner = QApplication::activeWindow();
+    window_ = new CPlotsWindow(owner);
+  }
   window_->SetDesign(PlotDesign(design));
   window_->show();
   window_->raise();

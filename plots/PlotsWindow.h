@@ -9,6 +9,7 @@
 // points still to come.
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 #include <atomic>
 #include <memory>
@@ -119,12 +120,13 @@ class CPlotsCompanion : public ICompanionWindow {
   void OnMenuCommand(int command, const CDesignSnapshot& design) override;
   void DesignChanged(const CDesignSnapshot& design) override;
 
-  // The window, null until the user first opened it.
-  CPlotsWindow* Window() const { return window_.get(); }
+  // The window, null until the user first opened it and after the main
+  // window that owns it has closed.
+  CPlotsWindow* Window() const { return window_.data(); }
 
  private:
   int command_;
-  std::unique_ptr<CPlotsWindow> window_;
+  QPointer<CPlotsWindow> window_;
 };
 
 }  // namespace kolvar::plots

@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -94,6 +95,37 @@ class QtPlotsWindowTest : public QObject {
     QVERIFY(QTest::qWaitForWindowExposed(w_.get()));
     // The start-up timer evaluates the design on its core.
     QTRY_VERIFY(!w_->GetText(1083).empty());
+  }
+
+  // The program runs the main window modally: the plots window opened from
+  // its menu must still take the user's clicks (a real click through the
+  // platform, which a modal window would block).
+  void plotsWindowTakesClicksWhileTheMainWindowIsModal() {
+    CKolvarDlg dlg(factory_);
+    CPlotsCompanion plots;
+    dlg.AddCompanion(plots);
+    int tabAfterClick = -1;
+    bool closedWithMain = false, allPoints = false;
+    QTimer::singleShot(200, this, [&] {
+      auto* main = qobject_cast<ui::QtWindow*>(QApplication::activeModalWidget());
+      if (main == nullptr) return;
+      main->MenuAction(kPlotsCommand)->trigger();
+      if (CPlotsWindow* p = plots.Window(); p != nullptr && QTest::qWaitForWindowExposed(p)) {
+        auto* tabs = p->findChild<QTabWidget*>();
+        QTabBar* bar = tabs->tabBar();
+        const QPoint at = bar->mapTo(p, bar->tabRect(2).center());
+        QTest::mouseClick(p->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+        tabAfterClick = tabs->currentIndex();
+        allPoints = QTest::qWaitFor([p] { return !p->Busy(); }, 20000);
+      }
+      main->EndDialog(ui::IDCANCEL);
+    });
+    dlg.DoModal();
+    QCOMPARE(tabAfterClick, 2);
+    QVERIFY(allPoints);
+    // The main window took its plots window with it.
+    closedWithMain = plots.Window() == nullptr;
+    QVERIFY(closedWithMain);
   }
 
   void cleanupTestCase() {
