@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 
@@ -139,8 +140,9 @@ std::string SweepUsageText() {
          "\n"
          "  --threads N  число потоков (по умолчанию - число ядер)\n"
          "\n"
-         "Коды завершения: 0 - все точки рассчитаны, 2 - ошибка в аргументах, файл проекта\n"
-         "не читается, магнитопровод не найден или программа не смогла запуститься.\n";
+         "Коды завершения: 0 - все точки рассчитаны и выведены, 2 - ошибка в аргументах,\n"
+         "файл проекта не читается, магнитопровод не найден, программа не смогла запуститься\n"
+         "или вывод не удалось записать.\n";
 }
 
 int RunSweep(const SweepOptions& options, std::FILE* out, std::FILE* err, bool progress) {
@@ -214,18 +216,24 @@ int RunSweep(const SweepOptions& options, std::FILE* out, std::FILE* err, bool p
       return Row{grid.ValuesAt(i), runner->Run(grid.DesignAt(base, i), run, core)};
     });
   };
+  // A failed write (a full disk, a closed pipe) stops the sweep.
+  std::atomic<bool> writeFailed{false};
   const std::function<void(size_t, Row&&)> deliver = [&](size_t i, Row&& row) {
     const std::string line = writer.Row(i, row.values, row.outcome);
-    std::fwrite(line.data(), 1, line.size(), out);
+    if (std::fwrite(line.data(), 1, line.size(), out) != line.size()) writeFailed = true;
     if ((i & 63) == 0) showProgress(i + 1, false);
   };
-  RunOrdered<Row>(grid.Size(), threads, makeJob, deliver);
-  showProgress(grid.Size(), true);
+  RunOrdered<Row>(grid.Size(), threads, makeJob, deliver, &writeFailed);
+  if (!writeFailed) {
+    showProgress(grid.Size(), true);
+    text = writer.End(grid.Size());
+    if (std::fwrite(text.data(), 1, text.size(), out) != text.size()) writeFailed = true;
+  }
   if (progress) std::fputs("\n", err);
-
-  text = writer.End(grid.Size());
-  std::fwrite(text.data(), 1, text.size(), out);
-  std::fflush(out);
+  if (std::fflush(out) != 0 || std::ferror(out) || writeFailed) {
+    std::fputs("kolvarqdv-calc: не удалось записать результаты\n", err);
+    return 2;
+  }
   return 0;
 }
 

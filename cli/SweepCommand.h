@@ -37,9 +37,10 @@ std::string SweepUsageText();
 
 // Runs the sweep in the current folder, writing the rows to `out` as they
 // come and diagnostics (and, when `progress`, a progress line) to `err`.
-// Returns the exit code: 0 when every point was computed, 2 for a missing
-// or unreadable design, a core not found by `design`, or an initialisation
-// that ended the program.
+// Returns the exit code: 0 when every row was written, 2 for a missing or
+// unreadable design, a core not found by `design`, an initialisation that
+// ended the program, or rows that could not be written (the sweep stops at
+// the first failed write).
 int RunSweep(const SweepOptions& options, std::FILE* out, std::FILE* err, bool progress);
 
 // The whole command: arguments after the program name, starting with

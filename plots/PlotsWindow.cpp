@@ -326,6 +326,15 @@ bool CPlotsWindow::Export(QChartView* view, const QString& path, bool quiet) {
   return ok;
 }
 
+void CPlotsWindow::hideEvent(QHideEvent* e) {
+  Cancel();
+  ++generation_;  // the points already on their way are dropped
+  total_ = done_;
+  redraw_->stop();
+  progress_->setVisible(false);
+  QWidget::hideEvent(e);
+}
+
 void CPlotsWindow::Cancel() {
   cancel_ = true;
   if (worker_.joinable()) worker_.join();

@@ -82,6 +82,10 @@ class CPlotsWindow : public QWidget {
   // once the new one is complete.
   bool Export(QChartView* view, const QString& path, bool quiet = false);
 
+ protected:
+  // A closed window computes nothing; opening it again starts afresh.
+  void hideEvent(QHideEvent* e) override;
+
  private:
   void Cancel();
   void Start();

@@ -259,6 +259,15 @@ TEST_F(SweepFolder, UsageErrorsAndMissingFiles) {
   std::string out, err;
   EXPECT_EQ(RunExe("sweep nosuch.sav --vary F=50:60:10 --run design", out, err), 2);
   EXPECT_NE(err.find("магнитопровода \"QDVN-NOSUCH\" нет в серии"), std::string::npos) << err;
+  // A full disk: the sweep stops at the first failed write and says so.
+  if (fs::exists("/dev/full")) {
+    const std::string cmd = std::string("'") + KOLVAR_CALC_EXE +
+                            "' sweep base.sav --vary w11=100:2000:1 >/dev/full 2>err.tmp";
+    const int rc = std::system(cmd.c_str());
+    ReadFileBytes("err.tmp", err);
+    EXPECT_EQ(WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, 2);
+    EXPECT_NE(err.find("не удалось записать результаты"), std::string::npos) << err;
+  }
   EXPECT_EQ(RunExe("sweep --help", out, err), 0);
   EXPECT_NE(out.find("--vary КЛЮЧ=ОТ:ДО:ШАГ"), std::string::npos);
 }
