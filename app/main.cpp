@@ -1,14 +1,26 @@
-// The program: the Qt application, its look, and the main window run by
-// the application object until it closes, with the windows beside it.
+// The program: the Qt application, its look, its working folder, and the
+// main window run by the application object until it closes, with the
+// windows beside it.
 #include <QApplication>
+#include <QMessageBox>
+#include <string>
 
 #include "app/KolvarApp.h"
+#include "app/WorkingFolder.h"
 #include "plots/PlotsWindow.h"
+#include "ui/QtStartCheck.h"
 #include "ui/QtWindow.h"
 
 int main(int argc, char** argv) {
   QApplication qapp(argc, argv);
   kolvar::ui::ConfigureApplication(qapp);
+  QGuiApplication::setDesktopFileName(QStringLiteral(KOLVAR_APP_ID));
+  kolvar::ui::ArmStartCheck(qapp, 1041, {1041, 1071, 1047, 1097});
+  std::string folderError;
+  if (!kolvar::EnterProgramFolder(kolvar::ProcessEnv(), kolvar::CurrentExecutable(), folderError)) {
+    QMessageBox::warning(nullptr, QStringLiteral("Внимание!"), QString::fromStdString(folderError));
+    return 1;
+  }
   kolvar::ui::QtFactory factory;
   kolvar::plots::CPlotsCompanion plots;
   kolvar::CKolvarApp app(factory, {&plots});

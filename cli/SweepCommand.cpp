@@ -8,6 +8,7 @@
 
 #include "app/KolvarDlg.h"
 #include "app/MainLayout.h"
+#include "app/WorkingFolder.h"
 #include "catalogue/TextRules.h"
 #include "design/DesignFile.h"
 #include "explorer/OrderedPool.h"
@@ -249,6 +250,11 @@ int SweepMain(const std::vector<std::string>& args) {
   if (help) {
     std::fputs(SweepUsageText().c_str(), stdout);
     return 0;
+  }
+  // The catalogue's folder, as for the other commands.
+  if (!EnterCalcFolder(ProcessEnv(), CurrentExecutable(), options.file, error)) {
+    std::fprintf(stderr, "kolvarqdv-calc: %s\n", error.c_str());
+    return 2;
   }
   return RunSweep(options, stdout, stderr, ::isatty(STDERR_FILENO) != 0);
 }

@@ -5,6 +5,7 @@
 
 #include "CalcReport.h"
 #include "SweepCommand.h"
+#include "app/WorkingFolder.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
@@ -19,6 +20,12 @@ int main(int argc, char** argv) {
   if (help) {
     std::fputs(kolvar::cli::UsageText().c_str(), stdout);
     return 0;
+  }
+  std::string folderError;
+  if (!kolvar::EnterCalcFolder(kolvar::ProcessEnv(), kolvar::CurrentExecutable(), options.file,
+                               folderError)) {
+    std::fprintf(stderr, "kolvarqdv-calc: %s\n", folderError.c_str());
+    return 2;
   }
   std::string out, err;
   int code = kolvar::cli::RunCalc(options, out, err);

@@ -35,8 +35,12 @@ class CalcFolder : public ::testing::Test {
       if (e.path().extension() == ".txt") fs::copy_file(e.path(), dir_ / e.path().filename());
     }
     fs::current_path(dir_);
+    // Without a catalogue here the calculator would turn to the user's
+    // working folder: point it at one that does not exist.
+    ::setenv("KOLVARQDV_HOME", (dir_ / "no-working-folder").c_str(), 1);
   }
   void TearDown() override {
+    ::unsetenv("KOLVARQDV_HOME");
     fs::current_path(old_);
     fs::remove_all(dir_);
   }
