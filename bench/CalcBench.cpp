@@ -171,8 +171,10 @@ void BM_SweepPoint_Evaluate(benchmark::State& state) {
   size_t i = 0;
   std::string row;
   for (auto _ : state) {
-    const explorer::CPointResult r = runner.Run(grid.DesignAt(defaults, i), explorer::RunKind::Evaluate, largest);
-    row = writer.Row(i, grid.ValuesAt(i), r);
+    const std::vector<double> values = grid.ValuesAt(i);
+    const explorer::CPointResult r =
+        runner.Run(grid.DesignAt(defaults, values), explorer::RunKind::Evaluate, largest);
+    row = writer.Row(i, values, r);
     benchmark::DoNotOptimize(row.data());
     i = (i + 1) % grid.Size();
   }

@@ -214,7 +214,9 @@ int RunSweep(const SweepOptions& options, std::FILE* out, std::FILE* err, bool p
   const std::function<std::function<Row(size_t)>()> makeJob = [&] {
     auto runner = std::make_shared<CDesignRunner>(series);
     return std::function<Row(size_t)>([runner, &grid, &base, run, core](size_t i) {
-      return Row{grid.ValuesAt(i), runner->Run(grid.DesignAt(base, i), run, core)};
+      Row row{grid.ValuesAt(i), {}};
+      row.outcome = runner->Run(grid.DesignAt(base, row.values), run, core);
+      return row;
     });
   };
   // A failed write (a full disk, a closed pipe) stops the sweep.

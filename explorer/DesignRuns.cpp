@@ -80,9 +80,8 @@ CDesignRunner::CDesignRunner(const CCoreSeries& series) : series_(series), mu_(s
   wires_.FillCopperAreas();
 }
 
-CPointResult CDesignRunner::Run(const CDesignInputs& design, RunKind kind, int core) {
+CPointResult CDesignRunner::Run(CDesignInputs in, RunKind kind, int core) {
   CPointResult out;
-  CDesignInputs in = design;
   CDesignResults res;
   CRecordingHost host(in);
   CCalcEngine engine(host, in, series_, wires_, res);

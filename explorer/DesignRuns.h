@@ -67,7 +67,7 @@ class CDesignRunner {
   // the core as its command does (the evaluate command takes the first core
   // whose name begins with the design's, the design command the first of
   // exactly that name).
-  CPointResult Run(const CDesignInputs& design, RunKind kind, int core);
+  CPointResult Run(CDesignInputs design, RunKind kind, int core);
 
   const CCoreSeries& Series() const { return series_; }
 

@@ -1,6 +1,7 @@
 #include "explorer/SweepGrid.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <utility>
 
@@ -41,6 +42,14 @@ bool ReadNumber(std::string_view text, double& value) {
   return std::isfinite(value);
 }
 
+// Decimals up to which a value is rounded to its decimal number.
+constexpr int kMaxRoundedDecimals = 15;
+constexpr double kPowersOfTen[kMaxRoundedDecimals + 1] = {1,    1e1,  1e2,  1e3,  1e4,  1e5,
+                                                          1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                                          1e12, 1e13, 1e14, 1e15};
+// Integers below 2^53 are exact in a double.
+constexpr double kExactIntegers = 9007199254740992.0;
+
 // Digits after the point of a number text; −1 with an exponent.
 int Decimals(std::string_view text) {
   if (text.find_first_of("eE") != std::string_view::npos) return -1;
@@ -52,8 +61,13 @@ int Decimals(std::string_view text) {
 
 double CSweepAxis::Value(size_t i) const {
   const double raw = from + static_cast<double>(i) * step;
-  if (decimals < 0 || decimals > 17) return raw;
-  return CAtof(Format("%.*f", decimals, raw));
+  if (decimals < 0 || decimals > kMaxRoundedDecimals) return raw;
+  // k / 10^d with both exact in a double is the double nearest to the
+  // decimal number, the same that reading its text gives.
+  const double scale = kPowersOfTen[decimals];
+  const double k = std::round(raw * scale);
+  if (!(std::fabs(k) < kExactIntegers)) return raw;
+  return k / scale;
 }
 
 bool IsNumericKey(std::string_view key) {
@@ -138,9 +152,12 @@ std::vector<double> CSweepGrid::ValuesAt(size_t index) const {
 }
 
 CDesignInputs CSweepGrid::DesignAt(const CDesignInputs& base, size_t index) const {
+  return DesignAt(base, ValuesAt(index));
+}
+
+CDesignInputs CSweepGrid::DesignAt(const CDesignInputs& base, const std::vector<double>& values) const {
   CDesignInputs in = base;
-  const std::vector<double> values = ValuesAt(index);
-  for (size_t k = 0; k < axes_.size(); ++k) SetNumericKey(in, axes_[k].key, values[k]);
+  for (size_t k = 0; k < axes_.size() && k < values.size(); ++k) SetNumericKey(in, axes_[k].key, values[k]);
   return in;
 }
 
@@ -151,13 +168,12 @@ std::string ValueText(std::string_view key, double value) {
     return Format("%i", static_cast<int>(r));
   }
   if (value == 0) return "0";  // no "-0"
-  // The fewest decimals that read back as the same number, without an
-  // exponent; numbers that need more than 17 decimals keep 17 digits.
-  for (int decimals = 0; decimals <= 17; ++decimals) {
-    std::string text = Format("%.*f", decimals, value);
-    if (CAtof(text) == value) return text;
-  }
-  return Format("%.17g", value);
+  // The shortest text without an exponent that reads back as the same
+  // number (std::to_chars never looks at the locale).
+  char buf[400];
+  const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
+  if (r.ec != std::errc()) return Format("%.17g", value);
+  return std::string(buf, r.ptr);
 }
 
 void SetNumericKey(CDesignInputs& in, std::string_view key, double value) {

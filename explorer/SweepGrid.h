@@ -61,8 +61,10 @@ class CSweepGrid {
   // The value of every axis at point `index` (< Size()), in axis order.
   std::vector<double> ValuesAt(size_t index) const;
 
-  // `base` with the varied keys set to the values of point `index`.
+  // `base` with the varied keys set to the values of point `index`, or to
+  // `values` (those of ValuesAt).
   CDesignInputs DesignAt(const CDesignInputs& base, size_t index) const;
+  CDesignInputs DesignAt(const CDesignInputs& base, const std::vector<double>& values) const;
 
  private:
   std::vector<CSweepAxis> axes_;
@@ -75,8 +77,9 @@ std::string CheckAxes(const std::vector<CSweepAxis>& axes);
 
 // The text a numeric key gets for `value`: integer fields (the radio
 // choices, the winding order, stek and the parallel-wire counts) the value
-// rounded to the nearest integer "%i"; real fields with the fewest decimals
-// ("%.*f") that read back as the same double. Texts always carry a decimal point.
+// rounded to the nearest integer "%i"; real fields the shortest text
+// without an exponent that reads back as the same double. Texts always
+// carry a decimal point.
 std::string ValueText(std::string_view key, double value);
 
 // Sets the numeric key `key` of `in` to `value` (as ValueText gives it).
