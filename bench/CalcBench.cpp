@@ -183,8 +183,8 @@ void BM_SweepPoint_Evaluate(benchmark::State& state) {
 BENCHMARK(BM_SweepPoint_Evaluate)->Unit(benchmark::kMicrosecond);
 
 // A whole sweep of 20 000 points of the evaluate command on 1 and on 4
-// threads, rows formatted in grid order into memory (the command's work
-// without the terminal).
+// threads, the rows taken in grid order (the command's work without the
+// terminal).
 void BM_Sweep20000_Evaluate(benchmark::State& state) {
   explorer::CSweepAxis axis;
   std::string error;
@@ -198,18 +198,21 @@ void BM_Sweep20000_Evaluate(benchmark::State& state) {
   size_t bytes = 0, rows = 0;
   for (auto _ : state) {
     bytes = rows = 0;
-    const std::function<std::function<explorer::CPointResult(size_t)>()> make = [&] {
+    // As the command does it: the workers run and format, the calling
+    // thread takes the rows in order.
+    const std::function<std::function<std::string(size_t)>()> make = [&] {
       auto runner = std::make_shared<explorer::CDesignRunner>(series);
-      return std::function<explorer::CPointResult(size_t)>([runner, &grid, &defaults, largest](size_t i) {
-        return runner->Run(grid.DesignAt(defaults, i), explorer::RunKind::Evaluate, largest);
+      return std::function<std::string(size_t)>([runner, &grid, &defaults, &writer, largest](size_t i) {
+        const std::vector<double> values = grid.ValuesAt(i);
+        return writer.Row(i, values,
+                          runner->Run(grid.DesignAt(defaults, values), explorer::RunKind::Evaluate, largest));
       });
     };
-    const std::function<void(size_t, explorer::CPointResult&&)> deliver =
-        [&](size_t i, explorer::CPointResult&& r) {
-          bytes += writer.Row(i, grid.ValuesAt(i), r).size();
-          ++rows;
-        };
-    explorer::RunOrdered<explorer::CPointResult>(grid.Size(), threads, make, deliver);
+    const std::function<void(size_t, std::string&&)> deliver = [&](size_t, std::string&& row) {
+      bytes += row.size();
+      ++rows;
+    };
+    explorer::RunOrdered<std::string>(grid.Size(), threads, make, deliver);
     benchmark::DoNotOptimize(bytes);
   }
   if (rows != 20000) state.SkipWithError("the sweep did not give 20 000 rows");

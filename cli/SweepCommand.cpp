@@ -43,11 +43,6 @@ bool OptionValue(const std::vector<std::string>& args, size_t& i, const std::str
   return true;
 }
 
-struct Row {
-  std::vector<double> values;
-  CPointResult outcome;
-};
-
 }  // namespace
 
 bool ParseSweepArguments(const std::vector<std::string>& args, SweepOptions& options, bool& help,
@@ -211,22 +206,21 @@ int RunSweep(const SweepOptions& options, std::FILE* out, std::FILE* err, bool p
     std::fflush(err);
   };
 
-  const std::function<std::function<Row(size_t)>()> makeJob = [&] {
+  // Each worker formats its rows too: the calling thread only writes them.
+  const std::function<std::function<std::string(size_t)>()> makeJob = [&] {
     auto runner = std::make_shared<CDesignRunner>(series);
-    return std::function<Row(size_t)>([runner, &grid, &base, run, core](size_t i) {
-      Row row{grid.ValuesAt(i), {}};
-      row.outcome = runner->Run(grid.DesignAt(base, row.values), run, core);
-      return row;
+    return std::function<std::string(size_t)>([runner, &grid, &base, &writer, run, core](size_t i) {
+      const std::vector<double> values = grid.ValuesAt(i);
+      return writer.Row(i, values, runner->Run(grid.DesignAt(base, values), run, core));
     });
   };
   // A failed write (a full disk, a closed pipe) stops the sweep.
   std::atomic<bool> writeFailed{false};
-  const std::function<void(size_t, Row&&)> deliver = [&](size_t i, Row&& row) {
-    const std::string line = writer.Row(i, row.values, row.outcome);
+  const std::function<void(size_t, std::string&&)> deliver = [&](size_t i, std::string&& line) {
     if (std::fwrite(line.data(), 1, line.size(), out) != line.size()) writeFailed = true;
     if ((i & 63) == 0) showProgress(i + 1, false);
   };
-  RunOrdered<Row>(grid.Size(), threads, makeJob, deliver, &writeFailed);
+  RunOrdered<std::string>(grid.Size(), threads, makeJob, deliver, &writeFailed);
   if (!writeFailed) {
     showProgress(grid.Size(), true);
     text = writer.End(grid.Size());
