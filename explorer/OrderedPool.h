@@ -60,13 +60,19 @@ bool RunOrdered(size_t count, int threads,
   std::condition_variable room;   // the window moved or the run stops
   size_t next = 0;                // the next job to start
   size_t emitted = 0;             // results handed to deliver so far
+  // Who sleeps, so that nobody wakes a thread that is not waiting: a wake-up
+  // costs more than a short job.
+  bool delivererWaits = false;
+  size_t workersWaiting = 0;
   bool stop = false;
   std::exception_ptr failure;
 
-  auto fail = [&](std::exception_ptr e) {
-    std::lock_guard<std::mutex> lock(m);
-    if (!failure) failure = e;
-    stop = true;
+  auto halt = [&](std::exception_ptr e) {
+    {
+      std::lock_guard<std::mutex> lock(m);
+      if (e && !failure) failure = e;
+      stop = true;
+    }
     ready.notify_all();
     room.notify_all();
   };
@@ -78,24 +84,26 @@ bool RunOrdered(size_t count, int threads,
         size_t i = 0;
         {
           std::unique_lock<std::mutex> lock(m);
-          room.wait(lock, [&] { return stop || next >= count || next < emitted + window; });
+          if (!(stop || next >= count || next < emitted + window)) {
+            ++workersWaiting;
+            room.wait(lock, [&] { return stop || next >= count || next < emitted + window; });
+            --workersWaiting;
+          }
           if (stop || next >= count) return;
           i = next++;
         }
-        if (cancelled()) {
-          std::lock_guard<std::mutex> lock(m);
-          stop = true;
-          ready.notify_all();
-          room.notify_all();
-          return;
-        }
+        if (cancelled()) return halt(nullptr);
         Result r = job(i);
-        std::lock_guard<std::mutex> lock(m);
-        waiting[i % window].emplace(std::move(r));
-        if (i == emitted) ready.notify_one();
+        bool wake = false;
+        {
+          std::lock_guard<std::mutex> lock(m);
+          waiting[i % window].emplace(std::move(r));
+          wake = delivererWaits && i == emitted;
+        }
+        if (wake) ready.notify_one();
       }
     } catch (...) {
-      fail(std::current_exception());
+      halt(std::current_exception());
     }
   };
 
@@ -103,32 +111,52 @@ bool RunOrdered(size_t count, int threads,
   pool.reserve(workers);
   for (size_t t = 0; t < workers; ++t) pool.emplace_back(worker);
 
+  // The results are taken in runs of those already finished, one lock for
+  // each run, and delivered outside the lock.
+  std::vector<Result> batch;
+  batch.reserve(window);
   try {
-    for (;;) {
-      Result r;
+    bool done = false;
+    while (!done) {
       {
         std::unique_lock<std::mutex> lock(m);
         if (emitted >= count) break;
-        ready.wait(lock, [&] { return stop || waiting[emitted % window].has_value(); });
-        if (stop && !waiting[emitted % window].has_value()) break;
+        if (!stop && !waiting[emitted % window].has_value()) {
+          delivererWaits = true;
+          ready.wait(lock, [&] { return stop || waiting[emitted % window].has_value(); });
+          delivererWaits = false;
+        }
         if (stop) break;
-        r = std::move(*waiting[emitted % window]);
-        waiting[emitted % window].reset();
+        for (size_t k = emitted; k < count && k < emitted + window && waiting[k % window].has_value(); ++k) {
+          batch.push_back(std::move(*waiting[k % window]));
+          waiting[k % window].reset();
+        }
       }
-      if (cancelled()) break;
-      deliver(emitted, std::move(r));
-      std::lock_guard<std::mutex> lock(m);
-      ++emitted;
-      room.notify_all();
+      for (Result& r : batch) {
+        if (cancelled()) {
+          done = true;
+          break;
+        }
+        deliver(emitted, std::move(r));
+        bool wake = false;
+        {
+          std::lock_guard<std::mutex> lock(m);
+          ++emitted;
+          wake = workersWaiting > 0;
+        }
+        if (wake) room.notify_all();
+      }
+      batch.clear();
     }
   } catch (...) {
-    fail(std::current_exception());
+    halt(std::current_exception());
   }
   {
     std::lock_guard<std::mutex> lock(m);
     if (emitted < count) stop = true;
-    room.notify_all();
   }
+  room.notify_all();
+  ready.notify_all();
   for (std::thread& t : pool) t.join();
   if (failure) std::rethrow_exception(failure);
   return emitted == count;
