@@ -15,6 +15,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolTip>
 #include <QtCharts/QAbstractBarSeries>
 #include <QtCharts/QBarSet>
 #include <QtCharts/QChart>
@@ -203,6 +204,16 @@ class QtPlotsWindowTest : public QObject {
                                             "расчет прерван (подробности при наведении)");
     QCOMPARE(gaps.size(), size_t{1});
     QCOMPARE(gaps[0]->count(), stopped);
+    // Hovering a gap tells why the run stopped there.
+    size_t firstStop = 0;
+    while (explorer::Finished(turns.results[firstStop].status)) ++firstStop;
+    emit gaps[0]->hovered(gaps[0]->at(0), true);
+    QTRY_VERIFY(QToolTip::isVisible());
+    QCOMPARE(QToolTip::text(),
+             QString::fromStdString(Format("%.0f витков: код %i: ", turns.jobs[firstStop].x,
+                                           turns.results[firstStop].status) +
+                                    turns.results[firstStop].message));
+    emit gaps[0]->hovered(gaps[0]->at(0), false);
     QCOMPARE(Named<QLineSeries>(p->View("chartTurnsTemp"), "допустимая tdmax").size(), size_t{1});
     const auto mark = Named<QLineSeries>(p->View("chartTurnsLoss"), "текущий проект");
     QCOMPARE(mark.size(), size_t{1});
