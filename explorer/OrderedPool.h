@@ -32,8 +32,8 @@ inline int DefaultThreadCount() {
 // thread) and returns the function that computes one job there, so that each
 // thread has its own state. `deliver(index, result)` is called on the calling
 // thread in index order. `cancel`, when set by anyone, stops the run: no new
-// job starts and no further result is emitted. Returns true iff every result
-// was emitted. An exception thrown by a job or by `deliver` stops the run and
+// job starts and no further result is delivered. Returns true iff every
+// result was delivered. An exception thrown by a job or by `deliver` stops the run and
 // is rethrown here after every worker has ended.
 //
 // With `threads` ≤ 1 the jobs run on the calling thread itself.
