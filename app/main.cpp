@@ -12,6 +12,7 @@
 #include "ui/QtWindow.h"
 
 int main(int argc, char** argv) {
+  kolvar::ui::PrepareRuntimeDir();
   QApplication qapp(argc, argv);
   kolvar::ui::ConfigureApplication(qapp);
   QGuiApplication::setDesktopFileName(QStringLiteral(KOLVAR_APP_ID));

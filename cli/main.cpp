@@ -21,8 +21,10 @@ int main(int argc, char** argv) {
     std::fputs(kolvar::cli::UsageText().c_str(), stdout);
     return 0;
   }
+  // A folder named by --dir is entered by the run itself; without one the
+  // calculator looks for its catalogue as the program does.
   std::string folderError;
-  if (!kolvar::EnterCalcFolder(kolvar::ProcessEnv(), kolvar::CurrentExecutable(), options.file,
+  if (options.dir.empty() && !kolvar::EnterCalcFolder(kolvar::ProcessEnv(), kolvar::CurrentExecutable(), options.file,
                                folderError)) {
     std::fprintf(stderr, "kolvarqdv-calc: %s\n", folderError.c_str());
     return 2;
