@@ -156,15 +156,10 @@ int RunSweep(const SweepOptions& options, std::FILE* out, std::FILE* err, bool p
     std::fputs("kolvarqdv-calc: программа не смогла запуститься в этой папке\n", err);
     return 2;
   }
-  if (ReadDesign(dlg.inputs, options.file) == 0) {
+  if (!dlg.LoadDesign(options.file)) {
     std::fprintf(err, "kolvarqdv-calc: не удается прочитать файл проекта \"%s\"\n", options.file.c_str());
     return 2;
   }
-  dlg.WriteControls();
-  dlg.EnableSwitchFields();
-  w->ListSelect(layout::kListSeries, w->ListFindPrefix(layout::kListSeries, dlg.inputs.series));
-  w->ListSelect(layout::kListOrder, dlg.inputs.pri_sec);
-  dlg.LoadSeries(dlg.inputs.series);
   tellMessages();
 
   // The core each command runs on; the varied keys never change it.

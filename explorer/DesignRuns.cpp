@@ -1,129 +1,110 @@
 #include "explorer/DesignRuns.h"
 
-#include "engine/CalcEngine.h"
+#include "engine/Physics.h"
+#include "engine/Runs.h"
 
 namespace kolvar::explorer {
 namespace {
 
-// Result fields whose texts say whether a figure was reached.
-constexpr int kIdFlux = 1071, kIdPfe = 1089, kIdPcu = 1091, kIdPtot = 1087, kIdDt = 1095,
-              kIdTt = 1083, kIdEta = 1097, kIdFill = 1059, kIdTurns = 1047;
+double Value(const CFigure& f) { return f.computed ? f.value : NAN; }
 
-// The margin by which the window fill may exceed ko unmarked.
-constexpr double kFillMargin = 0.0005;
-
-// A run host without a window. The records are the window: nothing is read
-// or written but the radio choices, which the window's exchange would turn
-// into "no button checked" (−1) when they are neither 0 nor 1. Messages are
-// kept; the limit marking tells that the optimisation run went through.
-class CRecordingHost : public IRunHost {
- public:
-  explicit CRecordingHost(CDesignInputs& in) : in_(in) {}
-  void ReadControls() override {
-    for (int* radio : {&in_.rds, &in_.setevoe, &in_.stab})
-      if (*radio != 0 && *radio != 1) *radio = -1;
-  }
-  void WriteControls() override {}
-  void ShowMessage(const std::string& text, const std::string&) override { messages.push_back(text); }
-  void SetSpinPos(int, int) override {}
-  void SelectCoreEntry(const std::string&) override {}
-  void DrawLimitWarnings() override { ranThrough = true; }
-
-  std::vector<std::string> messages;
-  bool ranThrough = false;
-
- private:
-  CDesignInputs& in_;
-};
-
-double Shown(const CDesignResults& res, int id, double value) {
-  return res.Text(id).empty() ? NAN : value;
+CPointFigures Figures(const CRunOutcome& o) {
+  const CFigures& f = o.figures;
+  CPointFigures p;
+  p.dB = Value(f.dB);
+  p.Pfe = Value(f.Pfe);
+  p.Pcu = Value(f.Pcu);
+  p.Ptot = Value(f.Ptot);
+  p.dT = Value(f.dT);
+  p.Tt = Value(f.Tt);
+  p.eta = Value(f.eta);
+  p.kfill = Value(f.kfill);
+  p.w11 = Value(o.windings[kWindingPrimary].w);
+  return p;
 }
 
-CPointFigures Figures(const CDesignInputs& in, const CDesignResults& res) {
-  CPointFigures f;
-  f.dB = Shown(res, kIdFlux, res.dBwork);
-  f.Pfe = Shown(res, kIdPfe, res.Pfe);
-  f.Pcu = Shown(res, kIdPcu, res.Pcu);
-  f.Ptot = Shown(res, kIdPtot, res.Ptot);
-  f.dT = Shown(res, kIdDt, res.dT);
-  f.Tt = Shown(res, kIdTt, res.Tt);
-  f.eta = Shown(res, kIdEta, res.eta);
-  f.kfill = Shown(res, kIdFill, res.kof);
-  f.w11 = Shown(res, kIdTurns, in.v.w11);
-  return f;
-}
-
-// The status of an optimisation run, which reports by messages: the limit
-// flags when it went through, else the code whose message ended it (64 for
-// a refusal that names a field).
-int OptimisationStatus(const CRecordingHost& host, const CDesignInputs& in,
-                       const CDesignResults& res) {
-  if (host.ranThrough) {
-    int status = 0;
-    if (in.v.tdmax < res.Tt) status |= CalcTooHot;
-    if (in.v.ko + kFillMargin < res.kof) status |= CalcWindowOverfilled;
-    return status;
+// The corrections the main window applies to its design after a run: those
+// of the preparation when the run got that far, then the final ones.
+void ApplyCorrections(const CRunOutcome& o, CDesignInputs& in) {
+  for (bool preparation : {true, false}) {
+    if (preparation && !o.prepared) continue;
+    for (const CCorrection& c : o.corrections) {
+      if (c.preparation != preparation) continue;
+      if (std::string* text = FindTextField(in, c.key)) *text = c.text;
+    }
   }
-  if (host.messages.empty()) return CalcInputRefused;
-  const std::string& last = host.messages.back();
-  for (int code : {1, 2, 3, 4, 5, 10, 32}) {
-    const char* text = CalcStatusMessage(code);
-    if (text != nullptr && last == text) return code;
-  }
-  return CalcInputRefused;
 }
 
 }  // namespace
 
-CDesignRunner::CDesignRunner(const CCoreSeries& series) : series_(series), mu_(series.mu) {
+CDesignRunner::CDesignRunner(const CCoreSeries& series) : series_(series) {
   wires_.FillCopperAreas();
 }
 
 CPointResult CDesignRunner::Run(CDesignInputs in, RunKind kind, int core) {
   CPointResult out;
-  CDesignResults res;
-  CRecordingHost host(in);
-  CCalcEngine engine(host, in, series_, wires_, res);
-  series_.mu = mu_;
-  auto name = [this](int i) { return series_.cores[static_cast<size_t>(i)].name; };
+  // The window's exchange shows a radio choice other than 0 and 1 as no
+  // button checked, which it reads back as −1.
+  for (int* radio : {&in.rds, &in.setevoe, &in.stab})
+    if (*radio != 0 && *radio != 1) *radio = -1;
 
+  CRunOutcome o;
   switch (kind) {
-    case RunKind::Evaluate:
+    case RunKind::Evaluate: {
       if (core < 0 || core > series_.lastCore) return out;
-      engine.RunOptimisation(core);
-      out.status = OptimisationStatus(host, in, res);
+      ConvertForOptimisation(in);
+      o = RunOptimisation(in, series_, core, wires_);
+      out.status = o.status;
+      // The optimisation run marks its limits rather than reporting them.
+      if (o.status == CalcOk) {
+        if (o.figures.Tt.computed && o.values.tdmax < o.figures.Tt.value) out.status |= CalcTooHot;
+        if (o.figures.kfill.computed && o.values.ko + physics::kFillMargin < o.figures.kfill.value)
+          out.status |= CalcWindowOverfilled;
+      }
       out.coreIndex = core;
       break;
+    }
     case RunKind::Design:
       if (core < 0 || core > series_.lastCore) return out;
-      out.status = engine.RunAutomatic(core);
+      ConvertForAutomatic(in);
+      o = RunAutomatic(in, series_, core, wires_);
+      out.status = o.status;
       out.coreIndex = core;
       break;
     case RunKind::Autoselect: {
       if (series_.lastCore < 0) return out;
       // One run per core at most, from the smallest upwards, as the
-      // automatic core choice; the results of each run carry over.
+      // automatic core choice: each run starts from the design and the
+      // working values the previous one left.
+      CRunValues previous;
       int i = 0;
-      int status = engine.RunAutomatic(i);
-      while (status != CalcOk && status != CalcSwitchDropTooLarge && status != CalcInputRefused &&
-             i < series_.lastCore) {
+      for (;;) {
+        ConvertForAutomatic(in);
+        o = RunAutomatic(in, series_, i, wires_, previous);
+        ApplyCorrections(o, in);
+        previous = o.run;
+        if (o.status == CalcOk || o.status == CalcSwitchDropTooLarge ||
+            o.status == CalcInputRefused || i >= series_.lastCore)
+          break;
         ++i;
-        status = engine.RunAutomatic(i);
       }
-      out.status = status;
+      out.status = o.status;
       out.coreIndex = i;
       break;
     }
   }
-  out.core = name(out.coreIndex);
-  out.figures = Figures(in, res);
-  if (kind == RunKind::Evaluate) {
-    if (!Finished(out.status) && !host.messages.empty()) out.message = host.messages.back();
-  } else if (out.status == CalcInputRefused) {
-    out.message = res.refusal;
-  } else if (const char* text = CalcStatusMessage(out.status)) {
-    out.message = text;
+  out.core = series_.cores[static_cast<size_t>(out.coreIndex)].name;
+  out.figures = Figures(o);
+  if (out.status == CalcInputRefused) {
+    out.message = o.refusal;
+  } else if (!Finished(out.status)) {
+    // The message the window shows for the failure: the run's last notice
+    // (the optimisation run), or the status's own text.
+    if (kind == RunKind::Evaluate && !o.notices.empty()) {
+      out.message = o.notices.back().text;
+    } else if (const char* text = CalcStatusMessage(out.status)) {
+      out.message = text;
+    }
   }
   return out;
 }

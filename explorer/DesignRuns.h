@@ -1,7 +1,9 @@
-// One run of a design as a value: the design and the loaded series go in,
-// the status and the figures of the finished run come out. Each
-// CDesignRunner owns its own copy of the series, wire table and results, so
-// runners on different threads share nothing.
+// One run of a design as a point of a sweep or a curve: the design and the
+// loaded series go in, the status, the figures and the message of the run
+// come out, as the command-line calculator and the main window would give
+// them. The engine's runs are reentrant; each CDesignRunner keeps its own
+// copy of the series and the wire table all the same, so runners on
+// different threads share no memory they read often.
 //
 // The three runs are those of the command-line calculator:
 //   evaluate   — the optimisation run on the given core (the design's own
@@ -73,7 +75,6 @@ class CDesignRunner {
 
  private:
   CCoreSeries series_;
-  double mu_;  // the series' permeability as loaded; each run starts from it
   CWireTable wires_;
 };
 

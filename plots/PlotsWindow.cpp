@@ -41,9 +41,6 @@ using explorer::CPointFigures;
 using explorer::CPointResult;
 using explorer::WhatIfCurve;
 
-// Result fields of the main window that say whether a figure was computed.
-constexpr int kIdFlux = 1071;
-
 // The charts fill in at most this often while points arrive.
 constexpr int kRedrawMs = 100;
 
@@ -176,8 +173,8 @@ CPlotDesign PlotDesign(const CDesignSnapshot& s) {
   d.inputs = s.inputs;
   d.series = s.series;
   d.core = s.selectedCore;
-  d.haveWork = !s.results.Text(kIdFlux).empty();
-  d.dBwork = s.results.dBwork;
+  d.haveWork = s.outcome.figures.dB.computed;
+  d.dBwork = s.outcome.figures.dB.value;
   d.F = s.inputs.v.F;
   d.w11 = CAtof(s.inputs.w11);
   d.tdmax = CAtof(s.inputs.tdmax);

@@ -268,7 +268,8 @@ class QtPlotsWindowTest : public QObject {
 
   void newDesignCancelsThePointsOfTheOld() {
     CPlotsWindow* p = plots_.Window();
-    CDesignSnapshot snap{dlg_->inputs, dlg_->series, dlg_->selectedCore, dlg_->results, dlg_->lastStatus};
+    CDesignSnapshot snap{dlg_->inputs, dlg_->series, dlg_->selectedCore, dlg_->results,
+                         dlg_->lastStatus, dlg_->LastRun()};
     CPlotDesign first = PlotDesign(snap);
     CPlotDesign second = first;
     second.inputs.w11 = "300";
