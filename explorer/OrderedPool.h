@@ -20,6 +20,8 @@ namespace kolvar::explorer {
 
 // Finished results allowed to wait per worker thread.
 constexpr size_t kResultsPerThread = 64;
+// The most jobs a worker takes at once.
+constexpr size_t kMaxChunk = 16;
 
 // Returns the number of threads to use by default: the machine's cores, at
 // least 1.
@@ -77,29 +79,42 @@ bool RunOrdered(size_t count, int threads,
     room.notify_all();
   };
 
+  // Jobs are taken in chunks, so that the threads meet once per chunk and
+  // not once per job: up to kMaxChunk jobs, fewer when there are few jobs
+  // per thread (the first results then come as early as before).
+  const size_t chunk = std::clamp<size_t>(count / (workers * 32), 1, kMaxChunk);
+
   auto worker = [&] {
     try {
       std::function<Result(size_t)> job = makeJob();
+      std::vector<Result> done;
+      done.reserve(chunk);
       for (;;) {
-        size_t i = 0;
+        size_t first = 0, last = 0;
         {
           std::unique_lock<std::mutex> lock(m);
-          if (!(stop || next >= count || next < emitted + window)) {
+          auto may = [&] { return stop || next >= count || next + chunk <= emitted + window; };
+          if (!may()) {
             ++workersWaiting;
-            room.wait(lock, [&] { return stop || next >= count || next < emitted + window; });
+            room.wait(lock, may);
             --workersWaiting;
           }
           if (stop || next >= count) return;
-          i = next++;
+          first = next;
+          last = std::min(count, next + chunk);
+          next = last;
         }
-        if (cancelled()) return halt(nullptr);
-        Result r = job(i);
+        for (size_t i = first; i < last; ++i) {
+          if (cancelled()) return halt(nullptr);
+          done.push_back(job(i));
+        }
         bool wake = false;
         {
           std::lock_guard<std::mutex> lock(m);
-          waiting[i % window].emplace(std::move(r));
-          wake = delivererWaits && i == emitted;
+          for (size_t i = first; i < last; ++i) waiting[i % window].emplace(std::move(done[i - first]));
+          wake = delivererWaits && first <= emitted && emitted < last;
         }
+        done.clear();
         if (wake) ready.notify_one();
       }
     } catch (...) {

@@ -65,12 +65,20 @@ std::string JsonString(const std::string& s) {
 }
 
 std::string Joined(const std::vector<std::string>& cells, RowFormat format) {
+  size_t size = cells.size() + 1;
+  for (const std::string& c : cells) size += c.size();
   std::string line;
+  line.reserve(size + 8);
   for (size_t i = 0; i < cells.size(); ++i) {
     if (i) line += format == RowFormat::Csv ? ',' : '\t';
-    line += format == RowFormat::Csv ? CsvCell(cells[i]) : TsvCell(cells[i]);
+    // Figures need no quoting: only texts are escaped.
+    if (cells[i].find_first_of(format == RowFormat::Csv ? ",\"\n\r" : "\t\n\\") == std::string::npos)
+      line += cells[i];
+    else
+      line += format == RowFormat::Csv ? CsvCell(cells[i]) : TsvCell(cells[i]);
   }
-  return line + "\n";
+  line += '\n';
+  return line;
 }
 
 }  // namespace
@@ -88,16 +96,14 @@ std::vector<std::string> RowCells(const std::vector<std::string>& keys,
 }
 
 CRowWriter::CRowWriter(RowFormat format, std::vector<std::string> keys)
-    : format_(format), keys_(std::move(keys)) {}
-
-std::vector<std::string> CRowWriter::Columns() const {
+    : format_(format), keys_(std::move(keys)) {
   std::vector<std::string> c = keys_;
   c.push_back("status");
   for (const FigureColumn& f : kFigures) c.push_back(f.name);
   c.push_back("core");
   c.push_back("w1");
   c.push_back("message");
-  return c;
+  columns_ = std::move(c);
 }
 
 std::string CRowWriter::Begin() const {
@@ -109,7 +115,7 @@ std::string CRowWriter::Row(size_t index, const std::vector<double>& values,
                             const CPointResult& outcome) const {
   const std::vector<std::string> cells = RowCells(keys_, values, outcome);
   if (format_ != RowFormat::Json) return Joined(cells, format_);
-  const std::vector<std::string> names = Columns();
+  const std::vector<std::string>& names = columns_;
   std::string out = index ? ",\n  {" : "  {";
   for (size_t i = 0; i < cells.size(); ++i) {
     if (i) out += ", ";

@@ -31,11 +31,12 @@ class CRowWriter {
   std::string End(size_t rows) const;
 
   // The column names in order.
-  std::vector<std::string> Columns() const;
+  const std::vector<std::string>& Columns() const { return columns_; }
 
  private:
   RowFormat format_;
   std::vector<std::string> keys_;
+  std::vector<std::string> columns_;
 };
 
 // The cells of one row in column order, as texts (empty for a figure not
