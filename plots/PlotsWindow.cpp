@@ -449,16 +449,21 @@ void CPlotsWindow::DrawMaterial() {
   }
   bool first = true;
   for (const auto& piece : plot.atWork.model) {
-    QLineSeries* s = Line(chart, piece, Q(Format("модель при F = %g кГц", plot.atWork.F)), Qt::black, Qt::DashLine, 1.5);
+    QLineSeries* s = Line(chart, piece, Q(Format("модель, %g кГц", plot.atWork.F)), Qt::black, Qt::DashLine, 1.5);
     if (!first) HideLegend(chart, s);
     first = false;
   }
   if (plot.haveWork) {
-    Markers(chart, {plot.work},
-            Q(Format("рабочая точка: B = %.3f Т, %.1f Вт/кг", plot.work.x, plot.work.y)), Qt::red, 13);
+    Markers(chart, {plot.work}, "рабочая точка", Qt::red, 13);
+    chart->setTitle(chart->title() +
+                    Q(Format("<br>рабочая точка: B = %.3f Т (половина размаха) при F = %g кГц, "
+                             "%.1f Вт/кг",
+                             plot.work.x, plot.atWork.F, plot.work.y)));
     bx.Add(plot.work.x);
     by.Add(plot.work.y);
   }
+  // Many frequencies: the legend in a column beside the chart.
+  chart->legend()->setAlignment(Qt::AlignRight);
   Attach(chart, LogAxis("Амплитуда индукции B, Т", bx), LogAxis("Удельные потери, Вт/кг", by));
 
   QChart* mu = FreshChart(View("chartMu"), "Магнитная проницаемость");

@@ -161,11 +161,13 @@ class QtPlotsWindowTest : public QObject {
     const explorer::CMaterialPlot plot =
         explorer::MaterialPlot(s, dlg_->inputs.v.F, dlg_->results.dBwork, true);
     QVERIFY(plot.haveWork);
-    QCOMPARE(Named<QScatterSeries>(loss, QString::fromStdString(Format(
-                                             "рабочая точка: B = %.3f Т, %.1f Вт/кг", plot.work.x,
-                                             plot.work.y)))
-                 .size(),
-             size_t{1});
+    const auto work = Named<QScatterSeries>(loss, "рабочая точка");
+    QCOMPARE(work.size(), size_t{1});
+    QCOMPARE(work[0]->count(), 1);
+    QCOMPARE(work[0]->at(0), QPointF(plot.work.x, plot.work.y));
+    QVERIFY(loss->chart()->title().contains(QString::fromStdString(
+        Format("B = %.3f Т (половина размаха) при F = %g кГц, %.1f Вт/кг", plot.work.x,
+               dlg_->inputs.v.F, plot.work.y))));
     QCOMPARE(plot.work.x, dlg_->results.dBwork / 2);
     int modelPoints = 0;
     for (const auto& c : plot.curves)
