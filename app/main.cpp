@@ -8,6 +8,7 @@
 #include "app/KolvarApp.h"
 #include "app/WorkingFolder.h"
 #include "plots/PlotsWindow.h"
+#include "sketch/SketchWindow.h"
 #include "ui/QtStartCheck.h"
 #include "ui/QtWindow.h"
 
@@ -23,8 +24,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   kolvar::ui::QtFactory factory;
+  kolvar::sketch::CSketchCompanion sketch;
   kolvar::plots::CPlotsCompanion plots;
-  kolvar::CKolvarApp app(factory, {&plots});
+  kolvar::CKolvarApp app(factory, {&sketch, &plots});
   app.InitInstance();
   return 0;
 }
