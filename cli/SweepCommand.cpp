@@ -86,6 +86,11 @@ bool ParseSweepArguments(const std::vector<std::string>& args, SweepOptions& opt
       options.threads = n;
       continue;
     }
+    if (!OptionValue(args, i, "--dir", value, found, error)) return false;
+    if (found) {
+      options.dir = value;
+      continue;
+    }
     if (!OptionValue(args, i, "--format", value, found, error)) return false;
     if (found) {
       if (value == "tsv") options.format = RowFormat::Tsv;
@@ -122,7 +127,7 @@ bool ParseSweepArguments(const std::vector<std::string>& args, SweepOptions& opt
 std::string SweepUsageText() {
   return "Использование: kolvarqdv-calc sweep ФАЙЛ.sav --vary КЛЮЧ=ОТ:ДО:ШАГ [--vary КЛЮЧ2=ОТ:ДО:ШАГ]\n"
          "                             [--run evaluate|design|autoselect] [--threads N]\n"
-         "                             [--format tsv|csv|json]\n"
+         "                             [--format tsv|csv|json] [--dir ПАПКА]\n"
          "\n"
          "Расчет сохраненного проекта по сетке значений одного или двух числовых ключей\n"
          "проекта (w11, F, stek, d11, U2_1, ...): в каждой точке выполняется команда --run\n"
@@ -135,6 +140,7 @@ std::string SweepUsageText() {
          "Невычисленная величина - пустое поле (null в JSON).\n"
          "\n"
          "  --threads N  число потоков (по умолчанию - число ядер)\n"
+         "  --dir ПАПКА  папка программы, как у других команд (ФАЙЛ.sav ищется в ней же)\n"
          "\n"
          "Коды завершения: 0 - все точки рассчитаны и выведены, 2 - ошибка в аргументах,\n"
          "файл проекта не читается, магнитопровод не найден, программа не смогла запуститься\n"
@@ -242,8 +248,14 @@ int SweepMain(const std::vector<std::string>& args) {
     std::fputs(SweepUsageText().c_str(), stdout);
     return 0;
   }
-  // The catalogue's folder, as for the other commands.
-  if (!EnterCalcFolder(ProcessEnv(), CurrentExecutable(), options.file, error)) {
+  // The program's folder, as for the other commands: the one --dir names
+  // (FILE.sav is looked for there too), else the catalogue's folder.
+  if (!options.dir.empty()) {
+    if (::chdir(options.dir.c_str()) != 0) {
+      std::fprintf(stderr, "kolvarqdv-calc: не удается перейти в папку \"%s\"\n", options.dir.c_str());
+      return 2;
+    }
+  } else if (!EnterCalcFolder(ProcessEnv(), CurrentExecutable(), options.file, error)) {
     std::fprintf(stderr, "kolvarqdv-calc: %s\n", error.c_str());
     return 2;
   }

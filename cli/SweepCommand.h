@@ -3,6 +3,7 @@
 //
 //   kolvarqdv-calc sweep FILE.sav --vary KEY=FROM:TO:STEP [--vary KEY2=…]
 //       [--run evaluate|design|autoselect] [--threads N] [--format tsv|csv|json]
+//       [--dir FOLDER]
 //
 // Each row is what the command gives for the design edited to that point's
 // values; the rows come in grid order (the first key varies slowest)
@@ -25,6 +26,8 @@ struct SweepOptions {
   explorer::RunKind run = explorer::RunKind::Evaluate;
   int threads = 0;  // 0: the number of cores
   explorer::RowFormat format = explorer::RowFormat::Tsv;
+  // The program's folder; empty for the current folder or the working one.
+  std::string dir;
 };
 
 // Parses the arguments after "sweep". Returns false with a Russian message

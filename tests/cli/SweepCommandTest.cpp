@@ -246,6 +246,7 @@ TEST_F(SweepFolder, UsageErrorsAndMissingFiles) {
       {"sweep base.sav --vary F=1:2:1 --threads 0", "число потоков должно быть от 1 до 256"},
       {"sweep base.sav --vary F=1:2:1 --format xml", "неизвестный формат \"xml\""},
       {"sweep missing.sav --vary F=1:2:1", "не удается прочитать файл проекта \"missing.sav\""},
+      {"sweep base.sav --vary F=1:2:1 --dir no-such-folder", "не удается перейти в папку \"no-such-folder\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);
@@ -268,6 +269,16 @@ TEST_F(SweepFolder, UsageErrorsAndMissingFiles) {
     EXPECT_EQ(WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, 2);
     EXPECT_NE(err.find("не удалось записать результаты"), std::string::npos) << err;
   }
+  // --dir names the program's folder, where FILE.sav is looked for too:
+  // from an empty folder the same rows as from the program's folder.
+  std::string here;
+  ASSERT_EQ(RunExe("sweep base.sav --vary w11=150:200:25", here, err), 0) << err;
+  fs::create_directory("elsewhere");
+  const std::string cmd = "cd elsewhere && '" + std::string(KOLVAR_CALC_EXE) +
+                          "' sweep base.sav --vary w11=150:200:25 --dir .. >../out.tmp 2>../err.tmp";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  ReadFileBytes("out.tmp", out);
+  EXPECT_EQ(out, here);
   EXPECT_EQ(RunExe("sweep --help", out, err), 0);
   EXPECT_NE(out.find("--vary КЛЮЧ=ОТ:ДО:ШАГ"), std::string::npos);
 }
