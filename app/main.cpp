@@ -8,6 +8,7 @@
 #include "app/KolvarApp.h"
 #include "app/WorkingFolder.h"
 #include "catalogue/Messages.h"
+#include "plots/PlotsWindow.h"
 #include "sketch/SketchWindow.h"
 #include "ui/QtStartCheck.h"
 #include "ui/QtWindow.h"
@@ -26,7 +27,8 @@ int main(int argc, char** argv) {
   }
   kolvar::ui::QtFactory factory;
   kolvar::sketch::CSketchCompanion sketch;
-  kolvar::CKolvarApp app(factory, {&sketch});
+  kolvar::plots::CPlotsCompanion plots;
+  kolvar::CKolvarApp app(factory, {&sketch, &plots});
   app.InitInstance();
   return 0;
 }

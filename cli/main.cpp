@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "CalcReport.h"
+#include "SweepCommand.h"
 #include "app/WorkingFolder.h"
 #ifdef KOLVAR_HAVE_REPORT
 #include "ReportCommand.h"
@@ -11,6 +12,7 @@
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
+  if (!args.empty() && args[0] == "sweep") return kolvar::cli::SweepMain(args);
 #ifdef KOLVAR_HAVE_REPORT
   if (!args.empty() && args[0] == "report") return kolvar::cli::ReportMain(argc, argv);
 #endif
