@@ -162,7 +162,7 @@ int RunSweep(const SweepOptions& options, std::FILE* out, std::FILE* err, bool p
     std::fputs("kolvarqdv-calc: программа не смогла запуститься в этой папке\n", err);
     return 2;
   }
-  if (!dlg.LoadDesign(options.file)) {
+  if (!dlg.LoadDesign(options.file).ok()) {
     std::fprintf(err, "kolvarqdv-calc: не удается прочитать файл проекта \"%s\"\n", options.file.c_str());
     return 2;
   }

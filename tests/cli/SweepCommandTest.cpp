@@ -18,6 +18,7 @@
 #include "catalogue/FileIO.h"
 #include "catalogue/TextRules.h"
 #include "design/DesignFile.h"
+#include "tests/support/StatusTest.h"
 
 namespace fs = std::filesystem;
 using namespace kolvar;
@@ -68,8 +69,7 @@ class SweepFolder : public ::testing::Test {
   }
 
   void Save(const CDesignInputs& in, const std::string& name) {
-    std::string error;
-    ASSERT_TRUE(WriteDesign(in, name, error)) << error;
+    ASSERT_TRUE(IsOk(WriteDesign(in, name)));
   }
 
   fs::path old_, dir_;
