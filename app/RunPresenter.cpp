@@ -52,7 +52,7 @@ void PresentRun(const CRunOutcome& o, const CCoreSeries& series, int core, CDesi
   ApplyCorrections(o, false, inputs);
   inputs.v = o.values;
   static_cast<CRunValues&>(results) = o.run;
-  if (!o.refusal.empty()) results.refusal = o.refusal;
+  if (!o.refusal.ok()) results.refusal = o.refusal.message();
   ShowFinalTexts(o, series, core, inputs, results);
   if (!optimisation) {
     for (int k = 0; k < 4; ++k) SetSpin(o, k, view);

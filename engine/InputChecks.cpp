@@ -68,10 +68,10 @@ const CRealField kRealFields[] = {
 };
 
 // The refusal of the field with `key`, by its label in the window.
-std::string FieldRefusal(const char* key, const char* reason) {
+Status FieldRefusal(const char* key, const char* reason) {
   const CDesignField* f = FindDesignField(key);
-  return Format("Расчеты прерваны.\nНедопустимое значение поля \"%s\"%s: %s.", f->label,
-                f->qualifier, reason);
+  return Status::Refused(key, Format("Расчеты прерваны.\nНедопустимое значение поля \"%s\"%s: %s.",
+                                     f->label, f->qualifier, reason));
 }
 
 const char* Label(const char* key) { return FindDesignField(key)->label; }
@@ -105,20 +105,21 @@ bool ReadsAsNumber(const std::string& text) {
 
 }  // namespace
 
-std::string CRun::SeriesRefusal(const char* reason) const {
-  return Format(
-      "Расчеты прерваны.\nДанные серии магнитопроводов \"%s\" непригодны для расчета: %s.",
-      in_.series.c_str(), reason);
+Status CRun::SeriesRefusal(const char* reason) const {
+  return Status::Refused(
+      "series",
+      Format("Расчеты прерваны.\nДанные серии магнитопроводов \"%s\" непригодны для расчета: %s.",
+             in_.series.c_str(), reason));
 }
 
-std::string CRun::RangeRefusal() const {
-  return Format(
-      "Расчеты прерваны.\nДанные серии магнитопроводов \"%s\" или введенные значения дают "
-      "величину вне допустимого диапазона: %s.",
-      in_.series.c_str(), fault.c_str());
+Status CRun::RangeRefusal() const {
+  return Status::Refused(
+      "", Format("Расчеты прерваны.\nДанные серии магнитопроводов \"%s\" или введенные значения "
+                 "дают величину вне допустимого диапазона: %s.",
+                 in_.series.c_str(), fault.c_str()));
 }
 
-std::string CRun::Refusal(int selectedCore) const {
+Status CRun::Refusal(int selectedCore) const {
   const bool optimisation = out_.kind == ERunKind::Optimisation;
   if (series_.lastCore < 0) return SeriesRefusal("в серии нет ни одного магнитопровода");
   if (!series_.lossDataUsable)
@@ -128,7 +129,7 @@ std::string CRun::Refusal(int selectedCore) const {
   if (!optimisation && !Positive(series_.dB))
     return SeriesRefusal("допустимый размах индукции должен быть больше нуля");
   if (selectedCore < 0 || selectedCore > series_.lastCore)
-    return "Расчеты прерваны.\nНе выбран магнитопровод.";
+    return Status::Refused("core", "Расчеты прерваны.\nНе выбран магнитопровод.");
 
   const CCoreRecord& core = series_.cores[static_cast<size_t>(selectedCore)];
   struct {
@@ -141,23 +142,25 @@ std::string CRun::Refusal(int selectedCore) const {
   };
   for (const auto& g : geometry)
     if (!Positive(g.value))
-      return Format(
-          "Расчеты прерваны.\nДанные магнитопровода \"%s\" непригодны для расчета: значение "
-          "\"%s\" должно быть больше нуля.",
-          core.name.c_str(), g.what);
+      return Status::Refused(
+          "core", Format("Расчеты прерваны.\nДанные магнитопровода \"%s\" непригодны для расчета: "
+                         "значение \"%s\" должно быть больше нуля.",
+                         core.name.c_str(), g.what));
 
   // The switch model and the stabilisation choose between two formulas each;
   // the supply is AC only when it says so.
   struct {
     int value;
-    const char* group;
+    const char* key;
   } const radios[] = {
-      {in_.rds, Label("rds")},
-      {in_.stab, Label("stab")},
+      {in_.rds, "rds"},
+      {in_.stab, "stab"},
   };
   for (const auto& r : radios)
     if (r.value != 0 && r.value != 1)
-      return Format("Расчеты прерваны.\nНе выбрано положение переключателя \"%s\".", r.group);
+      return Status::Refused(
+          r.key,
+          Format("Расчеты прерваны.\nНе выбрано положение переключателя \"%s\".", Label(r.key)));
 
   // The output wires are the user's only in the optimisation run; an absent
   // output (voltage 0) is not computed at all.
@@ -221,8 +224,8 @@ std::string CRun::Refusal(int selectedCore) const {
   // model computes its drop later and checks it there.
   double k = in_.setevoe == 1 ? physics::kRectified : 1.0;
   double drop = (optimisation || in_.rds == 0) ? v_.Unas : 0.0;
-  std::string supply = SupplyRefusal(v_.Umin * k, v_.Unom * k, v_.Umax * k, drop);
-  if (!supply.empty()) return supply;
+  Status supply = SupplyRefusal(v_.Umin * k, v_.Unom * k, v_.Umax * k, drop);
+  if (!supply.ok()) return supply;
 
   if (optimisation) {
     if (!(v_.w11 >= 1)) return FieldRefusal("w11", "значение должно быть не меньше 1");
@@ -254,10 +257,10 @@ std::string CRun::Refusal(int selectedCore) const {
     return FieldRefusal("F",
                         "магнитная проницаемость материала на этой частоте должна быть не больше "
                         "1000000");
-  return "";
+  return Status::OK();
 }
 
-std::string CRun::SupplyRefusal(double Umin, double Unom, double Umax, double Usw) const {
+Status CRun::SupplyRefusal(double Umin, double Unom, double Umax, double Usw) const {
   struct {
     double U;
     const char* key;
@@ -267,7 +270,7 @@ std::string CRun::SupplyRefusal(double Umin, double Unom, double Umax, double Us
   for (const auto& s : supply)
     if (!(s.U - Usw > 0))
       return FieldRefusal(s.key, "значение должно быть больше падения на транзисторах");
-  return "";
+  return Status::OK();
 }
 
 }  // namespace kolvar::detail

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "Results.h"
+#include "catalogue/Status.h"
 #include "design/DesignInputs.h"
 
 namespace kolvar {
@@ -192,8 +193,10 @@ struct CRunOutcome {
   // CalcStatus of the run (the optimisation run reports its failures with
   // the same codes; CalcOk when it ran through).
   int status = CalcOk;
-  // The message of CalcInputRefused, naming the field or the quantity.
-  std::string refusal;
+  // Why the run gave CalcInputRefused (ok otherwise): Refused, with the key
+  // of the field it names ("series" for the series' data, "core" for no
+  // core, "" for a quantity out of range) and the message naming it.
+  Status refusal;
   // The run got past its input checks and selected its core.
   bool coreSelected = false;
   // The run wrote its preparation to the window (the automatic run's

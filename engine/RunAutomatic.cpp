@@ -45,7 +45,7 @@ class CAutomaticRun : public CRun {
   // A figure out of range ends the run before it shows: the pass's
   // figures go, the refusal names the quantity.
   int OutOfRange();
-  int Refuse(std::string why);
+  int Refuse(Status why);
   // The stack, the demagnetising wire, the skin depth and the largest
   // wire; the loss budget and the design flux swing.
   int Prepare(int selectedCore);
@@ -78,7 +78,7 @@ int CAutomaticRun::OutOfRange() {
   return Refuse(RangeRefusal());
 }
 
-int CAutomaticRun::Refuse(std::string why) {
+int CAutomaticRun::Refuse(Status why) {
   out_.refusal = std::move(why);
   return CalcInputRefused;
 }
@@ -132,8 +132,8 @@ int CAutomaticRun::SwitchDrop() {
       return OutOfRange();
     in_.Unas = Text("%.3f", v_.Unas);
     if (kDropShare * v_.Umin < v_.Unas) return CalcSwitchDropTooLarge;
-    std::string why = SupplyRefusal(v_.Umin, v_.Unom, v_.Umax, v_.Unas);
-    if (!why.empty()) return Refuse(why);
+    Status why = SupplyRefusal(v_.Umin, v_.Unom, v_.Umax, v_.Unas);
+    if (!why.ok()) return Refuse(std::move(why));
   }
   res_.Usw = v_.Unas;
   res_.U1min = v_.Umin - res_.Usw;
@@ -322,8 +322,8 @@ int CAutomaticRun::TooHotRetry() {
 
 int CAutomaticRun::Run(int selectedCore) {
   {
-    std::string why = Refusal(selectedCore);
-    if (!why.empty()) return Refuse(why);
+    Status why = Refusal(selectedCore);
+    if (!why.ok()) return Refuse(std::move(why));
   }
   if (int s = Prepare(selectedCore); s != kGoOn) return s;
   if (int s = SwitchDrop(); s != kGoOn) return s;

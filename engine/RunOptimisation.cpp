@@ -31,6 +31,9 @@ class COptimisationRun : public CRun {
  private:
   // A failure shown with the run's final state in the window.
   int Fail(int status, const std::string& text);
+  // Inputs or figures the run cannot compute on: the refusal is shown with
+  // the run's final state and kept in the outcome.
+  int Refuse(Status why);
   // A figure out of range ends the run before it shows: the pass's
   // figures go, the message names the quantity.
   int OutOfRange();
@@ -50,13 +53,18 @@ class COptimisationRun : public CRun {
 
 int COptimisationRun::Fail(int status, const std::string& text) {
   Notice(text, ENoticePoint::End);
-  if (status == CalcInputRefused) out_.refusal = text;
   return status;
+}
+
+int COptimisationRun::Refuse(Status why) {
+  Notice(why.message(), ENoticePoint::End);
+  out_.refusal = std::move(why);
+  return CalcInputRefused;
 }
 
 int COptimisationRun::OutOfRange() {
   EmptyPassTexts();
-  return Fail(CalcInputRefused, RangeRefusal());
+  return Refuse(RangeRefusal());
 }
 
 int COptimisationRun::Snap(int k, double& d, const char* msg, std::string& text) {
@@ -75,9 +83,9 @@ bool COptimisationRun::Prepare(int selectedCore) {
   StackGeometry(selectedCore);
   if (!fault.empty()) {
     fig_.OD.computed = fig_.ID.computed = fig_.H.computed = false;
-    std::string why = RangeRefusal();
-    Notice(why, ENoticePoint::CoreSelected);
-    out_.refusal = why;
+    Status why = RangeRefusal();
+    Notice(why.message(), ENoticePoint::CoreSelected);
+    out_.refusal = std::move(why);
     return false;
   }
   SkinDepth();
@@ -114,8 +122,8 @@ bool COptimisationRun::Prepare(int selectedCore) {
 
 int COptimisationRun::SwitchDrop() {
   res_.Usw = v_.Unas;
-  if (std::string why = SupplyRefusal(v_.Umin, v_.Unom, v_.Umax, res_.Usw); !why.empty())
-    return Fail(CalcInputRefused, why);
+  if (Status why = SupplyRefusal(v_.Umin, v_.Unom, v_.Umax, res_.Usw); !why.ok())
+    return Refuse(std::move(why));
   res_.U1min = v_.Umin - res_.Usw;
   res_.U1nom = v_.Unom - res_.Usw;
   res_.U1max = v_.Umax - res_.Usw;
@@ -174,10 +182,10 @@ int COptimisationRun::Pass() {
 
 int COptimisationRun::Run(int selectedCore) {
   {
-    std::string why = Refusal(selectedCore);
-    if (!why.empty()) {
-      Notice(why, ENoticePoint::Start);
-      out_.refusal = why;
+    Status why = Refusal(selectedCore);
+    if (!why.ok()) {
+      Notice(why.message(), ENoticePoint::Start);
+      out_.refusal = std::move(why);
       return CalcInputRefused;
     }
   }

@@ -73,14 +73,14 @@ class CRun {
   // Input checks (InputChecks.cpp).
   // The refusal text for inputs the run cannot compute on, or "" when the
   // inputs are sound.
-  std::string Refusal(int selectedCore) const;
+  Status Refusal(int selectedCore) const;
   // The refusal text when a supply voltage (DC at the switch) is not above
   // the switch drop `Usw`.
-  std::string SupplyRefusal(double Umin, double Unom, double Umax, double Usw) const;
+  Status SupplyRefusal(double Umin, double Unom, double Umax, double Usw) const;
   // The refusal text for series data that the runs cannot compute with.
-  std::string SeriesRefusal(const char* reason) const;
+  Status SeriesRefusal(const char* reason) const;
   // The refusal text once a figure of the run is out of range (`fault`).
-  std::string RangeRefusal() const;
+  Status RangeRefusal() const;
 
   // True iff `x` is a number; otherwise records `what` (the first such
   // quantity of the run) in `fault`.

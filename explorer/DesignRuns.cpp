@@ -96,7 +96,7 @@ CPointResult CDesignRunner::Run(CDesignInputs in, RunKind kind, int core) {
   out.core = series_.cores[static_cast<size_t>(out.coreIndex)].name;
   out.figures = Figures(o);
   if (out.status == CalcInputRefused) {
-    out.message = o.refusal;
+    out.message = o.refusal.message();
   } else if (!Finished(out.status)) {
     // The message the window shows for the failure: the run's last notice
     // (the optimisation run), or the status's own text.

@@ -11,8 +11,8 @@ CSketch SketchFromOutcome(const CRunOutcome& o, const CDesignInputs& in,
                           const CDesignResults& res) {
   if (!o.coreSelected || !o.figures.ID.computed || !(o.figures.ID.value > 0)) {
     CSketch s;
-    s.emptyReason =
-        o.status == CalcInputRefused && !o.refusal.empty() ? o.refusal : "Расчета еще не было.";
+    s.emptyReason = o.status == CalcInputRefused && !o.refusal.ok() ? o.refusal.message()
+                                                                    : "Расчета еще не было.";
     return s;
   }
   auto whole = [](const CFigure& f) {

@@ -901,5 +901,54 @@ TEST(RunsTest, WorstCaseRestartsEndWithinTheirBound) {
   }
 }
 
+// A refused design's outcome names the field it refuses by its key, with
+// the message both runs show; a design they compute on has no refusal.
+TEST(RunRefusal, NamesTheRefusedField) {
+  CCoreSeries series;
+  std::string text;
+  ASSERT_TRUE(ReadTextFile(std::string(KOLVAR_DATA_DIR) + "/QDVN-TH cores.txt", text).ok());
+  ASSERT_TRUE(ParseSeriesDatabase(text, series).ok());
+  CWireTable wires;
+  wires.FillCopperAreas();
+  struct Case {
+    const char* name;
+    const char* key;  // the field set, and the one refused
+    const char* text;
+    const char* message;
+  } cases[] = {
+      {"zero frequency", "F", "0",
+       "Расчеты прерваны.\nНедопустимое значение поля \"Частота преобразования, кГц\": значение "
+       "должно быть больше нуля."},
+      {"negative current of output 1", "I2_1", "-1",
+       "Расчеты прерваны.\nНедопустимое значение поля \"Номинальный ток, А\" (выход 1): значение "
+       "не должно быть меньше нуля."},
+      {"no minimum supply", "Umin", "0",
+       "Расчеты прерваны.\nНедопустимое значение поля \"Питание (мин., ном., макс.), В\" (мин.): "
+       "значение должно быть больше нуля."},
+  };
+  for (const Case& c : cases) {
+    for (bool automatic : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (automatic ? ", automatic run" : ", optimisation run"));
+      CDesignInputs design;
+      *FindTextField(design, c.key) = c.text;
+      automatic ? ConvertForAutomatic(design) : ConvertForOptimisation(design);
+      const CRunOutcome o = automatic ? RunAutomatic(design, series, 5, wires)
+                                      : RunOptimisation(design, series, 5, wires);
+      EXPECT_EQ(o.status, CalcInputRefused);
+      EXPECT_EQ(o.refusal.kind(), Status::Kind::kRefused);
+      EXPECT_EQ(o.refusal.key(), c.key);
+      EXPECT_EQ(o.refusal.message(), c.message);
+      // The optimisation run shows it; the automatic run's flow does.
+      if (!automatic) {
+        ASSERT_FALSE(o.notices.empty());
+        EXPECT_EQ(o.notices.back().text, c.message);
+      }
+    }
+  }
+  CDesignInputs design;
+  ConvertForOptimisation(design);
+  EXPECT_TRUE(RunOptimisation(design, series, 5, wires).refusal.ok());
+}
+
 }  // namespace
 }  // namespace kolvar

@@ -217,9 +217,10 @@ TEST(SketchOfRun, RunThatStoppedBeforeTheLayoutDrawsItsReason) {
   CDesignResults res;
   CRunOutcome refused;
   refused.status = CalcInputRefused;
-  refused.refusal = "Недопустимое значение: Частота преобразования, кГц";
+  refused.refusal = Status::Refused("F", "Недопустимое значение: Частота преобразования, кГц");
   EXPECT_FALSE(SketchFromOutcome(refused, CDesignInputs{}, res).valid);
-  EXPECT_EQ(SketchFromOutcome(refused, CDesignInputs{}, res).emptyReason, refused.refusal);
+  EXPECT_EQ(SketchFromOutcome(refused, CDesignInputs{}, res).emptyReason,
+            refused.refusal.message());
 
   CRunOutcome drop;  // the core selected, then the switch drop stopped it
   drop.status = CalcSwitchDropTooLarge;
