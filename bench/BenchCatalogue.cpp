@@ -72,7 +72,23 @@ std::string Filler(size_t n) {
   return s;
 }
 
-std::string Database(size_t fillerPerCore, size_t fillerLast) {
+// Specific loss of the pathological table: 10^4 W/kg, rising by a
+// thousandth from one cell to the next, so that the table can be computed
+// on and more turns always lower the loss a little.
+double FlatLoss(int v, int k) { return 10000.0 * (1.0 + 0.001 * (v + k)); }
+
+// 100 rings all large enough for a design with outputs of 1 mA, growing
+// steadily up to the largest core of Cores().
+std::vector<Core> LargeCores() {
+  std::vector<Core> cores;
+  for (int i = 1; i < kCores; ++i) {
+    cores.push_back({Format("QDVN-L%03d", i), 30.0 + 0.1 * i, 18.0 + 0.06 * i, 12.0 + 0.04 * i});
+  }
+  cores.push_back({kLargestCore, 40.0, 24.0, 16.0});
+  return cores;
+}
+
+std::string Database(size_t fillerPerCore, size_t fillerLast, bool flat = false) {
   std::string t;
   // The material constants come first: the first occurrence of ro, dB and
   // tmax in the file must be their own keys.
@@ -84,10 +100,11 @@ std::string Database(size_t fillerPerCore, size_t fillerLast) {
   for (int v = 0; v < 19; ++v) {
     t += Format("\r\n[F_%i]\r\n", kFreqKhz[v]);
     for (int k = 0; k < 19; ++k)
-      t += Format("B_%i = %.3f\r\n", kFluxMt[k], SpecificLoss(kFreqKhz[v], kFluxMt[k]));
+      t += Format("B_%i = %.3f\r\n", kFluxMt[k],
+                  flat ? FlatLoss(v, k) : SpecificLoss(kFreqKhz[v], kFluxMt[k]));
     t += Format("mu = %.0f\r\n", Permeability(kFreqKhz[v]));
   }
-  const std::vector<Core> cores = Cores();
+  const std::vector<Core> cores = flat ? LargeCores() : Cores();
   for (size_t i = 0; i < cores.size(); ++i) {
     const Core& c = cores[i];
     const double le = kPi * (c.OD + c.ID) / 2;
@@ -119,6 +136,8 @@ std::string SeriesDatabaseBytes(size_t bytes) {
   return t;
 }
 
+std::string PathologicalDatabaseBytes() { return Database(0, 0, true); }
+
 std::string SeriesListBytes() { return Utf8ToCp1251(std::string("series1 = ") + kSeriesName + "\r\n"); }
 
 namespace {
@@ -133,7 +152,9 @@ bool WriteAll(const std::string& path, const std::string& bytes, std::string& er
 
 }  // namespace
 
-CTempCatalogue::CTempCatalogue() {
+CTempCatalogue::CTempCatalogue() : CTempCatalogue(SeriesDatabaseBytes()) {}
+
+CTempCatalogue::CTempCatalogue(const std::string& db) {
   char cwd[4096];
   if (getcwd(cwd, sizeof cwd) == nullptr) {
     error_ = std::string("getcwd: ") + std::strerror(errno);
@@ -149,7 +170,6 @@ CTempCatalogue::CTempCatalogue() {
     return;
   }
   dir_ = buf.data();
-  const std::string db = SeriesDatabaseBytes();
   databaseSize_ = db.size();
   if (!WriteAll(dir_ + "/Cores series.txt", SeriesListBytes(), error_)) return;
   if (!WriteAll(dir_ + "/" + Utf8ToCp1251(kSeriesName) + ".txt", db, error_)) return;

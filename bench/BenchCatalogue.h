@@ -23,6 +23,12 @@ constexpr size_t kDatabaseLimit = 100000;
 // `bytes` bytes (within the range the layout allows, 20000 to 99999).
 std::string SeriesDatabaseBytes(size_t bytes = kDatabaseLimit - 8);
 
+// A legal but pathological series database: 100 large cores (the last of
+// them kLargestCore) with a nearly flat loss table of 10^4 W/kg, on which a
+// design with outputs of 1 mA is too hot on every core however many turns
+// it gains.
+std::string PathologicalDatabaseBytes();
+
 // The series list "Cores series.txt" naming kSeriesName (Windows-1251).
 std::string SeriesListBytes();
 
@@ -32,6 +38,8 @@ std::string SeriesListBytes();
 class CTempCatalogue {
  public:
   CTempCatalogue();
+  // The same with `database` as the series database.
+  explicit CTempCatalogue(const std::string& database);
   ~CTempCatalogue();
   CTempCatalogue(const CTempCatalogue&) = delete;
   CTempCatalogue& operator=(const CTempCatalogue&) = delete;
