@@ -130,7 +130,9 @@ void CKolvarDlg::AutoSelectCore() {
   }
   w_->EndWaitCursor();
   WriteControls();
-  w_->Repaint();
+  // The whole window as it is now, background included; the window need
+  // repaint only what changed.
+  w_->RepaintChanged();
 }
 
 void CKolvarDlg::RunAutoAndReport() {

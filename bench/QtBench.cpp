@@ -64,7 +64,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kRounds = 41;          // timed rounds of each action (odd: a true median)
+int kRounds = 41;                // timed rounds of each action (odd: a true median)
 constexpr int kWarmUp = 3;           // with kRounds an even count of spin clicks
 constexpr int kColdRounds = 11;      // cold starts of each kind
 constexpr int kMemoryChoices = 50;   // automatic choices before the peak memory is read
@@ -740,9 +740,18 @@ int main(int argc, char** argv) {
        [&](int) { Click(q.Widget(layout::kBtnLoad)); }},
   };
 
+  // KOLVAR_BENCH_ONLY=NAME times only the action of that goal, or only the
+  // section "cold-start-paint", "memory" or "patho", with more rounds for
+  // an action: for a profiler.
+  const char* only = std::getenv("KOLVAR_BENCH_ONLY");
+  if (only != nullptr && std::strchr(only, '-') != nullptr) kRounds = 1001;
+  std::vector<CAction> chosen;
+  for (const CAction& a : actions) {
+    if (only == nullptr || a.goal == only) chosen.push_back(a);
+  }
   std::string error;
   std::vector<CActionTiming> timings;
-  for (const CAction& a : actions) {
+  for (const CAction& a : chosen) {
     timings.push_back(TimeAction(q, answerer, a, error));
     if (a.goal == "spin-turns" && q.dlg.inputs.w11 != turnsBefore && error.empty())
       error = "the spin clicks left w11 at " + q.dlg.inputs.w11 + ", it was " + turnsBefore;
@@ -754,9 +763,9 @@ int main(int argc, char** argv) {
   }
   if (picksSeen != picksAsked && error.empty())
     error = Format("%i picks in the drop-downs raised %i", picksAsked, picksSeen);
-  if (answerer.dialogs != kWarmUp + kRounds && error.empty())
+  if (only == nullptr && answerer.dialogs != kWarmUp + kRounds && error.empty())
     error = "the list dialog of Load was answered " + std::to_string(answerer.dialogs) + " times";
-  if ((q.dlg.selectedCore != lastCore || q.dlg.lastStatus != 0) && error.empty())
+  if (only == nullptr && (q.dlg.selectedCore != lastCore || q.dlg.lastStatus != 0) && error.empty())
     error = Format("the actions ended on core %i with status %i", q.dlg.selectedCore, q.dlg.lastStatus);
   if (!error.empty()) {
     std::fprintf(stderr, "bench: %s\n", error.c_str());
@@ -765,20 +774,21 @@ int main(int argc, char** argv) {
 
   double bare = 0;
   for (const CActionTiming& t : timings) bare += t.bare;
-  bare /= static_cast<double>(timings.size());
+  bare /= static_cast<double>(std::max<size_t>(1, timings.size()));
   const long long windowArea = static_cast<long long>(size.width()) * size.height();
-  Row("Qt: bare repaint of the window", Format("%.3f ms", bare),
+  if (!timings.empty()) Row("Qt: bare repaint of the window", Format("%.3f ms", bare),
       Format("%ix%i px, %lli widgets, median of %i, offscreen", size.width(), size.height(),
              static_cast<long long>(q.w->findChildren<QWidget*>().size()) + 1, kRounds));
-  for (size_t i = 0; i < actions.size(); ++i) {
+  for (size_t i = 0; i < chosen.size(); ++i) {
     const CActionTiming& t = timings[i];
-    const bool ok = AddGoal(actions[i].goal, t.ratio, 1.0, true);
-    Row("Qt: " + actions[i].row, Format("%.3f ms", t.total),
+    const bool ok = AddGoal(chosen[i].goal, t.ratio, 1.0, true);
+    Row("Qt: " + chosen[i].row, Format("%.3f ms", t.total),
         Format("%.2f x bare repaint (%.3f ms, goal < 1.0): %s; repainted %zu widgets, %.0f %% of the window",
                t.ratio, t.bare, Verdict(ok), t.widgets, 100.0 * static_cast<double>(t.area) / windowArea));
   }
+  const std::string section = only != nullptr ? only : "";
   // Where the change of series spends its time, called directly.
-  {
+  if (section.empty()) {
     std::vector<double> load, choice;
     for (int i = 0; i < kWarmUp + kRounds; ++i) {
       WaitIdle(Clock::now());
@@ -803,14 +813,14 @@ int main(int argc, char** argv) {
   // there, where the window system takes part as it does for a user.
   const char* display = std::getenv("KOLVAR_BENCH_DISPLAY");
   const bool haveX = display != nullptr && *display != '\0';
-  if (!TimeColdStart(size, {}, "offscreen", !haveX) ||
-      (haveX && !TimeColdStart(size, {"QT_QPA_PLATFORM=xcb", std::string("DISPLAY=") + display},
-                               "Xvfb", true))) {
-    return 1;
+  if (section.empty() || section == "cold-start-paint") {
+    if (!TimeColdStart(size, {}, "offscreen", !haveX) ||
+        (haveX && !TimeColdStart(size, {"QT_QPA_PLATFORM=xcb", std::string("DISPLAY=") + display}, "Xvfb", true)))
+      return 1;
   }
 
   // Peak memory, each window in a process of its own.
-  {
+  if (section.empty() || section == "memory") {
     const std::string w = std::to_string(size.width()), h = std::to_string(size.height());
     std::vector<long long> peaks[3];
     const char* kinds[3] = {"--child=memory-main", "--child=memory-loaded", "--child=memory-empty"};
@@ -837,9 +847,12 @@ int main(int argc, char** argv) {
                emptyRatio));
   }
 
-  if (!TimePathological(error) || (picksSeen != picksAsked && error.empty())) {
-    if (error.empty()) error = Format("%i picks in the drop-downs raised %i", picksAsked, picksSeen);
+  if ((section.empty() || section == "patho") && !TimePathological(error)) {
     std::fprintf(stderr, "bench: pathological catalogue: %s\n", error.c_str());
+    return 1;
+  }
+  if ((picksSeen != picksAsked && error.empty())) {
+    std::fprintf(stderr, "bench: %i picks in the drop-downs raised %i\n", picksAsked, picksSeen);
     return 1;
   }
 

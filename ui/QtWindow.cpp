@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHelpEvent>
+#include <QIconEngine>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLibraryInfo>
@@ -142,13 +143,64 @@ void FitCombo(QComboBox& combo, const QString& widest) {
   if (f != combo.font()) combo.setFont(f);
 }
 
-// The tooltip look of the program: wake-up delay 100 ms.
+// An icon of the style that is made the first time it is drawn or asked
+// about. The menu bar's extension button takes its icon when the bar is
+// built, and making it loads the image format plugins; that button shows
+// only when the bar's commands do not fit, so the window need not wait for
+// it.
+class LazyStyleIcon : public QIconEngine {
+ public:
+  LazyStyleIcon(const QStyle* style, QStyle::StandardPixmap which) : style_(style), which_(which) {}
+
+  void paint(QPainter* p, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+    Icon().paint(p, rect, Qt::AlignCenter, mode, state);
+  }
+  QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+    return Icon().pixmap(size, mode, state);
+  }
+  QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override {
+    return Icon().pixmap(size, scale, mode, state);
+  }
+  QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+    return Icon().actualSize(size, mode, state);
+  }
+  QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
+    return Icon().availableSizes(mode, state);
+  }
+  bool isNull() override { return Icon().isNull(); }
+  QIconEngine* clone() const override { return new LazyStyleIcon(*this); }
+
+ private:
+  const QIcon& Icon() {
+    if (!made_) {
+      icon_ = style_->standardIcon(which_);
+      made_ = true;
+    }
+    return icon_;
+  }
+
+  const QStyle* style_;
+  QStyle::StandardPixmap which_;
+  QIcon icon_;
+  bool made_ = false;
+};
+
+// The tooltip look of the program: wake-up delay 100 ms; the extension
+// buttons' icons made when first needed.
 class KolvarStyle : public QProxyStyle {
  public:
   int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
                 QStyleHintReturn* returnData) const override {
     if (hint == QStyle::SH_ToolTip_WakeUpDelay) return 100;
     return QProxyStyle::styleHint(hint, option, widget, returnData);
+  }
+  QIcon standardIcon(StandardPixmap which, const QStyleOption* option,
+                     const QWidget* widget) const override {
+    if ((which == SP_ToolBarHorizontalExtensionButton || which == SP_ToolBarVerticalExtensionButton) &&
+        option == nullptr) {
+      return QIcon(new LazyStyleIcon(baseStyle(), which));
+    }
+    return QProxyStyle::standardIcon(which, option, widget);
   }
 };
 
@@ -202,6 +254,10 @@ void DrawToroid(QPainter& p, int size) {
 // ---- free functions ----------------------------------------------------------
 
 QIcon ApplicationIcon() {
+  // Drawn once per application: every window shows it, and a window that
+  // opens should not wait for its anti-aliased drawing.
+  static QIcon* drawn = nullptr;
+  if (drawn != nullptr) return *drawn;
   QIcon icon;
   for (int size : {16, 32, 48}) {
     QPixmap pm(size, size);
@@ -211,6 +267,11 @@ QIcon ApplicationIcon() {
     p.end();
     icon.addPixmap(pm);
   }
+  drawn = new QIcon(icon);
+  qAddPostRoutine([] {
+    delete drawn;
+    drawn = nullptr;
+  });
   return icon;
 }
 
@@ -661,13 +722,15 @@ std::string QtWindow::GetText(int id) const {
 void QtWindow::SetText(int id, const std::string& text) {
   Control* c = Find(id);
   if (c == nullptr) return;
-  const QString q = Q(text);
+  // The runs write every field many times with the text it has: the
+  // comparison comes before any conversion.
   if (c->edit != nullptr) {
-    if (c->text != text) c->edit->setText(q);  // setText raises no textEdited
+    if (c->text != text) c->edit->setText(Q(text));  // setText raises no textEdited
     return;
   }
   if (c->combo != nullptr) {
     ShowPending(*c);
+    const QString q = Q(text);
     const QSignalBlocker block(c->combo);
     if (c->combo->currentText() != q) c->combo->setEditText(q);
     return;
@@ -675,6 +738,13 @@ void QtWindow::SetText(int id, const std::string& text) {
   if (c->list != nullptr || c->up != nullptr || c->def.kind == ControlKind::Icon) return;
   if (c->text == text) return;
   c->text = text;
+  if (c->label != nullptr && waitDepth_ > 0) {
+    // A busy window shows only the last of its texts (ShowPending).
+    c->textPending = true;
+    pending_ = true;
+    return;
+  }
+  const QString q = Q(text);
   if (c->button != nullptr) {
     const int width = ToPixels(ControlRect(id)).width();
     c->button->setText((c->def.style & kWrap) != 0
@@ -686,14 +756,8 @@ void QtWindow::SetText(int id, const std::string& text) {
   } else if (c->radio != nullptr) {
     c->radio->setText(q);
   } else if (c->label != nullptr) {
-    if (waitDepth_ > 0) {
-      // A busy window shows only the last of its texts (ShowPending).
-      c->textPending = true;
-      pending_ = true;
-    } else {
-      c->label->setText(q);
-      if (!c->warning) FitLabel(*c->label);
-    }
+    c->label->setText(q);
+    if (!c->warning) FitLabel(*c->label);
   } else if (c->box != nullptr) {
     c->box->setTitle(q);
   }
@@ -954,6 +1018,14 @@ void QtWindow::Repaint() {
   ClearWarnings();
   ShowPending();
   update();
+}
+
+void QtWindow::RepaintChanged() {
+  // A widget asks for its own repaint when its text, selection, font or
+  // palette changes: clearing the marks and showing the texts of a busy
+  // time is all it takes, the other widgets show what they showed.
+  ClearWarnings();
+  ShowPending();
 }
 
 void QtWindow::ApplyWarning(Control& c, bool on) {

@@ -92,6 +92,7 @@ class QtWindow : public QDialog, public IWindow {
   void BeginWaitCursor() override;
   void EndWaitCursor() override;
   void Repaint() override;
+  void RepaintChanged() override;
   void SetWarning(int id) override;
   void ClearWarnings() override;
   bool HasWarning(int id) const override;
