@@ -51,13 +51,16 @@ const ui::DialogTemplate& CHelpDlg::Template() {
 void CHelpDlg::OnInitDialog(ui::IWindow& w) {
   w_ = &w;
   std::string bytes;
-  if (!ReadFileBytes("ReadMe.txt", bytes)) {
-    w.MessageBox("В папке с программой отсутствует файл \"ReadMe.txt\".\nПомощь не загружена",
-                 "Ошибка!", ui::MsgButtons::Ok);
+  ReadStatus read = ReadStatus::Ok;
+  if (!ReadFileBytes("ReadMe.txt", bytes, kTextFileCap, &read)) {
+    const std::string why = read == ReadStatus::TooLarge
+                                ? TooLargeMessage("\"ReadMe.txt\"", kTextFileCap)
+                                : "В папке с программой отсутствует файл \"ReadMe.txt\".";
+    w.MessageBox(why + "\nПомощь не загружена", "Ошибка!", ui::MsgButtons::Ok);
     w.EndDialog(ui::IDCANCEL);
     return;
   }
-  // The whole file, whatever its size; its first zero byte ends the text.
+  // The whole file; its first zero byte ends the text.
   CutAtNul(bytes);
   text_ = Cp1251ToUtf8(bytes);
   w.SetText(kTextEdit, text_);

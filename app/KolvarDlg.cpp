@@ -20,6 +20,7 @@ constexpr const char* kStateFile = "KolvarQDV.ini";
 constexpr const char* kSeriesListFile = "Cores series.txt";
 constexpr const char* kCaptionWarning = "Внимание!";
 constexpr const char* kCaptionError = "Ошибка!";
+constexpr const char* kMsgExitWithoutState = "Выйти без сохранения состояния?";
 
 // The message for a value that is not ended by a line break.
 std::string UnterminatedValueMessage(const std::string& file, const std::string& key) {
@@ -100,11 +101,22 @@ void CKolvarDlg::OnInitDialog(ui::IWindow& w) {
   for (const auto& t : layout::kResultTools)
     w.AddRectTool(t.tool, layout::ResultToolRect(t), results.Tip(t.tool));
 
-  // The last design; a missing state file leaves the defaults.
-  if (readStateFile_) ReadDesign(inputs, kStateFile);
+  // The last design; a missing state file leaves the defaults, and so does
+  // one that is too large or no design, with a message saying so.
+  if (readStateFile_) {
+    std::string refusal;
+    if (ReadDesign(inputs, kStateFile, &refusal) == 0 && !refusal.empty())
+      ShowMessage(refusal, kCaptionWarning);
+  }
   WriteControls();
 
-  if (!ReadTextFile(kSeriesListFile, seriesListText_)) {
+  ReadStatus listRead = ReadStatus::Ok;
+  if (!ReadTextFile(kSeriesListFile, seriesListText_, kTextFileCap, &listRead)) {
+    if (listRead == ReadStatus::TooLarge) {
+      ShowMessage(TooLargeMessage(kSeriesListFile, kTextFileCap), kCaptionWarning);
+      w.EndDialog(ui::IDCANCEL);
+      return;
+    }
     ShowMessage(
         "В папке с программой отсутствует файл перечня применяемых в программе материалов Cores "
         "series.txt.",
@@ -269,9 +281,13 @@ int CKolvarDlg::LoadSeries(const std::string& name) {
   }
   const std::string file = name + ".txt";
   std::string text;
-  if (!FileReadable(file) || !ReadTextFile(file, text)) {
+  ReadStatus read = ReadStatus::Ok;
+  if (!ReadTextFile(file, text, kDatabaseFileCap, &read)) {
     // The previous series, its tables and the core list stay as they were.
-    ShowMessage("В папке с программой отсутствует файл базы данных сердечников!", kCaptionWarning);
+    ShowMessage(read == ReadStatus::TooLarge
+                    ? TooLargeMessage(file, kDatabaseFileCap)
+                    : std::string("В папке с программой отсутствует файл базы данных сердечников!"),
+                kCaptionWarning);
     return 0;
   }
   w_->ListClear(layout::kListCore);
@@ -280,6 +296,8 @@ int CKolvarDlg::LoadSeries(const std::string& name) {
   for (int i = 0; i <= series.lastCore; ++i) w_->ListAppend(layout::kListCore, series.cores[i].name);
   // No core is selected until a flow selects one.
   selectedCore = series.lastCore + 1;
+
+  if (series.lastCore < 0) ShowMessage("В файле " + file + " нет ни одного магнитопровода.", kCaptionWarning);
 
   for (const std::string& warning : result.warnings)
     ShowMessage("Файл " + file + ": " + warning, kCaptionWarning);
@@ -293,9 +311,11 @@ void CKolvarDlg::OnExit() {
   ReadControls();
   std::string error;
   if (!WriteDesign(inputs, kStateFile, error)) {
-    // The design is not lost: the window stays open.
     ShowMessage(std::string("Не удалось записать файл ") + kStateFile + ": " + error, kCaptionError);
-    return;
+    // The cause may last (a read-only folder, a full disk): the user decides
+    // whether to leave without the state file or to stay with the design.
+    if (w_->MessageBox(kMsgExitWithoutState, kCaptionWarning, ui::MsgButtons::OkCancel) != ui::IDOK)
+      return;
   }
   w_->EndDialog(ui::IDCANCEL);
 }

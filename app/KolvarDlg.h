@@ -65,8 +65,9 @@ class CKolvarDlg : public ui::IDialogHandler, public IRunHost {
   // Loads the database of the named series and refills the core list;
   // returns 1 when loaded, 0 when not (with its message).
   int LoadSeries(const std::string& name);
-  // Writes the state file and closes the window; keeps it open with an
-  // error message when the state file cannot be written.
+  // Writes the state file and closes the window. When the state file cannot
+  // be written: an error message, then the question "Выйти без сохранения
+  // состояния?" (OK closes the window without it, Cancel keeps it open).
   void OnExit();
   void OnHelp();
   void OnAbout();

@@ -228,6 +228,15 @@ void CKolvarDlg::SelectLoadedCore() {
     RunOptimisation();
     return;
   }
+  if (selectedCore >= 0 && selectedCore <= series.lastCore) {
+    // Not found, but a loaded core is selected (the series named by the
+    // design could not be loaded, so the previous one stays): that core
+    // keeps its place and is evaluated.
+    w_->ListSelect(kIdcCore, selectedCore);
+    WriteControls();
+    RunOptimisation();
+    return;
+  }
   if (series.lastCore < 0 || w_->ListCount(kIdcCore) == 0) {
     // No core to evaluate; the loader has already told the user why.
     w_->ListSelect(kIdcCore, -1);
@@ -354,6 +363,7 @@ void CKolvarDlg::OnVScroll(int spin, int code, int pos) {
 void CKolvarDlg::OnSave() {
   ReadControls();
   CSaveFileDlg dlg;
+  dlg.onHelp = [this] { OnHelp(); };
   dlg.fileName = SuggestDesignName(inputs);
   if (dlg.DoModal(factory_) != ui::IDOK) {
     FocusStart();
@@ -362,19 +372,29 @@ void CKolvarDlg::OnSave() {
   std::string name = dlg.fileName;
   if (name.find(".sav") == std::string::npos) name += ".sav";
   std::string error;
-  if (!WriteDesign(inputs, name, error))
+  if (!WriteDesign(inputs, name, error)) {
+    // The save is abandoned: the focus stays where it was.
     ShowMessage("Не удалось сохранить файл " + name + ":\n" + error, kCaptionError);
+    return;
+  }
   FocusStart();
 }
 
 void CKolvarDlg::OnLoad() {
   if (!w_) return;
   COpenFileDlg dlg;
+  dlg.onHelp = [this] { OnHelp(); };
   if (dlg.DoModal(factory_) != ui::IDOK) {
     FocusStart();
     return;
   }
-  if (ReadDesign(inputs, dlg.fileName) == 0) return;
+  // A file that cannot be read changes nothing; one that is too large or no
+  // saved design is refused with a message.
+  std::string refusal;
+  if (ReadDesign(inputs, dlg.fileName, &refusal) == 0) {
+    if (!refusal.empty()) ShowMessage(refusal, kCaptionWarning);
+    return;
+  }
   WriteControls();
   EnableSwitchFields();
   w_->ListSelect(kIdcSeries, w_->ListFindPrefix(kIdcSeries, inputs.series));

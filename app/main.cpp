@@ -1,13 +1,25 @@
-// The program: the Qt application, its look, and the main window run by
-// the application object until it closes.
+// The program: the Qt application, its look, its working folder, and the
+// main window run by the application object until it closes.
 #include <QApplication>
+#include <QMessageBox>
+#include <string>
 
 #include "app/KolvarApp.h"
+#include "app/WorkingFolder.h"
+#include "ui/QtStartCheck.h"
 #include "ui/QtWindow.h"
 
 int main(int argc, char** argv) {
+  kolvar::ui::PrepareRuntimeDir();
   QApplication qapp(argc, argv);
   kolvar::ui::ConfigureApplication(qapp);
+  QGuiApplication::setDesktopFileName(QStringLiteral(KOLVAR_APP_ID));
+  kolvar::ui::ArmStartCheck(qapp, 1041, {1041, 1071, 1047, 1097});
+  std::string folderError;
+  if (!kolvar::EnterProgramFolder(kolvar::ProcessEnv(), kolvar::CurrentExecutable(), folderError)) {
+    QMessageBox::warning(nullptr, QStringLiteral("Внимание!"), QString::fromStdString(folderError));
+    return 1;
+  }
   kolvar::ui::QtFactory factory;
   kolvar::CKolvarApp app(factory);
   app.InitInstance();

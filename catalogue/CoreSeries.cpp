@@ -19,13 +19,14 @@ constexpr int kMaxSeriesEntries = 10000;
 
 // Reads the core sections: every "QDV" begins a core whose name runs up to
 // the next "]". Stops after kMaxCores cores, telling so when more follow.
-void ScanCores(std::string_view text, CCoreSeries& series, CSeriesLoadResult& result) {
+void ScanCores(const CKeyIndex& index, CCoreSeries& series, CSeriesLoadResult& result) {
+  const std::string_view text = index.Text();
   series.lastCore = -1;
   size_t pos = 0;
   // Every pass moves `pos` past the start of the core just read, so the
   // loop ends after at most one pass per byte; the bound only says so.
   for (size_t pass = 0; pass <= text.size() && pos <= text.size(); ++pass) {
-    size_t start = text.find("QDV", pos);
+    size_t start = index.Find("QDV", pos);
     if (start == std::string_view::npos) break;
     if (series.lastCore + 1 >= kMaxCores) {
       result.warnings.push_back(Format(
@@ -33,19 +34,28 @@ void ScanCores(std::string_view text, CCoreSeries& series, CSeriesLoadResult& re
       break;
     }
     ++series.lastCore;
-    size_t close = text.find(']', start);
+    size_t close = index.Find("]", start);
     CCoreRecord core;
     if (close != std::string_view::npos) core.name = std::string(text.substr(start, close - start));
-    // The core's section begins at the first occurrence of its name.
-    const size_t s = text.find(core.name);
-    core.OD0 = GetValueInSection(text, s, "OD0");
-    core.ID0 = GetValueInSection(text, s, "ID0");
-    core.H0 = GetValueInSection(text, s, "H0");
-    core.OD = CAtof(GetValueInSection(text, s, "OD"));
-    core.ID = CAtof(GetValueInSection(text, s, "ID"));
-    core.OH = CAtof(GetValueInSection(text, s, "OH"));
-    core.le = CAtof(GetValueInSection(text, s, "le"));
-    core.Ae = CAtof(GetValueInSection(text, s, "Ae"));
+    // The core's section begins at the first occurrence of its name: the
+    // name begins with "QDV", so that is the first "QDV" at which the name
+    // is written (at the latest, its own header).
+    size_t s = start;
+    for (size_t q = index.Find("QDV"); q < start; q = index.Find("QDV", q + 1)) {
+      if (text.compare(q, core.name.size(), core.name) == 0) {
+        s = q;
+        break;
+      }
+    }
+    if (core.name.empty()) s = 0;
+    core.OD0 = index.ValueInSection(s, "OD0");
+    core.ID0 = index.ValueInSection(s, "ID0");
+    core.H0 = index.ValueInSection(s, "H0");
+    core.OD = CAtof(index.ValueInSection(s, "OD"));
+    core.ID = CAtof(index.ValueInSection(s, "ID"));
+    core.OH = CAtof(index.ValueInSection(s, "OH"));
+    core.le = CAtof(index.ValueInSection(s, "le"));
+    core.Ae = CAtof(index.ValueInSection(s, "Ae"));
     core.Wa = core.ID * core.ID * kPi * 0.25;
     series.cores[static_cast<size_t>(series.lastCore)] = std::move(core);
     if (close == std::string_view::npos) break;  // a header without "]" ends the scan
@@ -72,20 +82,20 @@ void SortByAreaProduct(CCoreSeries& series) {
 }
 
 // The value text of flux density k of the "Flux density" section.
-std::string FluxDensityText(std::string_view text, int k) {
-  return GetSectionValue(text, "Flux density", Format("B%i", k));
+std::string FluxDensityText(const CKeyIndex& index, int k) {
+  return index.SectionValue("Flux density", Format("B%i", k));
 }
 
 // Fills row 0 of the loss table with the flux densities in tesla.
-void ReadFluxDensities(std::string_view text, CCoreSeries& series, CSeriesLoadResult& result) {
+void ReadFluxDensities(const CKeyIndex& index, CCoreSeries& series, CSeriesLoadResult& result) {
   series.nB = 0;
   for (int k = 1; k <= kMaxGrid; ++k) {
-    std::string b = FluxDensityText(text, k);
+    std::string b = FluxDensityText(index, k);
     if (b.empty()) break;
     series.lossTable[0][k] = CAtof(b) / 1000.0;
     series.nB = k;
   }
-  if (series.nB == kMaxGrid && !FluxDensityText(text, kMaxGrid + 1).empty()) {
+  if (series.nB == kMaxGrid && !FluxDensityText(index, kMaxGrid + 1).empty()) {
     result.warnings.push_back(
         Format("В файле базы данных больше %i значений индукции: прочитаны первые %i.", kMaxGrid,
                kMaxGrid));
@@ -94,30 +104,30 @@ void ReadFluxDensities(std::string_view text, CCoreSeries& series, CSeriesLoadRe
 
 // Fills column 0, the loss cells and the permeabilities, one frequency
 // section ("F_" and the frequency's text) per row.
-void ReadFrequencies(std::string_view text, CCoreSeries& series, CSeriesLoadResult& result) {
+void ReadFrequencies(const CKeyIndex& index, CCoreSeries& series, CSeriesLoadResult& result) {
   series.nF = 0;
   // The keys of the loss cells, "B_" and each flux density's text; the
   // lookup gives the same text for every row, so it is made once.
   std::vector<std::string> cellKeys(static_cast<size_t>(series.nB) + 1);
   for (int k = 1; k <= series.nB; ++k) {
-    cellKeys[static_cast<size_t>(k)] = "B_" + FluxDensityText(text, k);
+    cellKeys[static_cast<size_t>(k)] = "B_" + FluxDensityText(index, k);
   }
   for (int v = 1; v <= kMaxGrid; ++v) {
-    std::string f = GetSectionValue(text, "Frequencies", Format("F%i", v));
+    std::string f = index.SectionValue("Frequencies", Format("F%i", v));
     if (f.empty()) break;
     double F = CAtof(f);
     series.lossTable[v][0] = F;
     series.muTable[static_cast<size_t>(v)].F = F;
-    const size_t section = text.find("F_" + f);
+    const size_t section = index.Find("F_" + f);
     for (int k = 1; k <= series.nB; ++k) {
       series.lossTable[v][k] =
-          CAtof(GetValueInSection(text, section, cellKeys[static_cast<size_t>(k)]));
+          CAtof(index.ValueInSection(section, cellKeys[static_cast<size_t>(k)]));
     }
-    series.muTable[static_cast<size_t>(v)].mu = CAtof(GetValueInSection(text, section, "mu"));
+    series.muTable[static_cast<size_t>(v)].mu = CAtof(index.ValueInSection(section, "mu"));
     series.nF = v;
   }
   if (series.nF == kMaxGrid &&
-      !GetSectionValue(text, "Frequencies", Format("F%i", kMaxGrid + 1)).empty()) {
+      !index.SectionValue("Frequencies", Format("F%i", kMaxGrid + 1)).empty()) {
     result.warnings.push_back(
         Format("В файле базы данных больше %i частот: прочитаны первые %i.", kMaxGrid, kMaxGrid));
   }
@@ -128,7 +138,7 @@ void ReadFrequencies(std::string_view text, CCoreSeries& series, CSeriesLoadResu
 // flux densities, finite non-negative losses (0 = no data) and finite
 // non-negative permeabilities. Adds one warning per kind of fault, naming
 // its first instance, and returns whether the table is usable.
-bool CheckLossTable(const CCoreSeries& s, CSeriesLoadResult& result) {
+bool CheckLossTable(const CCoreSeries& s, CSeriesLoadResult& result, std::string& reason) {
   const std::string head = "Таблица потерь не годится для расчета: ";
   std::vector<std::string> faults;
   if (s.nF < 2) faults.push_back(Format("задано частот: %i, нужно не меньше двух.", s.nF));
@@ -175,6 +185,8 @@ bool CheckLossTable(const CCoreSeries& s, CSeriesLoadResult& result) {
     }
   }
   for (const std::string& f : faults) result.warnings.push_back(head + f);
+  if (!faults.empty() && reason.empty())
+    reason = "таблица потерь: " + faults.front().substr(0, faults.front().size() - 1);
   return faults.empty();
 }
 
@@ -182,7 +194,7 @@ bool CheckLossTable(const CCoreSeries& s, CSeriesLoadResult& result) {
 // "inf" or "nan" (or a number beyond the range of a double) would carry its
 // infinity or nan into every result of the run. Adds one warning naming the
 // first such core and key, and returns whether all are finite.
-bool CheckCoreSizes(const CCoreSeries& s, CSeriesLoadResult& result) {
+bool CheckCoreSizes(const CCoreSeries& s, CSeriesLoadResult& result, std::string& reason) {
   for (int i = 0; i <= s.lastCore; ++i) {
     const CCoreRecord& c = s.cores[static_cast<size_t>(i)];
     const struct {
@@ -194,6 +206,9 @@ bool CheckCoreSizes(const CCoreSeries& s, CSeriesLoadResult& result) {
         result.warnings.push_back(
             Format("Размеры сердечника %s не годятся для расчета: %s не является конечным числом.",
                    c.name.c_str(), size.key));
+        if (reason.empty())
+          reason = Format("размер %s сердечника %s не является конечным числом", size.key,
+                          c.name.c_str());
         return false;
       }
     }
@@ -218,11 +233,11 @@ constexpr int kConstantCount = static_cast<int>(sizeof kConstants / sizeof kCons
 // first one that is missing (silently) or whose lookup fails (its key goes
 // into failedKey); the constants not reached keep their earlier values.
 // Returns how many were read.
-int ReadConstants(std::string_view text, CCoreSeries& series, CSeriesLoadResult& result) {
+int ReadConstants(const CKeyIndex& index, CCoreSeries& series, CSeriesLoadResult& result) {
   int read = 0;
   for (const CConstant& c : kConstants) {
     std::string value;
-    if (!GetValue(text, c.key, value)) {
+    if (!index.Value(c.key, value)) {
       result.failedKey = c.key;
       break;
     }
@@ -239,12 +254,13 @@ int ReadConstants(std::string_view text, CCoreSeries& series, CSeriesLoadResult&
 // must be a finite positive number. Warns only about the `read` constants read from this file (a
 // missing one stops the load without a message); returns whether all
 // three are usable.
-bool CheckConstants(const CCoreSeries& s, int read, CSeriesLoadResult& result) {
+bool CheckConstants(const CCoreSeries& s, int read, CSeriesLoadResult& result, std::string& reason) {
   bool usable = true;
   for (int i = 0; i < kConstantCount; ++i) {
     const double v = s.*kConstants[i].value;
     if (std::isfinite(v) && v > 0) continue;
     usable = false;
+    if (reason.empty()) reason = std::string(kConstants[i].meaning) + " не является положительным числом";
     if (i < read) {
       result.warnings.push_back(Format(
           "Данные материала не годятся для расчета: %s не является положительным числом.",
@@ -258,30 +274,33 @@ bool CheckConstants(const CCoreSeries& s, int read, CSeriesLoadResult& result) {
 
 CSeriesLoadResult ParseSeriesDatabase(std::string_view text, CCoreSeries& series) {
   CSeriesLoadResult result;
-  ScanCores(text, series, result);
+  const CKeyIndex index(text);
+  ScanCores(index, series, result);
   SortByAreaProduct(series);
   for (auto& row : series.lossTable) {
     for (double& cell : row) cell = 0;
   }
-  ReadFluxDensities(text, series, result);
-  ReadFrequencies(text, series, result);
+  ReadFluxDensities(index, series, result);
+  ReadFrequencies(index, series, result);
   series.mu = series.muTable[static_cast<size_t>(series.nF)].mu;
-  bool usable = CheckLossTable(series, result);
-  usable = CheckCoreSizes(series, result) && usable;
-  const int read = ReadConstants(text, series, result);
-  usable = CheckConstants(series, read, result) && usable;
+  std::string reason;
+  bool usable = CheckLossTable(series, result, reason);
+  usable = CheckCoreSizes(series, result, reason) && usable;
+  const int read = ReadConstants(index, series, result);
+  usable = CheckConstants(series, read, result, reason) && usable;
   series.lossDataUsable = usable;
+  series.unusable = usable ? std::string() : reason;
   result.loaded = read == kConstantCount ? 1 : 0;
   return result;
 }
 
 CSeriesListResult ParseSeriesList(std::string_view text) {
   CSeriesListResult result;
+  const CKeyIndex index(text);
   for (int i = 1; i <= kMaxSeriesEntries; ++i) {
-    std::string key = Format("series%i", i);
     std::string name;
-    if (!GetValue(text, key, name)) {
-      result.failedKey = key;
+    if (!index.ValueAt(index.FindNumbered("series", i), name)) {
+      result.failedKey = Format("series%i", i);
       break;
     }
     if (name.empty()) break;

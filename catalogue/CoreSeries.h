@@ -54,6 +54,11 @@ struct CCoreSeries {
   // earlier load) that is not a finite positive number. The calculation
   // runs refuse such a series.
   bool lossDataUsable = true;
+  // Why the series cannot be computed on when lossDataUsable is false: its
+  // first fault, in the words of a refusal, without a final point
+  // ("плотность материала ro не является положительным числом"); empty
+  // otherwise.
+  std::string unusable;
 
   // Frequency of the last row of the loss table, the upper bound of F.
   double LastFrequency() const { return lossTable[nF][0]; }

@@ -1,19 +1,22 @@
 #include "FileIO.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <string_view>
 
 #include "TextRules.h"
 
 namespace kolvar {
-namespace {
 
-// The reason of a failed write in the program's language.
 std::string WriteErrorText(int err) {
   switch (err) {
     case EACCES:
@@ -27,24 +30,55 @@ std::string WriteErrorText(int err) {
     case EISDIR: return "под этим именем находится папка";
     case ENAMETOOLONG: return "слишком длинное имя файла";
     case EIO: return "ошибка ввода-вывода";
-    default: return std::strerror(err);
+    case ELOOP: return "слишком длинная цепочка символических ссылок";
+    case EXDEV: return "файл нельзя перенести между дисками";
+    case EBUSY:
+    case ETXTBSY: return "файл занят другой программой";
+    case EMFILE:
+    case ENFILE: return "открыто слишком много файлов";
+    case ENOMEM: return "недостаточно памяти";
+    case EINVAL: return "недопустимое имя файла";
+    default: return "ошибка записи (код " + std::to_string(err) + ")";
   }
+}
+
+namespace {
+
+// Opens `path` for reading without blocking (a FIFO with no writer would
+// otherwise hold the program for good) and keeps it only when it is a
+// regular file; -1 otherwise. `size` gets the file's size.
+int OpenRegular(const std::string& path, off_t& size) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return -1;
+  }
+  size = st.st_size;
+  return fd;
 }
 
 }  // namespace
 
-bool ReadFileBytes(const std::string& path, std::string& bytes) {
+bool ReadFileBytes(const std::string& path, std::string& bytes, size_t maxBytes, ReadStatus* status) {
   bytes.clear();
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  ReadStatus dummy;
+  ReadStatus& why = status != nullptr ? *status : dummy;
+  why = ReadStatus::Unreadable;
+  off_t size = 0;
+  int fd = OpenRegular(path, size);
   if (fd < 0) return false;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (size < 0 || static_cast<unsigned long long>(size) > maxBytes) {
     ::close(fd);
+    why = ReadStatus::TooLarge;
     return false;
   }
-  char buf[65536];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
+  // A file that grows while it is read is still read no further than the bound.
+  bytes.resize(maxBytes + 1);
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
       ::close(fd);
@@ -52,19 +86,26 @@ bool ReadFileBytes(const std::string& path, std::string& bytes) {
       return false;
     }
     if (n == 0) break;
-    bytes.append(buf, static_cast<size_t>(n));
+    done += static_cast<size_t>(n);
   }
   ::close(fd);
+  if (done > maxBytes) {
+    bytes.clear();
+    why = ReadStatus::TooLarge;
+    return false;
+  }
+  bytes.resize(done);
+  bytes.shrink_to_fit();
+  why = ReadStatus::Ok;
   return true;
 }
 
 bool FileReadable(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  off_t size = 0;
+  int fd = OpenRegular(path, size);
   if (fd < 0) return false;
-  struct stat st {};
-  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
   ::close(fd);
-  return ok;
+  return true;
 }
 
 void CutAtNul(std::string& bytes) {
@@ -72,9 +113,9 @@ void CutAtNul(std::string& bytes) {
   if (z != std::string::npos) bytes.resize(z);
 }
 
-bool ReadTextFile(const std::string& path, std::string& text) {
+bool ReadTextFile(const std::string& path, std::string& text, size_t maxBytes, ReadStatus* status) {
   std::string bytes;
-  if (!ReadFileBytes(path, bytes)) {
+  if (!ReadFileBytes(path, bytes, maxBytes, status)) {
     text.clear();
     return false;
   }
@@ -83,65 +124,206 @@ bool ReadTextFile(const std::string& path, std::string& text) {
   return true;
 }
 
+std::string TooLargeMessage(const std::string& name, size_t maxBytes) {
+  return "Файл " + name + " слишком велик (больше " + std::to_string(maxBytes) +
+         " байт) и не прочитан.";
+}
+
+namespace {
+
+// The temporary files of a write: ".KolvarQDV-" and six characters of
+// mkstemp. The name is short and does not grow with the file's name, so
+// every name the system allows can be written.
+constexpr char kTempPrefix[] = ".KolvarQDV-";
+constexpr size_t kTempPrefixLength = sizeof kTempPrefix - 1;
+constexpr size_t kTempSuffixLength = 6;
+// A temporary file older than this belongs to a write that was killed.
+constexpr time_t kStaleSeconds = 60;
+// Symbolic links followed from the name written, at most (as the system's own limit).
+constexpr int kMaxLinks = 40;
+// Folder entries looked at when removing stale temporaries, at most.
+constexpr int kMaxEntriesScanned = 100000;
+
+bool IsTempSuffix(std::string_view s) {
+  if (s.size() != kTempSuffixLength) return false;
+  for (char c : s) {
+    const bool alnum = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    if (!alnum) return false;
+  }
+  return true;
+}
+
+bool EndsWithSav(std::string_view s) {
+  if (s.size() < 4) return false;
+  std::string ext(s.substr(s.size() - 4));
+  for (char& c : ext) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  return ext == ".sav";
+}
+
+// True for the names of the program's temporary files: its own pattern, and
+// that of earlier versions, "." + the name written + "." + six characters,
+// where the name is a saved design (".sav") or the state file.
+bool IsOwnTemporary(std::string_view name) {
+  if (name.size() == kTempPrefixLength + kTempSuffixLength &&
+      name.substr(0, kTempPrefixLength) == kTempPrefix)
+    return IsTempSuffix(name.substr(kTempPrefixLength));
+  if (name.size() < 2 + kTempSuffixLength + 1 || name[0] != '.') return false;
+  const size_t dot = name.size() - kTempSuffixLength - 1;
+  if (name[dot] != '.' || !IsTempSuffix(name.substr(dot + 1))) return false;
+  const std::string_view written = name.substr(1, dot - 1);
+  return written == "KolvarQDV.ini" || EndsWithSav(written);
+}
+
+// Removes from `dir` the program's temporary files that a killed write left:
+// regular files of its name patterns, older than a minute. Whatever cannot
+// be removed stays; nothing is reported.
+void RemoveStaleTemporaries(const std::string& dir) {
+  DIR* d = ::opendir(dir.c_str());
+  if (d == nullptr) return;
+  const time_t now = std::time(nullptr);
+  int scanned = 0;
+  while (const dirent* e = ::readdir(d)) {
+    if (++scanned > kMaxEntriesScanned) break;
+    if (!IsOwnTemporary(e->d_name)) continue;
+    struct stat st {};
+    if (::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
+    if (now - st.st_mtime < kStaleSeconds) continue;
+    ::unlinkat(::dirfd(d), e->d_name, 0);
+  }
+  ::closedir(d);
+}
+
+// True when the folder takes new files but never lets one be renamed or
+// removed again (the append-only or immutable attribute): a temporary file
+// made there could not be renamed over the old file nor removed.
+bool FolderKeepsEveryName(const std::string& dir) {
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  int flags = 0;
+  const bool got = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  ::close(fd);
+  return got && (flags & (FS_APPEND_FL | FS_IMMUTABLE_FL)) != 0;
+}
+
+// The folder part and the name part of a path.
+void SplitPath(const std::string& path, std::string& dir, std::string& base) {
+  // (One-character folders are assigned as a count and a character: GCC 12
+  // at -O3 takes a literal assigned here for an overlapping copy.)
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) {
+    dir.assign(1, '.');
+    base = path;
+    return;
+  }
+  if (slash == 0)
+    dir.assign(1, '/');
+  else
+    dir = path.substr(0, slash);
+  base = path.substr(slash + 1);
+}
+
+// The file that a write to `path` replaces: `path` itself, or the file at
+// the end of its chain of symbolic links (which need not exist yet).
+// Returns false with the errno in `err` when the chain cannot be followed.
+bool FollowLinks(const std::string& path, std::string& target, int& err) {
+  target = path;
+  for (int i = 0; i < kMaxLinks; ++i) {
+    struct stat st {};
+    if (::lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+    std::string link(4096, '\0');
+    const ssize_t n = ::readlink(target.c_str(), link.data(), link.size());
+    if (n < 0) {
+      err = errno;
+      return false;
+    }
+    if (static_cast<size_t>(n) >= link.size()) {
+      err = ENAMETOOLONG;
+      return false;
+    }
+    link.resize(static_cast<size_t>(n));
+    if (link.empty()) {
+      err = ENOENT;
+      return false;
+    }
+    if (link[0] != '/') {
+      std::string dir, base;
+      SplitPath(target, dir, base);
+      link = (dir == "/" ? "" : dir) + "/" + link;
+    }
+    target = link;
+  }
+  err = ELOOP;
+  return false;
+}
+
+}  // namespace
+
 bool WriteFileAtomic(const std::string& path, const std::string& bytes, std::string& error) {
   error.clear();
-  std::string dir = ".";
-  size_t slash = path.rfind('/');
-  std::string base = path;
-  if (slash != std::string::npos) {
-    dir = slash == 0 ? "/" : path.substr(0, slash);
-    base = path.substr(slash + 1);
+  // A symbolic link is written through: its target is replaced, in the
+  // target's folder, and the link stays a link.
+  std::string target;
+  int err = 0;
+  if (!FollowLinks(path, target, err)) {
+    error = WriteErrorText(err);
+    return false;
   }
-  std::string tmpl = (dir == "/" ? "" : dir) + "/." + base + ".XXXXXX";
-  std::string tmp = tmpl;
+  std::string dir, base;
+  SplitPath(target, dir, base);
+  if (FolderKeepsEveryName(dir)) {
+    error = WriteErrorText(EPERM);
+    return false;
+  }
+  RemoveStaleTemporaries(dir);
+
+  std::string tmp = (dir == "/" ? "" : dir) + "/" + kTempPrefix + "XXXXXX";
   int fd = ::mkstemp(tmp.data());
   if (fd < 0) {
     error = WriteErrorText(errno);
     return false;
   }
+  const auto fail = [&](int e) {
+    error = WriteErrorText(e);
+    if (fd >= 0) ::close(fd);
+    ::unlink(tmp.c_str());
+    return false;
+  };
   // Keep the mode of the file being replaced, or an ordinary 0644 for a new one.
   struct stat st {};
   mode_t mode = 0644;
-  if (::stat(path.c_str(), &st) == 0) {
+  const bool replaces = ::stat(target.c_str(), &st) == 0;
+  if (replaces) {
     mode = st.st_mode & 07777;
     // A file marked read-only is not replaced, even for a user (root) whom
     // the system would let write it.
-    if ((st.st_mode & 0222) == 0 || ::access(path.c_str(), W_OK) != 0) {
-      error = WriteErrorText((st.st_mode & 0222) == 0 ? EACCES : errno);
-      ::close(fd);
-      ::unlink(tmp.c_str());
-      return false;
-    }
+    if ((st.st_mode & 0222) == 0) return fail(EACCES);
+    if (::access(target.c_str(), W_OK) != 0) return fail(errno);
   }
-  ::fchmod(fd, mode);
+  // The new file must not end up with other permissions than the old one:
+  // a failed fchmod fails the write, unless the file has them already (a
+  // file system with fixed permissions) or there is no old file (whose new
+  // file then has what the file system gives it).
+  if (::fchmod(fd, mode) != 0) {
+    const int e = errno;
+    struct stat now {};
+    const bool same = ::fstat(fd, &now) == 0 && (now.st_mode & 07777) == mode;
+    if (replaces && !same) return fail(e);
+  }
   size_t done = 0;
   while (done < bytes.size()) {
     ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
-      error = WriteErrorText(errno);
-      ::close(fd);
-      ::unlink(tmp.c_str());
-      return false;
+      return fail(errno);
     }
     done += static_cast<size_t>(n);
   }
-  if (::fsync(fd) != 0) {
-    error = WriteErrorText(errno);
-    ::close(fd);
-    ::unlink(tmp.c_str());
-    return false;
-  }
-  if (::close(fd) != 0) {
-    error = WriteErrorText(errno);
-    ::unlink(tmp.c_str());
-    return false;
-  }
-  if (::rename(tmp.c_str(), path.c_str()) != 0) {
-    error = WriteErrorText(errno);
-    ::unlink(tmp.c_str());
-    return false;
-  }
+  if (::fsync(fd) != 0) return fail(errno);
+  const int closed = ::close(fd);
+  fd = -1;
+  if (closed != 0) return fail(errno);
+  if (::rename(tmp.c_str(), target.c_str()) != 0) return fail(errno);
   return true;
 }
 

@@ -5,30 +5,67 @@
 // and encoded on writing by the callers (TextRules.h).
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace kolvar {
 
-// Reads the whole file into `bytes`. Returns false, with `bytes` empty, when
-// the file cannot be opened or read (missing, a folder, no permission).
-bool ReadFileBytes(const std::string& path, std::string& bytes);
+// The largest files the program reads: ten times what each format allows
+// (the series list, the state file, saved designs and the help file are
+// smaller than 10 000 bytes, a series database smaller than 100 000), so
+// that every file the formats describe reads, and a file far beyond them is
+// refused before it is read.
+constexpr size_t kTextFileCap = 100000;
+constexpr size_t kDatabaseFileCap = 1000000;
 
-// Returns true iff a regular file of that name can be opened for reading.
+// Why a whole-file read gave no bytes.
+enum class ReadStatus {
+  Ok,
+  Unreadable,  // missing, no permission, not a regular file (folder, FIFO, device), read error
+  TooLarge,    // a regular file of more than the bound's bytes
+};
+
+// Reads the whole file into `bytes` when it is a regular file of at most
+// `maxBytes` bytes. Returns false, with `bytes` empty, when it is not read;
+// `status` (when given) then says why. The file is opened without blocking,
+// so a FIFO or a device is refused at once, and a file above the bound is
+// refused from its size, without reading it.
+bool ReadFileBytes(const std::string& path, std::string& bytes, size_t maxBytes = kTextFileCap,
+                   ReadStatus* status = nullptr);
+
+// Returns true iff a regular file of that name can be opened for reading
+// (without blocking on a FIFO or a device).
 bool FileReadable(const std::string& path);
 
 // Cuts `bytes` at its first zero byte, as a text read into a zero-ended
 // buffer ends there.
 void CutAtNul(std::string& bytes);
 
-// Reads a Windows-1251 text file whole, cuts it at its first zero byte and
-// returns it decoded to UTF-8 in `text`. False when it cannot be read.
-bool ReadTextFile(const std::string& path, std::string& text);
+// Reads a Windows-1251 text file whole, as ReadFileBytes does, cuts it at
+// its first zero byte and returns it decoded to UTF-8 in `text`. False when
+// it is not read.
+bool ReadTextFile(const std::string& path, std::string& text, size_t maxBytes = kTextFileCap,
+                  ReadStatus* status = nullptr);
+
+// The message for a file refused by its size: "Файл <name> слишком велик …",
+// naming the bound.
+std::string TooLargeMessage(const std::string& name, size_t maxBytes);
 
 // Writes `bytes` so that a failure never destroys the file that was there:
-// the data go to a temporary file in the same folder, which is flushed and
-// then renamed over `path`. Returns false on any failure, with a short
-// reason in Russian in `error` ("нет места на диске", "нет прав на запись", …), leaving the old file
-// byte for byte as it was and no temporary file behind.
+// the data go to a temporary file ".KolvarQDV-XXXXXX" in the same folder,
+// which gets the old file's permissions, is flushed and then renamed over
+// `path`. A symbolic link is written through: the file it leads to is
+// replaced, in that file's folder. Temporary files of the program's name
+// patterns older than a minute (left by a write that was killed) are removed
+// from that folder first. Returns false on any failure, with a short reason
+// in Russian in `error` ("нет места на диске", "нет прав на запись", …),
+// leaving the old file byte for byte as it was and no temporary file behind;
+// a folder whose files can never be renamed or removed (append-only) is
+// refused before anything is made in it.
 bool WriteFileAtomic(const std::string& path, const std::string& bytes, std::string& error);
+
+// The Russian reason WriteFileAtomic gives for the system error `err`; an
+// error without a text of its own is named by its number.
+std::string WriteErrorText(int err);
 
 }  // namespace kolvar

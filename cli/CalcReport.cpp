@@ -1,5 +1,7 @@
 #include "CalcReport.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <memory>
 
@@ -373,6 +375,18 @@ bool ParseArguments(const std::vector<std::string>& args, CalcOptions& options, 
       }
       continue;
     }
+    if (a == "--dir") {
+      if (i + 1 >= args.size()) {
+        error = "после --dir нужна папка программы";
+        return false;
+      }
+      options.dir = args[++i];
+      continue;
+    }
+    if (a.rfind("--dir=", 0) == 0) {
+      options.dir = a.substr(6);
+      continue;
+    }
     if (!a.empty() && a[0] == '-' && a != "-") {
       error = "неизвестный параметр \"" + a + "\"";
       return false;
@@ -405,10 +419,12 @@ bool ParseArguments(const std::vector<std::string>& args, CalcOptions& options, 
 }
 
 std::string UsageText() {
-  return "Использование: kolvarqdv-calc КОМАНДА ФАЙЛ.sav [--format text|json|tsv]\n"
+  return "Использование: kolvarqdv-calc КОМАНДА ФАЙЛ.sav [--format text|json|tsv] [--dir ПАПКА]\n"
          "\n"
          "Расчет сохраненного проекта трансформатора так же, как в окне программы KolvarQDV.\n"
-         "Запускается в папке, где лежат \"Cores series.txt\", базы данных серий и ФАЙЛ.sav.\n"
+         "Работает в папке программы, где лежат \"Cores series.txt\" и базы данных серий:\n"
+         "в ПАПКЕ, заданной --dir (ФАЙЛ.sav ищется в ней же), иначе в текущей папке, а если\n"
+         "каталога нет и там, в рабочей папке программы (по умолчанию ~/.local/share/KolvarQDV).\n"
          "Файл состояния KolvarQDV.ini не читается и не записывается.\n"
          "\n"
          "Команды:\n"
@@ -448,12 +464,16 @@ std::string FormatTsv(const CKolvarDlg& dlg, const ui::HeadlessWindow& w,
 }
 
 int RunCalc(const CalcOptions& options, std::string& out, std::string& err) {
+  if (!options.dir.empty() && ::chdir(options.dir.c_str()) != 0) {
+    err += "kolvarqdv-calc: не удается перейти в папку \"" + options.dir + "\"\n";
+    return 2;
+  }
   ui::HeadlessFactory factory;
   CKolvarDlg dlg(factory, /*readStateFile=*/false, /*startTimer=*/false);
   std::unique_ptr<ui::HeadlessWindow> w = factory.Open(CKolvarDlg::Template(), dlg);
   auto messages = [&] { return factory.Messages(); };
-  if (w->Ended()) {
-    // The initialisation ended the program: only its messages are printed.
+  // When the run stops early only the messages shown so far are printed.
+  const auto printMessagesOnly = [&] {
     const auto shown = messages();
     if (options.format == OutputFormat::Json) out += "{\"messages\": [";
     for (size_t i = 0; i < shown.size(); ++i) {
@@ -468,14 +488,21 @@ int RunCalc(const CalcOptions& options, std::string& out, std::string& err) {
       }
     }
     if (options.format == OutputFormat::Json) out += "]}\n";
+  };
+  if (w->Ended()) {
+    // The initialisation ended the program.
+    printMessagesOnly();
     err += "kolvarqdv-calc: программа не смогла запуститься в этой папке\n";
     return 2;
   }
 
   // The design is loaded without evaluation, as the Load command does
   // before it selects the core.
-  if (ReadDesign(dlg.inputs, options.file) == 0) {
-    err += "kolvarqdv-calc: не удается прочитать файл проекта \"" + options.file + "\"\n";
+  std::string refusal;
+  if (ReadDesign(dlg.inputs, options.file, &refusal) == 0) {
+    err += "kolvarqdv-calc: " +
+           (refusal.empty() ? "не удается прочитать файл проекта \"" + options.file + "\"" : refusal) +
+           "\n";
     return 2;
   }
   dlg.WriteControls();
@@ -499,6 +526,8 @@ int RunCalc(const CalcOptions& options, std::string& out, std::string& err) {
         }
       }
       if (index < 0) {
+        // The messages of the loading (a missing database, say) tell why.
+        printMessagesOnly();
         err += "kolvarqdv-calc: магнитопровода \"" + dlg.inputs.core + "\" нет в серии \"" +
                dlg.inputs.series + "\"\n";
         return 2;

@@ -19,6 +19,9 @@ struct CalcOptions {
   Command command = Command::Evaluate;
   OutputFormat format = OutputFormat::Text;
   std::string file;
+  // The program's folder, in which the calculator runs; empty for the
+  // current folder.
+  std::string dir;
 };
 
 // Parses the command line (without the program name). Returns false with a
@@ -34,9 +37,10 @@ std::string UsageText();
 std::string FormatTsv(const CKolvarDlg& dlg, const ui::HeadlessWindow& w,
                       const std::vector<ui::ShownMessage>& messages, bool withStatus);
 
-// Runs the calculator in the current folder; writes the report to `out`
+// Runs the calculator in `options.dir` (it changes the process's current
+// folder to it; none given: the current folder); writes the report to `out`
 // and diagnostics to `err`. Returns the exit code: 0 when the command's
-// flow ran, 2 for a missing or unreadable design file, a core not found by
+// flow ran, 2 for a folder that cannot be entered, a missing or unreadable design file, a core not found by
 // `design`, or an initialisation that ended the program.
 int RunCalc(const CalcOptions& options, std::string& out, std::string& err);
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "CalcReport.h"
+#include "app/WorkingFolder.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
@@ -17,6 +18,14 @@ int main(int argc, char** argv) {
   if (help) {
     std::fputs(kolvar::cli::UsageText().c_str(), stdout);
     return 0;
+  }
+  // A folder named by --dir is entered by the run itself; without one the
+  // calculator looks for its catalogue as the program does.
+  std::string folderError;
+  if (options.dir.empty() && !kolvar::EnterCalcFolder(kolvar::ProcessEnv(), kolvar::CurrentExecutable(), options.file,
+                               folderError)) {
+    std::fprintf(stderr, "kolvarqdv-calc: %s\n", folderError.c_str());
+    return 2;
   }
   std::string out, err;
   int code = kolvar::cli::RunCalc(options, out, err);

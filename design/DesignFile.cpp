@@ -46,11 +46,34 @@ bool WriteDesign(const CDesignInputs& in, const std::string& path, std::string& 
   return WriteFileAtomic(path, Utf8ToCp1251(FormatDesign(in)), error);
 }
 
-int ReadDesign(CDesignInputs& in, const std::string& path) {
+bool IsDesignText(std::string_view text) {
+  const size_t s = text.find(kSection);
+  if (s == std::string_view::npos) return false;
+  for (const CDesignField& f : kDesignFields) {
+    if (text.find(f.key, s) != std::string_view::npos) return true;
+  }
+  return false;
+}
+
+std::string NotADesignMessage(const std::string& name) {
+  return "Файл " + name + " не является файлом проекта.";
+}
+
+int ReadDesign(CDesignInputs& in, const std::string& path, std::string* refusal) {
+  if (refusal != nullptr) refusal->clear();
   std::string bytes;
-  if (!ReadFileBytes(path, bytes)) return 0;
+  ReadStatus why = ReadStatus::Ok;
+  if (!ReadFileBytes(path, bytes, kTextFileCap, &why)) {
+    if (why == ReadStatus::TooLarge && refusal != nullptr) *refusal = TooLargeMessage(path, kTextFileCap);
+    return 0;
+  }
   CutAtNul(bytes);
-  ParseDesign(Cp1251ToUtf8(bytes), in);
+  const std::string text = Cp1251ToUtf8(bytes);
+  if (!IsDesignText(text)) {
+    if (refusal != nullptr) *refusal = NotADesignMessage(path);
+    return 0;
+  }
+  ParseDesign(text, in);
   return 1;
 }
 

@@ -60,11 +60,14 @@ constexpr CountField kWireCounts[] = {
 // taken as one core) and the stack count.
 void ConvertCommon(CDesignInputs& in) {
   for (const RealField& f : kCommonReals) in.v.*f.value = CommaAtof(in.*f.text);
+  // The one-character texts are assigned as a count and a character: GCC 12
+  // at -O3 reports a string literal assigned here as an overlapping copy
+  // (-Wrestrict), though it is none.
   if (in.v.Racdc0 < 1) {
     in.v.Racdc0 = 1;
-    in.Racdc0 = "1";
+    in.Racdc0.assign(1, '1');
   }
-  if (in.stek.empty()) in.stek = "1";
+  if (in.stek.empty()) in.stek.assign(1, '1');
   in.v.stek = CAtoi(in.stek);
 }
 

@@ -81,6 +81,8 @@ void CFileListDlg::OnCommand(int id) {
     OnAccept();
   else if (id == ui::IDCANCEL)
     w_->EndDialog(ui::IDCANCEL);
+  else if (id == ui::kCmdHelp && onHelp)
+    onHelp();
 }
 
 void CFileListDlg::OnListPick(int id) {

@@ -5,6 +5,7 @@
 // The save dialog only asks before a listed file would be replaced.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,8 @@ class CFileListDlg : public ui::IDialogHandler {
   // The name returned to the caller: empty when the dialog is created; the
   // caller of the save dialog presets it with the suggested name.
   std::string fileName;
+  // Opens the program's help window: F1 in the dialog (none: F1 does nothing).
+  std::function<void()> onHelp;
 
   // Runs the dialog modally; returns ui::IDOK (fileName holds the chosen
   // name) or ui::IDCANCEL.

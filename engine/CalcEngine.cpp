@@ -306,7 +306,9 @@ bool CRun::CheckLayout() {
 
 std::string CRun::Refusal(int selectedCore, bool optimisation) const {
   if (series_.lastCore < 0) return SeriesRefusal("в серии нет ни одного магнитопровода");
-  if (!series_.lossDataUsable) return SeriesRefusal("таблица потерь не может быть использована");
+  if (!series_.lossDataUsable)
+    return SeriesRefusal(series_.unusable.empty() ? "таблица потерь не может быть использована"
+                                                  : series_.unusable.c_str());
   if (!Positive(series_.ro)) return SeriesRefusal("плотность материала должна быть больше нуля");
   if (!optimisation && !Positive(series_.dB))
     return SeriesRefusal("допустимый размах индукции должен быть больше нуля");

@@ -12,7 +12,8 @@
 //   CR (GetValue);
 // - GetValue fails iff the key occurs and no CR follows the value's start;
 // - the two lookups agree on a value without bytes 0..13, and a line
-//   appended to the text changes no value found after an "=".
+//   appended to the text changes no value found after an "=";
+// - the key index (CKeyIndex) gives the plain lookups' values.
 //
 // Input: two bytes placing the section, two placing the key, then the text.
 #include <cstddef>
@@ -95,6 +96,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (text.find('=', k) != npos &&
         kolvar::GetSectionValue(longer, section, key) != got)
       Violation("GetSectionValue: text after the value changed it", got);
+  }
+
+  // The index that the catalogue readers look keys up through gives the
+  // same values, looked up in either order.
+  {
+    const kolvar::CKeyIndex index(text);
+    std::string viaIndex;
+    const bool indexOk = index.Value(key, viaIndex);
+    if (index.SectionValue(section, key) != got) Violation("CKeyIndex: section value differs", got);
+    std::string plainValue;
+    if (indexOk != kolvar::GetValue(text, key, plainValue) || viaIndex != plainValue)
+      Violation("CKeyIndex: value differs", viaIndex);
+    if (index.Find(key, s == npos ? 0 : s) != text.find(key, s == npos ? 0 : s))
+      Violation("CKeyIndex: first occurrence differs", key);
   }
 
   // GetValue.

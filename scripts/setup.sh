@@ -3,10 +3,12 @@
 # and generates the ru_RU.UTF-8 locale the test suite also runs under.
 set -euo pipefail
 
-PKGS=(cmake ninja-build g++ pkg-config
-      qt6-base-dev libxkbcommon-dev qt6-translations-l10n
+PKGS=(cmake ninja-build g++ pkg-config python3
+      qt6-base-dev libxkbcommon-dev libxcb1-dev qt6-translations-l10n
       libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
-      fonts-dejavu-core fonts-dejavu-extra xauth xvfb)
+      fonts-dejavu-core fonts-dejavu-extra xauth xvfb
+      desktop-file-utils appstream librsvg2-bin
+      dpkg-dev file lintian man-db)
 
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi

@@ -364,6 +364,8 @@ void HeadlessWindow::Pick(int id, int index) {
   Control* c = Find(id);
   if (ended_ || c == nullptr || !c->enabled || !c->IsList()) return;
   if (index < 0 || index >= static_cast<int>(c->entries.size())) return;
+  // Picking the entry a drop-down list already shows changes no selection.
+  if (c->def.kind == ControlKind::DropList && c->selected == index) return;
   c->selected = index;
   handler_.OnListPick(id);
 }

@@ -78,7 +78,8 @@ class HeadlessWindow : public IWindow {
   void Backspace(int id);
   // Clicks a button (its command) or a radio button (checks it, then its command).
   void Click(int id);
-  // Picks entry `index` of a list: selects it and raises the pick event.
+  // Picks entry `index` of a list: selects it and raises the pick event;
+  // picking the entry a drop-down list already shows raises nothing.
   void Pick(int id, int index);
   void DoubleClick(int id, int index);
   // Clicks the upper (up = true) or lower arrow of a spin.

@@ -8,6 +8,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHelpEvent>
 #include <QIconEngine>
 #include <QKeyEvent>
@@ -24,15 +25,22 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QStyleOptionComboBox>
 #include <QTimer>
 #include <QToolButton>
 #include <QToolTip>
 #include <QTranslator>
+#include <xcb/xcb.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <clocale>
 #include <cmath>
+#include <cstdlib>
 #include <utility>
 
 #include "catalogue/TextRules.h"
@@ -275,6 +283,27 @@ QIcon ApplicationIcon() {
   return icon;
 }
 
+std::string PrepareRuntimeDir() {
+  if (const char* set = std::getenv("XDG_RUNTIME_DIR"); set != nullptr && set[0] != '\0')
+    return set;
+  const char* tmp = std::getenv("TMPDIR");
+  const std::string base = tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp";
+  const uid_t uid = ::getuid();
+  const auto isPrivate = [uid](const std::string& dir) {
+    struct stat st {};
+    return ::lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == uid &&
+           (st.st_mode & 07777) == 0700;
+  };
+  std::string dir = base + "/kolvarqdv-runtime-" + std::to_string(uid);
+  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) dir.clear();
+  if (!dir.empty() && !isPrivate(dir)) {
+    std::string unique = base + "/kolvarqdv-runtime-XXXXXX";
+    dir = ::mkdtemp(unique.data()) != nullptr ? unique : std::string();
+  }
+  if (dir.empty() || ::setenv("XDG_RUNTIME_DIR", dir.c_str(), 1) != 0) return {};
+  return dir;
+}
+
 void ConfigureApplication(QApplication& app) {
   // The dialogs are laid out for "MS Shell Dlg" 8 pt; DejaVu Sans Condensed
   // has its base units (6 x 13 pixels at 96 dpi) and Cyrillic letters.
@@ -377,6 +406,7 @@ struct QtWindow::Control {
   // Drop-down lists: the entry selected while the window is busy, not yet
   // shown (kNoPendingRow: none).
   int pendingRow = kNoPendingRow;
+  bool userChanged = false;  // drop-down lists: the user changed the selection, not yet delivered
   bool textPending = false;  // labels and results: `text` not yet shown
   Qt::Alignment align;  // labels and results: their own alignment
 };
@@ -523,13 +553,19 @@ void QtWindow::BuildControl(const ControlDef& def, int group) {
         c->widget = m;
       } else {
         auto* e = new QLineEdit(client_);
-        e->setAlignment(HorizontalAlignment(def.style, Qt::AlignHCenter) | Qt::AlignVCenter);
+        // Left-aligned unless the template says otherwise, as the platform's
+        // edits are.
+        e->setAlignment(HorizontalAlignment(def.style, Qt::AlignLeft) | Qt::AlignVCenter);
         e->setReadOnly((def.style & kReadOnly) != 0);
         if ((def.style & kDigits) != 0) {
           e->setValidator(
               new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), e));
         }
-        connect(e, &QLineEdit::textEdited, this, [this, id] {
+        // Qt emits textEdited before textChanged: the text kept for GetText
+        // is brought up to date first, so the handler reads this keystroke's
+        // text and a clamp acts on the keystroke that crosses the limit.
+        connect(e, &QLineEdit::textEdited, this, [this, id, e](const QString& now) {
+          if (Control* self = Find(id); self != nullptr && self->edit == e) self->text = S(now);
           if (!ended_) handler_.OnEditChange(id);
         });
         // Every change of the field, the user's or the program's, is kept
@@ -549,8 +585,18 @@ void QtWindow::BuildControl(const ControlDef& def, int group) {
       cb->setCompleter(nullptr);
       cb->setMaxVisibleItems(20);
       cb->lineEdit()->installEventFilter(this);
+      // A pick is a selection change only when it changes the selection:
+      // Qt raises `activated` also for the entry already selected, after
+      // `currentIndexChanged` for a real change (the program's own
+      // selections raise neither, their signals being blocked).
+      connect(cb, &QComboBox::currentIndexChanged, this, [this, id, cb] {
+        if (Control* self = Find(id); self != nullptr && self->combo == cb) self->userChanged = true;
+      });
       connect(cb, &QComboBox::activated, this, [this, id, cb] {
         cb->lineEdit()->setCursorPosition(0);
+        Control* self = Find(id);
+        if (self == nullptr || self->combo != cb || !self->userChanged) return;
+        self->userChanged = false;
         if (!ended_) handler_.OnListPick(id);
       });
       c->combo = cb;
@@ -957,6 +1003,11 @@ int QtWindow::MessageBox(const std::string& text, const std::string& caption, Ms
   box.setTextFormat(Qt::PlainText);
   box.setDefaultButton(QMessageBox::Ok);
   box.setEscapeButton(buttons == MsgButtons::Ok ? QMessageBox::Ok : QMessageBox::Cancel);
+  // F1 in the box opens the help window over it, as in every window.
+  QShortcut help(QKeySequence(Qt::Key_F1), &box);
+  connect(&help, &QShortcut::activated, this, [this] {
+    if (!ended_) handler_.OnCommand(kCmdHelp);
+  });
   const int answer = box.exec();
   if (buttons == MsgButtons::Ok) return IDOK;
   return answer == QMessageBox::Ok ? IDOK : IDCANCEL;
@@ -1209,6 +1260,35 @@ void QtWindow::ShowToolTip(const QPoint& clientPos, const QPoint& globalPos) {
   }
   const QRect r = ToPixels(t->rect ? t->r : ControlRect(t->id));
   QToolTip::showText(globalPos, Wrapped(t->text), client_, r, kTipShowMs);
+}
+
+void QtWindow::showEvent(QShowEvent* e) {
+  FixFrame();  // before the window is mapped, so the window manager sees it
+  QDialog::showEvent(e);
+}
+
+void QtWindow::FixFrame() {
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  if (x11 == nullptr || x11->connection() == nullptr) return;
+  xcb_connection_t* c = x11->connection();
+  static constexpr char kName[] = "_MOTIF_WM_HINTS";
+  xcb_intern_atom_reply_t* atom =
+      xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof kName - 1, kName), nullptr);
+  if (atom == nullptr) return;
+  // The Motif hints: flags, functions, decorations, input mode, status.
+  enum : uint32_t { kFunctions = 1, kDecorations = 2 };
+  enum : uint32_t { kFuncMove = 4, kFuncMinimize = 8, kFuncClose = 32 };
+  enum : uint32_t { kDecorBorder = 2, kDecorTitle = 8, kDecorMenu = 16, kDecorMinimize = 32 };
+  uint32_t hints[5] = {kFunctions | kDecorations, kFuncMove | kFuncClose,
+                       kDecorBorder | kDecorTitle | kDecorMenu, 0, 0};
+  if (tmpl_.minimizeBox) {
+    hints[1] |= kFuncMinimize;
+    hints[2] |= kDecorMinimize;
+  }
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(winId()), atom->atom,
+                      atom->atom, 32, 5, hints);
+  xcb_flush(c);
+  std::free(atom);
 }
 
 bool QtWindow::event(QEvent* e) {

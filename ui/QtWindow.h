@@ -40,6 +40,15 @@ QIcon ApplicationIcon();
 // colours and delays, and the application icon.
 void ConfigureApplication(QApplication& app);
 
+// Gives the program a private runtime folder when XDG_RUNTIME_DIR is not
+// set, as Qt expects one (and warns on every start without it): the folder
+// "kolvarqdv-runtime-<uid>" in the temporary folder, made with mode 0700 when
+// missing; when that name is taken by anything but the user's own private
+// folder, a fresh folder of a unique name is made instead. Call it before
+// the QApplication is created. Returns the value XDG_RUNTIME_DIR has then
+// (empty when it was not set and no folder could be made).
+std::string PrepareRuntimeDir();
+
 // Splits `text` into lines no wider than `widthPx` in the font `font`,
 // breaking at blanks; the line breaks of the text are kept. A word wider
 // than the width stands on a line of its own.
@@ -119,6 +128,7 @@ class QtWindow : public QDialog, public IWindow {
 
  protected:
   bool event(QEvent* e) override;
+  void showEvent(QShowEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
@@ -142,6 +152,12 @@ class QtWindow : public QDialog, public IWindow {
   // up: of one control, or of all.
   void ShowPending(Control& c);
   void ShowPending();
+  // Tells an X11 window manager that the frame is fixed: move, close and
+  // (with a minimise box) minimise, but no resizing and no maximise button.
+  // Qt itself always lets the frame be resized, so a window manager may
+  // offer a maximise button that does nothing on the fixed-size window.
+  // Nothing on other platforms.
+  void FixFrame();
 
   DialogTemplate tmpl_;
   IDialogHandler& handler_;

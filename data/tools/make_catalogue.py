@@ -2,7 +2,8 @@
 """Writes the shipped core catalogue of KolvarQDV into data/.
 
 Run from anywhere: python3 data/tools/make_catalogue.py
-Every file is written in Windows-1251 with CR LF line ends. The figures and
+Every file is written in Windows-1251 with CR LF line ends. "Cores series.txt"
+is written by import_catalogue.py, which lists these two series first. The figures and
 their derivation are described in data/README.md.
 """
 import math
@@ -155,7 +156,6 @@ SERIES_B = "QDVB-TH cores"
 
 
 def main():
-    write("Cores series.txt", [f"series1={SERIES_N}", f"series2={SERIES_B}"])
     write(SERIES_N + ".txt", database("QDVN", MATERIAL_A, COMMENT_N))
     write(SERIES_B + ".txt", database("QDVB", MATERIAL_B, COMMENT_B))
     with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "ReadMe.source.txt"),

@@ -583,9 +583,15 @@ TEST(MainWindowExit, UnwritableStateFileKeepsTheWindowOpen) {
   CKolvarDlg dlg(factory);
   auto w = factory.Open(CKolvarDlg::Template(), dlg);  // a folder is no state file: defaults
   EXPECT_TRUE(factory.Messages().empty());
+  // The error, then the question whether to leave without the state file:
+  // Cancel keeps the window open.
+  factory.Answer(ui::IDOK);
+  factory.Answer(ui::IDCANCEL);
   w->Click(2);
   EXPECT_FALSE(w->Ended());
-  ASSERT_EQ(factory.Messages().size(), 1u);
+  ASSERT_EQ(factory.Messages().size(), 2u);
+  EXPECT_EQ(factory.Messages()[1].text, "Выйти без сохранения состояния?");
+  EXPECT_EQ(factory.Messages()[1].caption, "Внимание!");
   EXPECT_EQ(factory.Messages()[0].caption, "Ошибка!");
   const std::string& text = factory.Messages()[0].text;
   EXPECT_EQ(text.rfind("Не удалось записать файл KolvarQDV.ini: ", 0), 0u) << text;

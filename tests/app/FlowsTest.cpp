@@ -332,7 +332,7 @@ TEST_F(FlowsTest, PickedCoreTooHotIsMarkedWithoutMessage) {
   // temperature of the previous run is still above the limit.
   win_->Type(kRds, "100");
   factory_.ClearMessages();
-  win_->Pick(kCore, 3);
+  win_->Pick(kCore, 2);
   ASSERT_EQ(factory_.Messages().size(), 1u);
   EXPECT_EQ(dlg_->lastStatus, CalcSwitchDropTooLarge);
   EXPECT_FALSE(win_->HasWarning(kTemperature));
@@ -379,13 +379,39 @@ TEST_F(FlowsTest, MarkingMarginsOfFillAndTemperature) {
   }
 }
 
+// Picking the entry a list already shows changes no selection: the series,
+// the winding order and the core stay, and the hand-tuned winding data are
+// not replaced by an automatic run.
+TEST_F(FlowsTest, PickingTheSelectedEntryKeepsTheHandTunedDesign) {
+  OpenOn(OnSeries("Test three", "QDVT-2"));
+  ASSERT_TRUE(win_->FireTimer(1));
+  win_->Type(kW11, "150");
+  win_->Click(kBtnStart);
+  factory_.ClearMessages();
+  const std::string turns = win_->GetText(kTurns);
+  for (int list : {kSeries, kOrder, kCore}) {
+    SCOPED_TRACE(list);
+    const int selected = win_->ListSelected(list);
+    ASSERT_GE(selected, 0);
+    win_->Pick(list, selected);
+    EXPECT_EQ(win_->GetText(kW11), "150");
+    EXPECT_EQ(win_->GetText(kTurns), turns);
+    EXPECT_EQ(win_->ListSelected(list), selected);
+    EXPECT_TRUE(factory_.Messages().empty());
+  }
+  // Another entry is a pick: the automatic run designs the turns anew.
+  win_->Pick(kOrder, 1 - win_->ListSelected(kOrder));
+  EXPECT_NE(win_->GetText(kW11), "150");
+}
+
 TEST_F(FlowsTest, DuplicateCoreNamesSelectTheFirst) {
   OpenOn(OnSeries("Test dup", "QDVD-A"));
   ASSERT_EQ(win_->ListText(kCore, 1), "QDVD-B");
   ASSERT_EQ(win_->ListText(kCore, 2), "QDVD-B");
   for (int entry : {2, 1}) {
     SCOPED_TRACE(entry);
-    dlg_->selectedCore = 0;
+    win_->Pick(kCore, 0);
+    ASSERT_EQ(dlg_->selectedCore, 0);
     win_->Pick(kCore, entry);
     EXPECT_EQ(dlg_->selectedCore, 1);
     EXPECT_EQ(dlg_->inputs.core, "QDVD-B");
@@ -902,13 +928,66 @@ TEST_F(FlowsTest, SaveFailureNamesTheFile) {
     d.Type(kIdcSaveFileName, "no-such-folder/design");
     d.Click(ui::IDOK);
   });
+  win_->SetFocus(kBtnSave);  // the user clicked "Сохранить"
   win_->Click(kBtnSave);
   ASSERT_EQ(factory_.Messages().size(), 1u);
   EXPECT_EQ(factory_.Messages()[0].caption, "Ошибка!");
   EXPECT_NE(factory_.Messages()[0].text.find("no-such-folder/design.sav"), std::string::npos)
       << factory_.Messages()[0].text;
   EXPECT_FALSE(fs::exists("no-such-folder"));
-  EXPECT_EQ(win_->Focus(), kBtnStart);
+  // The failed save is abandoned: the focus stays where it was.
+  EXPECT_EQ(win_->Focus(), kBtnSave);
+}
+
+// A loaded design whose series has no database: the loader says so and
+// keeps the series before; the design's core is not in it, so the core
+// selected before stays selected and is evaluated, without a further message.
+TEST_F(FlowsTest, LoadOfADesignWhoseSeriesIsMissingKeepsTheSelectedCore) {
+  OpenOn(OnSeries("Test three", "QDVT-2"));
+  ASSERT_TRUE(win_->FireTimer(1));
+  ASSERT_EQ(dlg_->selectedCore, 1);
+  CDesignInputs saved = OnSeries("Gone series", "QDVG-7");
+  saved.w11 = "160";
+  std::string error;
+  ASSERT_TRUE(WriteDesign(saved, "gone.sav", error)) << error;
+  factory_.Script(kOpenFileDlgId, [](HeadlessWindow& d) {
+    d.Pick(kIdcFileList, d.ListFindPrefix(kIdcFileList, "gone.sav"));
+    d.Click(ui::IDOK);
+  });
+  factory_.ClearMessages();
+  win_->Click(kBtnLoad);
+  // (160 turns do not fit QDVT-2: the optimisation run says so itself.)
+  ASSERT_FALSE(MessageTexts().empty());
+  EXPECT_EQ(MessageTexts()[0], "В папке с программой отсутствует файл базы данных сердечников!");
+  for (const std::string& m : MessageTexts())
+    EXPECT_EQ(m.find("Выбран первый магнитопровод"), std::string::npos) << m;
+  EXPECT_EQ(dlg_->selectedCore, 1);
+  EXPECT_EQ(win_->ListSelected(kCore), 1);
+  EXPECT_TRUE(StackNames("QDVT-2")) << win_->GetText(kStack);
+  EXPECT_EQ(win_->GetText(kTurns), "160");  // the loaded turns, evaluated
+}
+
+// F1 in the open and the save dialog opens the help window over it; the
+// dialog stays open until the user closes it.
+TEST_F(FlowsTest, F1InTheListDialogsOpensHelp) {
+  OpenOn(OnSeries("Test three", "QDVT-2"));
+  std::string error;
+  ASSERT_TRUE(WriteDesign(dlg_->inputs, "a.sav", error)) << error;
+  for (int dialog : {kOpenFileDlgId, kSaveFileDlgId}) {
+    SCOPED_TRACE(dialog);
+    bool open = false;
+    factory_.Script(dialog, [&open](HeadlessWindow& d) {
+      d.PressF1();
+      open = !d.Ended();
+      d.Click(ui::IDCANCEL);
+    });
+    const size_t before = factory_.DialogsRun().size();
+    win_->Click(dialog == kOpenFileDlgId ? kBtnLoad : kBtnSave);
+    EXPECT_EQ(std::vector<int>(factory_.DialogsRun().begin() + static_cast<long>(before),
+                               factory_.DialogsRun().end()),
+              (std::vector<int>{dialog, 140}));
+    EXPECT_TRUE(open);
+  }
 }
 
 TEST_F(FlowsTest, LoadRestoresDesignAndEvaluatesItsCore) {

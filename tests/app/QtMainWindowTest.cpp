@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -18,6 +19,8 @@
 #include <QToolTip>
 #include <QtTest>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app/KolvarDlg.h"
 #include "tests/support/QtTestSupport.h"
@@ -198,6 +201,46 @@ class QtMainWindowTest : public QObject {
     QCOMPARE(about.size, QSize(270 * 6 / 4, (126 * 13 + 4) / 8));
     QVERIFY(!w_->Ended());
     QVERIFY(w_->isVisible());
+    QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join(QStringLiteral("\n"))));
+  }
+
+  // A limit typed into the real line edit, keystroke by keystroke: the
+  // keystroke that crosses the limit is the one that is clamped, both in the
+  // field and in the record, and the next keystroke edits the clamped text.
+  void typedLimitsClampOnTheCrossingKeystroke() {
+    QTRY_VERIFY_WITH_TIMEOUT(!w_->GetText(1041).empty(), 3000);  // the first run is over
+    struct Case {
+      int id;
+      std::string CDesignInputs::*field;
+      const char* keys;
+      std::vector<std::string> after;  // the field after each keystroke
+    };
+    const Case cases[] = {
+        {1006, &CDesignInputs::ki, "0,7", {"0", "0,", "0.5"}},
+        {1009, &CDesignInputs::ko, "0.5", {"0", "0.", "0.4"}},
+        {1005, &CDesignInputs::F, "700", {"7", "70", "500"}},    // the series' last frequency
+        {1005, &CDesignInputs::F, "1,5", {"1", "1.", "1.5"}},    // a comma is a point at once
+        {1028, &CDesignInputs::tdmax, "150", {"1", "15", "130"}},  // the series' tmax
+    };
+    for (const Case& c : cases) {
+      auto* edit = qobject_cast<QLineEdit*>(w_->Widget(c.id));
+      QVERIFY(edit != nullptr);
+      edit->setFocus();
+      QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);  // typing replaces the whole text
+      for (size_t i = 0; c.keys[i] != '\0'; ++i) {
+        QTest::keyClick(edit, c.keys[i]);
+        const QString at = QStringLiteral("%1 after \"%2\"").arg(c.id).arg(
+            QString::fromLatin1(c.keys, static_cast<int>(i + 1)));
+        QVERIFY2(edit->text().toStdString() == c.after[i], qPrintable(at + ": " + edit->text()));
+        QVERIFY2(dlg_->inputs.*c.field == c.after[i],
+                 qPrintable(at + ": record " + QString::fromStdString(dlg_->inputs.*c.field)));
+      }
+      // The clamped text is the user's from now on: Ctrl+A then 0 shows 0.
+      QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+      QTest::keyClick(edit, '0');
+      QCOMPARE(edit->text(), QStringLiteral("0"));
+      QCOMPARE(dlg_->inputs.*c.field, std::string("0"));
+    }
     QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join(QStringLiteral("\n"))));
   }
 

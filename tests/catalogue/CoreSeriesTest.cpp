@@ -1,6 +1,8 @@
 // The series list and the series database loader.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -521,6 +523,25 @@ TEST(ParseSeriesList, ReadsNamesUpToTheFirstMissingNumber) {
     EXPECT_EQ(r.names, c.names);
     EXPECT_EQ(r.failedKey, c.failedKey);
   }
+}
+
+// Reading a list takes time linear in its size, not one scan of the text
+// per series: ten thousand series in 1 MB of text (their names full of the
+// key's first letter, which a plain scan must check at every byte) read in a few
+// milliseconds, where a scan per key takes more than a second. The result
+// is that of the lookup rules.
+TEST(ParseSeriesList, TimeIsLinearInTheFileSize) {
+  std::string text;
+  for (int i = 1; i <= 10000; ++i) text += Format("series%i\t= S%i%s\r\n", i, i, std::string(100, 's').c_str());
+  ASSERT_GE(text.size(), 1000000u);
+  const auto start = std::chrono::steady_clock::now();
+  const CSeriesListResult r = ParseSeriesList(text);
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  ASSERT_EQ(r.names.size(), 10000u);
+  EXPECT_EQ(r.names[0], "S1" + std::string(100, 's'));
+  EXPECT_EQ(r.names[9999], "S10000" + std::string(100, 's'));
+  EXPECT_LT(seconds, 0.25);
 }
 
 TEST(IsSafeSeriesName, RefusesPathsAndEmptyNames) {

@@ -1,8 +1,12 @@
 // Whole-file reads and the write that never destroys the old file.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -98,6 +102,146 @@ TEST_F(FileIOTest, MissingFileOrFolderIsNotRead) {
   EXPECT_FALSE(FileReadable(Path("missing.txt")));
   Put(Path("there.txt"), "");
   EXPECT_TRUE(FileReadable(Path("there.txt")));
+}
+
+// Temporary files that a killed write left (the program's name patterns,
+// older than a minute) are removed by the next write in that folder; a
+// fresh one (a write in progress) and everything else stay.
+TEST_F(FileIOTest, NextWriteRemovesStaleTemporaries) {
+  const struct {
+    const char* name;
+    bool stale;  // older than a minute
+    bool removed;
+  } files[] = {
+      {".KolvarQDV-a1B2c3", true, true},
+      {".design.sav.Xy12Zq", true, true},   // the pattern of earlier versions
+      {".Проект 1.SAV.abcdef", true, true},
+      {".KolvarQDV.ini.Q1w2E3", true, true},
+      {".KolvarQDV-fresh1", false, false},  // a write in progress
+      {".KolvarQDV-a1B2c", true, false},    // not six characters
+      {".notes.txt.abcdef", true, false},   // not a design nor the state file
+      {"design.sav.abcdef", true, false},   // not hidden
+      {".design.sav.ab-def", true, false},
+  };
+  const timespec old[2] = {{std::time(nullptr) - 120, 0}, {std::time(nullptr) - 120, 0}};
+  for (const auto& f : files) {
+    Put(Path(f.name), "partial");
+    if (f.stale) {
+      ASSERT_EQ(::utimensat(AT_FDCWD, Path(f.name).c_str(), old, 0), 0);
+    }
+  }
+  fs::create_directory(Path(".KolvarQDV-dir123"));  // a folder is never removed
+  ASSERT_EQ(::utimensat(AT_FDCWD, Path(".KolvarQDV-dir123").c_str(), old, 0), 0);
+
+  std::string error;
+  ASSERT_TRUE(WriteFileAtomic(Path("a.sav"), "x", error)) << error;
+  for (const auto& f : files) EXPECT_EQ(fs::exists(Path(f.name)), !f.removed) << f.name;
+  EXPECT_TRUE(fs::is_directory(Path(".KolvarQDV-dir123")));
+}
+
+// A symbolic link is written through: the file it leads to (along a chain
+// of links, relative ones from their own folder) gets the new bytes and
+// keeps its permissions, the links stay links, no temporary is left in
+// either folder. A link to no file yet creates it; a loop of links fails.
+TEST_F(FileIOTest, WritesThroughSymbolicLinks) {
+  fs::create_directory(Path("real"));
+  Put(Path("real/t.sav"), "old");
+  ASSERT_EQ(::chmod(Path("real/t.sav").c_str(), 0600), 0);
+  fs::create_symlink("real/t.sav", Path("first.sav"));
+  fs::create_symlink("first.sav", Path("second.sav"));
+  std::string error;
+  ASSERT_TRUE(WriteFileAtomic(Path("second.sav"), "new", error)) << error;
+  EXPECT_TRUE(fs::is_symlink(Path("second.sav")));
+  EXPECT_TRUE(fs::is_symlink(Path("first.sav")));
+  std::string bytes;
+  ASSERT_TRUE(ReadFileBytes(Path("real/t.sav"), bytes));
+  EXPECT_EQ(bytes, "new");
+  struct stat st {};
+  ASSERT_EQ(::stat(Path("real/t.sav").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  EXPECT_EQ(Entries().size(), 3u);  // real, first.sav, second.sav
+  EXPECT_EQ(fs::directory_iterator(Path("real"))->path().filename(), "t.sav");
+
+  fs::create_symlink(Path("real/new.sav"), Path("dangling.sav"));
+  ASSERT_TRUE(WriteFileAtomic(Path("dangling.sav"), "made", error)) << error;
+  ASSERT_TRUE(ReadFileBytes(Path("real/new.sav"), bytes));
+  EXPECT_EQ(bytes, "made");
+
+  fs::create_symlink("loop2.sav", Path("loop1.sav"));
+  fs::create_symlink("loop1.sav", Path("loop2.sav"));
+  EXPECT_FALSE(WriteFileAtomic(Path("loop1.sav"), "x", error));
+  EXPECT_EQ(error, "слишком длинная цепочка символических ссылок");
+}
+
+// Every name the system allows can be written, up to 255 bytes: the
+// temporary file's name does not grow with it.
+TEST_F(FileIOTest, WritesNamesUpToTheSystemsLimit) {
+  std::string error;
+  for (size_t length : {248u, 255u}) {
+    const std::string name = std::string(length - 4, 'd') + ".sav";
+    EXPECT_TRUE(WriteFileAtomic((dir_ / name).string(), "x", error)) << length << ": " << error;
+  }
+  EXPECT_FALSE(WriteFileAtomic((dir_ / (std::string(252, 'd') + ".sav")).string(), "x", error));
+  EXPECT_EQ(error, "слишком длинное имя файла");
+}
+
+// Every reason of a failed write is Russian: no Latin letter in it.
+TEST(WriteErrorText, EveryErrorHasARussianReason) {
+  for (int err = 1; err < 134; ++err) {
+    const std::string reason = WriteErrorText(err);
+    EXPECT_FALSE(reason.empty()) << err;
+    for (char c : reason) EXPECT_FALSE((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) << err << ": " << reason;
+  }
+  EXPECT_EQ(WriteErrorText(EXDEV), "файл нельзя перенести между дисками");
+  EXPECT_EQ(WriteErrorText(ENOTRECOVERABLE), "ошибка записи (код 131)");
+}
+
+// A FIFO or a device is no file: it is refused at once, never waited on
+// (opening a FIFO that nobody writes would block for good).
+TEST_F(FileIOTest, OnlyRegularFilesAreReadAndNoneIsWaitedOn) {
+  ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0600), 0);
+  ::alarm(30);  // a read that waits ends the test
+  for (const std::string& path : {Path("fifo"), std::string("/dev/null"), dir_.string()}) {
+    SCOPED_TRACE(path);
+    std::string bytes = "stale";
+    ReadStatus why = ReadStatus::Ok;
+    EXPECT_FALSE(ReadFileBytes(path, bytes, kTextFileCap, &why));
+    EXPECT_EQ(why, ReadStatus::Unreadable);
+    EXPECT_EQ(bytes, "");
+    EXPECT_FALSE(FileReadable(path));
+    std::string text;
+    EXPECT_FALSE(ReadTextFile(path, text));
+  }
+  ::alarm(0);
+}
+
+// A file is read up to its bound and refused beyond it, from its size and
+// without being read: a sparse file of 2 GB is refused at once.
+TEST_F(FileIOTest, FileAboveItsBoundIsRefusedUnread) {
+  const size_t bound = 1000;
+  struct Case {
+    const char* name;
+    off_t size;
+    bool read;
+  } cases[] = {
+      {"empty", 0, true},
+      {"at the bound", static_cast<off_t>(bound), true},
+      {"one byte more", static_cast<off_t>(bound) + 1, false},
+      {"sparse 2 GB", off_t{2} << 30, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = Path("f.txt");
+    Put(path, "");
+    ASSERT_EQ(::truncate(path.c_str(), c.size), 0);
+    std::string bytes = "stale";
+    ReadStatus why = ReadStatus::Unreadable;
+    EXPECT_EQ(ReadFileBytes(path, bytes, bound, &why), c.read);
+    EXPECT_EQ(why, c.read ? ReadStatus::Ok : ReadStatus::TooLarge);
+    EXPECT_EQ(bytes.size(), c.read ? static_cast<size_t>(c.size) : 0u);
+  }
+  EXPECT_EQ(TooLargeMessage("Cores series.txt", kTextFileCap),
+            "Файл Cores series.txt слишком велик (больше 100000 байт) и не прочитан.");
 }
 
 }  // namespace

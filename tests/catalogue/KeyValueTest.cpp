@@ -84,6 +84,44 @@ TEST(GetValue, NumberStopsAtTheTab) {
   EXPECT_EQ(CAtof(v), 130);
 }
 
+// The index gives exactly what the plain lookups give: on texts drawn from
+// a small alphabet of key letters, digits, "=", blanks, commas and line
+// ends (so that keys overlap, repeat, lack their "=" or their line end),
+// every section and key lookup, from every position, agrees.
+TEST(CKeyIndex, AgreesWithThePlainLookups) {
+  const std::string alphabet = "se12=\r\n ,ab";
+  const std::string patterns[] = {"", "s", "se", "e1", "1", "12", "s1", "=", "ab", "b,", "se12"};
+  unsigned x = 2024;
+  auto next = [&x] {
+    x = x * 1103515245u + 12345u;
+    return x >> 16;
+  };
+  for (int round = 0; round < 400; ++round) {
+    std::string text;
+    const size_t n = next() % 40;
+    for (size_t i = 0; i < n; ++i) text += alphabet[next() % alphabet.size()];
+    const CKeyIndex index(text);
+    SCOPED_TRACE(testing::PrintToString(text));
+    for (const std::string& p : patterns) {
+      for (size_t from = 0; from <= text.size() + 1; ++from)
+        ASSERT_EQ(index.Find(p, from), std::string_view(text).find(p, from)) << p << " from " << from;
+      for (const std::string& key : patterns) {
+        ASSERT_EQ(index.SectionValue(p, key), GetSectionValue(text, p, key)) << p << " / " << key;
+      }
+      std::string plain, indexed;
+      const bool ok = GetValue(text, p, plain);
+      ASSERT_EQ(index.Value(p, indexed), ok) << p;
+      ASSERT_EQ(indexed, plain) << p;
+    }
+    for (int k = 1; k <= 30; ++k) {
+      for (const char* prefix : {"s", "se", "e"}) {
+        ASSERT_EQ(index.FindNumbered(prefix, k), text.find(prefix + std::to_string(k)))
+            << prefix << k;
+      }
+    }
+  }
+}
+
 TEST(Trim, ShorteningAFormattedDiameter) {
   struct Case {
     const char* in;

@@ -105,7 +105,9 @@ TEST(ShippedCatalogue, EveryDatabaseLoadsCompletely) {
     // "QDV" begins a core header.
     EXPECT_EQ(text.find(series), std::string::npos);
     EXPECT_EQ(Count(text, "QDV"), Count(text, "\r\n[QDV"));
-    ASSERT_GE(s.lastCore, 9);
+    // At least six ring sizes: the importer fills a material's stocked rings
+    // up with standard sizes when it has fewer.
+    ASSERT_GE(s.lastCore, 5);
 
     // ro, dB and tmax: their first occurrences are their own key lines.
     for (const char* key : {"ro", "dB", "tmax"}) {
@@ -117,8 +119,10 @@ TEST(ShippedCatalogue, EveryDatabaseLoadsCompletely) {
     }
     EXPECT_GT(s.ro, 4);
     EXPECT_LT(s.ro, 6);
-    EXPECT_GT(s.dB, 0.2);
-    EXPECT_LT(s.dB, 0.4);  // below the material's saturation less remanence
+    // Below the material's saturation less remanence; the importer skips a
+    // material whose usable swing is below 0.05 T.
+    EXPECT_GE(s.dB, 0.05);
+    EXPECT_LT(s.dB, 0.4);
     EXPECT_GE(s.tmax, 100);
 
     // Cores: every key in its own section, all numbers positive, the file

@@ -35,8 +35,12 @@ class CalcFolder : public ::testing::Test {
       if (e.path().extension() == ".txt") fs::copy_file(e.path(), dir_ / e.path().filename());
     }
     fs::current_path(dir_);
+    // Without a catalogue here the calculator would turn to the user's
+    // working folder: point it at one that does not exist.
+    ::setenv("KOLVARQDV_HOME", (dir_ / "no-working-folder").c_str(), 1);
   }
   void TearDown() override {
+    ::unsetenv("KOLVARQDV_HOME");
     fs::current_path(old_);
     fs::remove_all(dir_);
   }
@@ -88,6 +92,7 @@ TEST(CalcArguments, AcceptsAndRejects) {
       {{"evaluate", "a.sav", "--format"}, false, {}, {}},
       {{"evaluate", "a.sav", "--format", "xml"}, false, {}, {}},
       {{"evaluate", "a.sav", "--verbose"}, false, {}, {}},
+      {{"evaluate", "a.sav", "--dir"}, false, {}, {}},
   };
   for (const Case& c : cases) {
     std::string joined;
@@ -123,6 +128,37 @@ TEST_F(CalcFolder, HelpBadArgumentsAndUnreadableFiles) {
 
   fs::create_directory("folder.sav");
   EXPECT_EQ(RunExe("evaluate folder.sav", out, err), 2);
+
+  // A file that is no saved design (here the help text) is refused as the
+  // window refuses it.
+  fs::copy_file("ReadMe.txt", "readme.sav");
+  EXPECT_EQ(RunExe("evaluate readme.sav --format tsv", out, err), 2);
+  EXPECT_EQ(err, "kolvarqdv-calc: Файл readme.sav не является файлом проекта.\n");
+  EXPECT_TRUE(out.empty());
+}
+
+// --dir names the program's folder: the calculator works there as in the
+// current folder; a folder that cannot be entered is an error naming it.
+TEST_F(CalcFolder, DirNamesTheProgramsFolder) {
+  cli::CalcOptions o;
+  bool help = false;
+  std::string error;
+  ASSERT_TRUE(cli::ParseArguments({"--dir", "/x y", "evaluate", "a.sav"}, o, help, error));
+  EXPECT_EQ(o.dir, "/x y");
+  ASSERT_TRUE(cli::ParseArguments({"evaluate", "a.sav", "--dir=/z"}, o, help, error));
+  EXPECT_EQ(o.dir, "/z");
+
+  Save(CDesignInputs{}, "d.sav");
+  std::string here, err;
+  ASSERT_EQ(RunExe("evaluate d.sav --format tsv", here, err), 0) << err;
+  fs::create_directory("elsewhere");
+  fs::current_path("elsewhere");
+  std::string there;
+  ASSERT_EQ(RunExe("evaluate d.sav --format tsv --dir '" + dir_.string() + "'", there, err), 0) << err;
+  EXPECT_EQ(there, here);
+  EXPECT_EQ(RunExe("evaluate d.sav --dir no-such-folder", there, err), 2);
+  EXPECT_NE(err.find("no-such-folder"), std::string::npos) << err;
+  EXPECT_TRUE(there.empty());
 }
 
 TEST_F(CalcFolder, InitialisationThatEndsTheProgramExitsWithItsMessage) {
@@ -135,6 +171,9 @@ TEST_F(CalcFolder, InitialisationThatEndsTheProgramExitsWithItsMessage) {
             "программе материалов Cores series.txt.\n");
 }
 
+// `design` on a core that is not in the list: the messages shown so far
+// (here the loading's missing database) are printed, then nothing more; the
+// reason goes to stderr.
 TEST_F(CalcFolder, DesignOfACoreNotInTheSeriesIsAnError) {
   CDesignInputs in;
   in.core = "QDVN-NOSUCH";
@@ -143,6 +182,14 @@ TEST_F(CalcFolder, DesignOfACoreNotInTheSeriesIsAnError) {
   EXPECT_EQ(RunExe("design d.sav --format tsv", out, err), 2);
   EXPECT_TRUE(out.empty());
   EXPECT_NE(err.find("QDVN-NOSUCH"), std::string::npos);
+
+  in.series = "Gone series";
+  Save(in, "gone.sav");
+  EXPECT_EQ(RunExe("design gone.sav --format tsv", out, err), 2);
+  EXPECT_EQ(out, "message\tВнимание!\tВ папке с программой отсутствует файл базы данных сердечников!\n");
+  EXPECT_EQ(err, "kolvarqdv-calc: магнитопровода \"QDVN-NOSUCH\" нет в серии \"Gone series\"\n");
+  EXPECT_EQ(RunExe("design gone.sav", out, err), 2);
+  EXPECT_EQ(out, "[Внимание!] В папке с программой отсутствует файл базы данных сердечников!\n");
 }
 
 // `evaluate` prints exactly what the window holds after the user loads the
@@ -196,6 +243,9 @@ TEST_F(CalcFolder, DesignAndAutoselectEqualTheWindowsFlows) {
     w->Click(4);
     f.ClearMessages();
     if (std::string(command) == "design") {
+      // The calculator picks in a core list in which no core is selected
+      // yet (it loads the series without selecting one).
+      w->ListSelect(1002, -1);
       w->Pick(1002, w->ListFindPrefix(1002, dlg.inputs.core));
     } else {
       w->Click(1);

@@ -8,6 +8,7 @@
 
 #include "TempDir.h"
 #include "catalogue/FileIO.h"
+#include "catalogue/TextRules.h"
 #include "design/DesignFile.h"
 
 namespace kolvar {
@@ -135,16 +136,6 @@ TEST(DesignFile, FixturesReadByTheLookupRules) {
          e.F = "QDVj-16";
          e.j = "100";
        }},
-      // Without the text INI_DATA every text is empty and every integer 0.
-      {"no_section.sav",
-       [](CDesignInputs& e) {
-         for (const CDesignField& f : kDesignFields) {
-           if (f.text)
-             e.*f.text = "";
-           else
-             e.*f.integer = 0;
-         }
-       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -163,6 +154,54 @@ TEST(DesignFile, UnopenableFileReadsNothing) {
     SCOPED_TRACE(path);
     CDesignInputs in = Scribbled();
     EXPECT_EQ(ReadDesign(in, path), 0);
+    EXPECT_EQ(FormatDesign(in), FormatDesign(Scribbled()));
+  }
+}
+
+// A file that is no saved design (it would empty every field) or is far
+// beyond the format's size is refused with a message naming it, and the
+// record stays as it was; a file with the section and one key of its own
+// is a design, however little it holds.
+TEST(DesignFile, FileThatIsNoDesignIsRefused) {
+  TempDir dir;
+  std::string database, help;
+  ASSERT_TRUE(ReadFileBytes(KOLVAR_DATA_DIR "/QDVN-TH cores.txt", database));
+  ASSERT_TRUE(ReadFileBytes(KOLVAR_DATA_DIR "/ReadMe.txt", help));
+  std::string random;
+  for (unsigned i = 0, x = 12345; i < 3000; ++i) {
+    x = x * 1103515245u + 12345u;
+    random += static_cast<char>(x >> 16);
+  }
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* message;  // null: read
+  } cases[] = {
+      {"no_section.sav", "", "Файл %s не является файлом проекта."},  // the fixture's bytes
+      {"readme.sav", help, "Файл %s не является файлом проекта."},
+      {"database.sav", database, "Файл %s не является файлом проекта."},
+      {"random.sav", random, "Файл %s не является файлом проекта."},
+      {"no_key.sav", "[INI_DATA]\r\nnothing here\r\n", "Файл %s не является файлом проекта."},
+      {"key_before_section.sav", "F\t= 5\r\n[INI_DATA]\r\n", "Файл %s не является файлом проекта."},
+      {"too_large.sav", FormatDesign(CDesignInputs{}) + std::string(kTextFileCap, ' '),
+       "Файл %s слишком велик (больше 100000 байт) и не прочитан."},
+      {"one_key.sav", "[INI_DATA]\r\nF\t= 5\r\n", nullptr},
+      {"at_the_cap.sav", FormatDesign(CDesignInputs{}), nullptr},
+  };
+  ASSERT_TRUE(ReadFileBytes(Fixture("no_section.sav"), cases[0].bytes));
+  cases[8].bytes.resize(kTextFileCap, ' ');
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.Write(c.name, c.bytes);
+    CDesignInputs in = Scribbled();
+    std::string refusal = "stale";
+    if (c.message == nullptr) {
+      EXPECT_EQ(ReadDesign(in, path, &refusal), 1);
+      EXPECT_EQ(refusal, "");
+      continue;
+    }
+    EXPECT_EQ(ReadDesign(in, path, &refusal), 0);
+    EXPECT_EQ(refusal, Format(c.message, path.c_str()));
     EXPECT_EQ(FormatDesign(in), FormatDesign(Scribbled()));
   }
 }

@@ -43,7 +43,7 @@ const DbCase kDbCases[] = {
     {"db_no_cr_dB.txt",           true,  "dB",    kError,  15,  false, false, false},
     {"db_no_cr_tmax.txt",         true,  "tmax",  kError,  15,  false, false, false},
     {"db_nul.txt",                false, nullptr, nullptr, 3,   false, false, true},
-    {"db_1mb.txt",                false, nullptr, nullptr, 15,  false, true, false},
+    {"db_1mb.txt",                true,  nullptr, kWarn,   -1,  false, false, true},  // above the cap
     {"db_binary.txt",             false, nullptr, nullptr, -1,  false, false, true},
     {"db_utf8_bom.txt",           false, nullptr, nullptr, 15,  false, true, false},
     {"db_missing_keys.txt",       false, nullptr, nullptr, 15,  false, false, true},
@@ -164,6 +164,45 @@ std::string DbCaseName(const ::testing::TestParamInfo<DbCase>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Corpus, BadDatabase, ::testing::ValuesIn(kDbCases), DbCaseName);
 
+// A database that the runs cannot compute on is refused by naming what is
+// wrong in it, and one without any core says so when it is loaded.
+TEST_F(StressTest, DatabaseFaultsAreNamed) {
+  const std::string good = Slurp(prog_ / kSecondSeriesFile);
+  const auto replaced = [&good](const std::string& from, const std::string& to) {
+    std::string t = good;
+    const size_t at = t.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return at == std::string::npos ? t : t.replace(at, from.size(), to);
+  };
+  const size_t firstCore = good.find("[QDV");
+  ASSERT_NE(firstCore, std::string::npos);
+  const struct {
+    const char* name;
+    std::string text;
+    std::string said;
+  } cases[] = {
+      {"no core", good.substr(0, firstCore),
+       "В файле QDVB-TH cores.txt нет ни одного магнитопровода."},
+      {"zero tmax", replaced("tmax=130", "tmax=0"),
+       "непригодны для расчета: максимальная температура tmax не является положительным числом."},
+      {"nan density", replaced("ro=", "ro=nan\r\nx="),
+       "непригодны для расчета: плотность материала ro не является положительным числом."},
+      {"infinite core size", replaced("OD=", "OD=inf\r\nx="),
+       "непригодны для расчета: размер OD сердечника "},
+  };
+  Start();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(prog_ / kSecondSeriesFile, std::ios::binary) << c.text;
+    factory_.ClearMessages();
+    win_->Pick(layout::kListSeries, 1);
+    EXPECT_TRUE(SaidAll({c.said})) << AllMessages();
+    EXPECT_FALSE(SaidAll({"таблица потерь"})) << AllMessages();
+    ExpectSane();
+    win_->Pick(layout::kListSeries, 0);
+  }
+}
+
 // ---------------------------------------------------------------------------
 // The series list.
 
@@ -242,10 +281,13 @@ struct DesignCase {
   bool refused;
   // The text of F after it was read (null: not checked).
   const char* F;
+  // The file is no saved design: reading it is refused with a message
+  // naming it, and the design shown stays as it was.
+  bool notADesign = false;
 };
 
 const DesignCase kDesignCases[] = {
-    {"sav_garbage.sav", {}, true, nullptr},  // no INI_DATA: every field empty
+    {"sav_garbage.sav", {}, false, "100", true},  // no INI_DATA: refused, the design stays
     {"sav_zero.sav", {"w11", "n11", "d11", "F", "ki"}, true, nullptr},
     {"sav_negative.sav", {"F", "d11", "n21", "stek"}, true, nullptr},
     {"sav_huge.sav", {"F", "Umin", "w11", "I2_1"}, true, nullptr},
@@ -262,6 +304,15 @@ class BadDesign : public StressTest, public ::testing::WithParamInterface<Design
     StressTest::SetUp();
     std::string error;
     ASSERT_TRUE(WriteDesign(CDesignInputs{}, "good.sav", error)) << error;
+  }
+
+  // The refusal of a file that is no design, named `as`; clears the messages.
+  void ExpectRefusedAsNoDesign(const std::string& as) {
+    if (!GetParam().notADesign) return;
+    ASSERT_EQ(factory_.Messages().size(), 1u) << AllMessages();
+    EXPECT_EQ(factory_.Messages()[0].caption, kWarn);
+    EXPECT_EQ(factory_.Messages()[0].text, "Файл " + as + " не является файлом проекта.");
+    factory_.ClearMessages();
   }
 
   void ExpectBadDesignHandled() {
@@ -305,6 +356,7 @@ TEST_P(BadDesign, Loaded) {
   Start();
   factory_.ClearMessages();
   LoadDesign("bad.sav");
+  ExpectRefusedAsNoDesign("bad.sav");
   ExpectBadDesignHandled();
   factory_.ClearMessages();
   win_->Click(layout::kBtnStart);
@@ -314,7 +366,9 @@ TEST_P(BadDesign, Loaded) {
 
 TEST_P(BadDesign, RestoredAtStartUp) {
   Install(GetParam().file, "KolvarQDV.ini");
-  Start();
+  Open();
+  ExpectRefusedAsNoDesign("KolvarQDV.ini");
+  ASSERT_TRUE(win_->FireTimer(layout::kStartupTimer));
   ExpectBadDesignHandled();
   ExpectGoodLoadWorks();
 }

@@ -1,8 +1,10 @@
 // Writes that fail, for saving a design ("Сохранить") and for the state file
 // written on exit ("Выход"): a read-only file, a folder nothing can be
 // created in, a full disk. We run as root in CI, so permission bits alone
-// would not stop a write: the folder is made immutable (chattr +i, skipped
-// where the file system does not support it) and the full disk is a file
+// would not stop a write: the folder is made immutable or append-only
+// (chattr +i, +a, skipped where the file system does not support them: an
+// append-only folder takes a new file but never lets it be renamed or
+// removed) and the full disk is a file
 // size limit (RLIMIT_FSIZE, with SIGXFSZ ignored, restored afterwards).
 // Each time the user is told which file, the file that was there is intact
 // byte for byte, no temporary file is left, and the window stays open and
@@ -21,7 +23,7 @@
 namespace kolvar::stress {
 namespace {
 
-enum class Failure { ReadOnlyFile, ImmutableFolder, DiskFull };
+enum class Failure { ReadOnlyFile, ImmutableFolder, AppendOnlyFolder, DiskFull };
 
 const char* Name(Failure f) {
   switch (f) {
@@ -29,6 +31,8 @@ const char* Name(Failure f) {
       return "ReadOnlyFile";
     case Failure::ImmutableFolder:
       return "ImmutableFolder";
+    case Failure::AppendOnlyFolder:
+      return "AppendOnlyFolder";
     case Failure::DiskFull:
       return "DiskFull";
   }
@@ -59,6 +63,18 @@ class WriteBlocker {
           }
         }
         break;
+      case Failure::AppendOnlyFolder: {
+        // Honoured where a file made before cannot be removed.
+        std::ofstream(folder_ / ".probe").close();
+        active_ = Chattr("+a");
+        std::error_code ec;
+        if (active_ && fs::remove(folder_ / ".probe", ec)) {
+          Chattr("-a");
+          active_ = false;
+        }
+        if (!active_) fs::remove(folder_ / ".probe", ec);
+        break;
+      }
       case Failure::DiskFull: {
         oldSignal_ = ::signal(SIGXFSZ, SIG_IGN);
         ::getrlimit(RLIMIT_FSIZE, &oldLimit_);
@@ -85,6 +101,10 @@ class WriteBlocker {
         break;
       case Failure::ImmutableFolder:
         Chattr("-i");
+        break;
+      case Failure::AppendOnlyFolder:
+        Chattr("-a");
+        fs::remove(folder_ / ".probe");
         break;
       case Failure::DiskFull:
         ::setrlimit(RLIMIT_FSIZE, &oldLimit_);
@@ -167,9 +187,14 @@ TEST_P(WriteFailure, ExitKeepsTheWindowOpen) {
   {
     WriteBlocker block(GetParam(), prog_, prog_ / "KolvarQDV.ini");
     if (!block.Active()) GTEST_SKIP() << "cannot make " << Name(GetParam()) << " here";
+    factory_.Answer(ui::IDOK);      // the error message
+    factory_.Answer(ui::IDCANCEL);  // "Выйти без сохранения состояния?": stay
     win_->Click(layout::kBtnExit);
   }
   ExpectToldAbout("KolvarQDV.ini");
+  ASSERT_EQ(factory_.Messages().size(), 2u) << AllMessages();
+  EXPECT_EQ(factory_.Messages()[1].text, "Выйти без сохранения состояния?");
+  EXPECT_EQ(factory_.Messages()[1].caption, kWarn);
   EXPECT_EQ(Slurp(prog_ / "KolvarQDV.ini"), before) << "the state file was changed";
   EXPECT_EQ(FolderEntries(prog_), entries) << "a temporary file was left behind";
 
@@ -185,9 +210,32 @@ TEST_P(WriteFailure, ExitKeepsTheWindowOpen) {
   EXPECT_EQ(saved.ki, "0.5");  // converted by the run before the exit
 }
 
+// The same failure, and the user answers OK to "Выйти без сохранения
+// состояния?": the program ends without the state file, which stays as it
+// was, and leaves no temporary file.
+TEST_P(WriteFailure, ExitWithoutTheStateFileWhenTheUserSaysSo) {
+  std::string error;
+  ASSERT_TRUE(WriteDesign(CDesignInputs{}, "KolvarQDV.ini", error)) << error;
+  const std::string before = Slurp(prog_ / "KolvarQDV.ini");
+  Start();
+  win_->Paste(layout::kEditF, "90");
+  const std::set<std::string> entries = FolderEntries(prog_);
+  factory_.ClearMessages();
+  {
+    WriteBlocker block(GetParam(), prog_, prog_ / "KolvarQDV.ini");
+    if (!block.Active()) GTEST_SKIP() << "cannot make " << Name(GetParam()) << " here";
+    win_->PressEsc();  // every answer OK
+  }
+  EXPECT_TRUE(win_->Ended());
+  EXPECT_TRUE(SaidAll({"KolvarQDV.ini"})) << AllMessages();
+  EXPECT_TRUE(SaidAll({"Выйти без сохранения состояния?"})) << AllMessages();
+  EXPECT_EQ(Slurp(prog_ / "KolvarQDV.ini"), before);
+  EXPECT_EQ(FolderEntries(prog_), entries);
+}
+
 INSTANTIATE_TEST_SUITE_P(Stress, WriteFailure,
                          ::testing::Values(Failure::ReadOnlyFile, Failure::ImmutableFolder,
-                                           Failure::DiskFull),
+                                           Failure::AppendOnlyFolder, Failure::DiskFull),
                          [](const ::testing::TestParamInfo<Failure>& i) { return Name(i.param); });
 
 // A name typed with a folder that does not exist: told, nothing written,

@@ -1,5 +1,5 @@
-// What the QtTest tests share: the offscreen platform reports two features
-// it lacks on every window; those lines are dropped, every other message
+// What the QtTest tests share: the offscreen platform reports the features
+// it lacks (raise, size hints, keyboard grabs of a popup); those lines are dropped, every other message
 // of Qt's passes on.
 #pragma once
 
@@ -16,7 +16,8 @@ inline QtMessageHandler& PreviousMessageHandler() {
 inline void FilterOffscreenNoise(QtMsgType type, const QMessageLogContext& context,
                                  const QString& msg) {
   if (msg.contains(QLatin1String("does not support raise()")) ||
-      msg.contains(QLatin1String("does not support propagateSizeHints()"))) {
+      msg.contains(QLatin1String("does not support propagateSizeHints()")) ||
+      msg.contains(QLatin1String("does not support grabbing the keyboard"))) {
     return;
   }
   if (PreviousMessageHandler() != nullptr) PreviousMessageHandler()(type, context, msg);

@@ -2,6 +2,10 @@
 // size by the dialog-unit rule, which actions raise which events (and that
 // the program's own writes raise none), keys, spins, radio groups, lists,
 // message boxes, tooltips and the red marking.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QHelpEvent>
@@ -14,6 +18,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolTip>
 #include <QtTest>
@@ -161,6 +167,50 @@ class QtWindowTest : public QObject {
     rec_.reset();
   }
 
+  // Without XDG_RUNTIME_DIR the program makes its own private runtime
+  // folder, which Qt accepts without a warning; a folder of that name that
+  // is not private is not used.
+  void runtimeFolderWhenUnset() {
+    const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+    const QByteArray savedTmp = qgetenv("TMPDIR");
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    qputenv("TMPDIR", tmp.path().toLocal8Bit());
+    qunsetenv("XDG_RUNTIME_DIR");
+
+    const std::string expected =
+        tmp.path().toStdString() + "/kolvarqdv-runtime-" + std::to_string(::getuid());
+    const std::string dir = PrepareRuntimeDir();
+    QCOMPARE(dir, expected);
+    QCOMPARE(qgetenv("XDG_RUNTIME_DIR").toStdString(), expected);
+    const auto mode = [](const std::string& d) {
+      struct stat st {};
+      return ::lstat(d.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? int(st.st_mode & 07777) : -1;
+    };
+    QCOMPARE(mode(dir), 0700);
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& m) { warnings.push_back(m); });
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    qInstallMessageHandler(previous);
+    QCOMPARE(runtime, QString::fromStdString(dir));
+    QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
+    QCOMPARE(PrepareRuntimeDir(), dir);  // set now: kept
+
+    // Someone else's (here: not private) folder of that name is not used.
+    qunsetenv("XDG_RUNTIME_DIR");
+    QVERIFY(::chmod(dir.c_str(), 0755) == 0);
+    const std::string other = PrepareRuntimeDir();
+    QVERIFY(!other.empty());
+    QVERIFY(other != dir);
+    QCOMPARE(mode(other), 0700);
+    QCOMPARE(qgetenv("XDG_RUNTIME_DIR").toStdString(), other);
+
+    qputenv("XDG_RUNTIME_DIR", savedRuntime);
+    if (savedTmp.isNull()) qunsetenv("TMPDIR"); else qputenv("TMPDIR", savedTmp);
+  }
+
   // The dialog font maps to DejaVu Sans Condensed, whose base units are
   // those of MS Shell Dlg 8 pt on Windows: 6 x 13 pixels. Then
   // x px = du*6/4 and y px = du*13/8, halves away from zero.
@@ -201,7 +251,8 @@ class QtWindowTest : public QObject {
   void typingRaisesChangesProgramWritesDoNot() {
     auto* e102 = qobject_cast<QLineEdit*>(w_->Widget(102));
     QVERIFY(e102 != nullptr);
-    QCOMPARE(e102->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+    // An edit without an alignment style is left-aligned, as the platform's are.
+    QCOMPARE(e102->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
     e102->setFocus();
     e102->selectAll();
     QTest::keyClicks(e102, "12");
@@ -330,6 +381,24 @@ class QtWindowTest : public QObject {
     QCOMPARE(rec_->Take(), QString());
   }
 
+  // F1 in a message box is the help command of the window behind it (which
+  // opens the help window over the box); the box stays until answered.
+  void f1InAMessageBoxAsksForHelp() {
+    QString during;
+    bool stillOpen = false;
+    QTimer::singleShot(50, this, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      QVERIFY(box != nullptr);
+      QTest::keyClick(box->focusWidget() != nullptr ? box->focusWidget() : box, Qt::Key_F1);
+      during = rec_->Take();
+      stillOpen = box->isVisible();
+      box->button(QMessageBox::Ok)->click();
+    });
+    QCOMPARE(w_->MessageBox("Текст", "Внимание!", MsgButtons::OkCancel), IDOK);
+    QCOMPARE(during, QStringLiteral("cmd %1").arg(kCmdHelp));
+    QVERIFY(stillOpen);
+  }
+
   void tooltipsShowOverTheirTools() {
     const QRect result = w_->ToPixels(w_->ControlRect(501));
     w_->AddRectTool(501, w_->ControlRect(501), "Число слоев 3");
@@ -449,6 +518,26 @@ class QtWindowTest : public QObject {
     QTest::keyClick(combo, Qt::Key_Down);
     QCOMPARE(w_->ListSelected(401), 1);
     QCOMPARE(rec_->Take(), QStringLiteral("pick 401"));
+    // Clicking in the open list: the entry already selected is no pick (Qt
+    // raises `activated` for it all the same), another entry is one.
+    const auto clickInPopup = [&](int row) {
+      combo->showPopup();
+      QAbstractItemView* view = combo->view();
+      QTRY_VERIFY(view->isVisible());
+      const QPoint at = view->visualRect(view->model()->index(row, 0)).center();
+      QTest::mouseMove(view->viewport(), at);
+      QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+      QTRY_VERIFY(!view->isVisible());
+    };
+    QSignalSpy activated(combo, &QComboBox::activated);
+    clickInPopup(1);
+    QCOMPARE(activated.count(), 1);
+    QCOMPARE(rec_->Take(), QString());
+    QCOMPARE(w_->ListSelected(401), 1);
+    clickInPopup(2);
+    QCOMPARE(rec_->Take(), QStringLiteral("pick 401"));
+    QCOMPARE(w_->ListSelected(401), 2);
+    w_->ListSelect(401, 1);
     // Typing an entry's name into the field and leaving it picks nothing.
     combo->lineEdit()->selectAll();
     QTest::keyClicks(combo, "QDVN-TH cores");

@@ -1,0 +1,300 @@
+#include "app/WorkingFolder.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#ifndef KOLVAR_SHIPPED_FROM_BIN
+#define KOLVAR_SHIPPED_FROM_BIN "../share/kolvarqdv"
+#endif
+
+namespace kolvar {
+namespace {
+
+constexpr const char* kSeriesList = "Cores series.txt";
+
+std::string ReasonText(int err) {
+  switch (err) {
+    case EACCES:
+    case EPERM:
+      return "нет прав на запись";
+    case ENOSPC:
+      return "нет места на диске";
+    case EDQUOT:
+      return "превышена дисковая квота";
+    case EROFS:
+      return "диск доступен только для чтения";
+    case ENOTDIR:
+      return "часть пути не является папкой";
+    case EEXIST:
+      return "под этим именем находится файл";
+    case ENAMETOOLONG:
+      return "слишком длинное имя";
+    case EIO:
+      return "ошибка ввода-вывода";
+    default:
+      return std::strerror(err);
+  }
+}
+
+bool IsRegularFile(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Creates `folder` and its missing parents with mode 0700; an existing
+// folder is left as it is. False with errno set on failure.
+bool MakeFolders(const std::string& folder) {
+  std::string path;
+  size_t pos = 0;
+  while (pos <= folder.size()) {
+    size_t slash = folder.find('/', pos);
+    if (slash == std::string::npos) slash = folder.size();
+    path = folder.substr(0, slash);
+    pos = slash + 1;
+    if (path.empty() || path == "." || path == "..") continue;
+    if (::mkdir(path.c_str(), 0700) == 0) continue;
+    if (errno != EEXIST) return false;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return false;
+    if (!S_ISDIR(st.st_mode)) {
+      errno = ENOTDIR;
+      return false;
+    }
+  }
+  return true;
+}
+
+// Reads the regular file `path` whole, at most `limit` bytes; false with
+// errno set (EFBIG for a larger file).
+bool ReadBounded(const std::string& path, long limit, std::string& bytes) {
+  bytes.clear();
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  int refused = 0;
+  if (::fstat(fd, &st) != 0) {
+    refused = errno;
+  } else if (!S_ISREG(st.st_mode)) {
+    refused = EINVAL;
+  } else if (st.st_size > limit) {
+    refused = EFBIG;
+  }
+  if (refused) {
+    ::close(fd);
+    errno = refused;
+    return false;
+  }
+  char buf[16384];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int err = errno;
+      ::close(fd);
+      errno = err;
+      return false;
+    }
+    if (n == 0) break;
+    bytes.append(buf, static_cast<size_t>(n));
+    if (static_cast<long>(bytes.size()) > limit) {
+      ::close(fd);
+      errno = EFBIG;
+      return false;
+    }
+  }
+  ::close(fd);
+  return true;
+}
+
+// Writes `bytes` to a new temporary file in `folder`, then gives it the name
+// `name` only if no entry of that name exists. `placed` tells whether it got
+// the name (false: the name was taken meanwhile, nothing changed). False
+// with errno set on failure; no temporary file stays.
+bool PlaceNewFile(const std::string& folder, const std::string& name, const std::string& bytes,
+                  bool& placed) {
+  placed = false;
+  std::string tmp = folder + "/." + name + ".XXXXXX";
+  int fd = ::mkstemp(tmp.data());
+  if (fd < 0) return false;
+  auto fail = [&](bool open) {
+    int err = errno;
+    if (open) ::close(fd);
+    ::unlink(tmp.c_str());
+    errno = err;
+    return false;
+  };
+  if (::fchmod(fd, 0644) != 0) return fail(true);
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail(true);
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (::fsync(fd) != 0) return fail(true);
+  if (::close(fd) != 0) return fail(false);
+  const std::string dest = folder + "/" + name;
+  int rc = ::renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, dest.c_str(), RENAME_NOREPLACE);
+  if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
+    // A file system without the no-replace rename: a hard link never
+    // replaces either.
+    rc = ::link(tmp.c_str(), dest.c_str());
+    if (rc == 0) ::unlink(tmp.c_str());
+  }
+  if (rc != 0) {
+    if (errno != EEXIST) return fail(false);
+    ::unlink(tmp.c_str());
+    return true;
+  }
+  placed = true;
+  return true;
+}
+
+bool EndsWith(const std::string& s, const std::string& tail) {
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+}  // namespace
+
+EnvLookup ProcessEnv() {
+  return [](const char* name) -> const char* { return std::getenv(name); };
+}
+
+std::string WorkingFolderPath(const EnvLookup& env) {
+  const char* own = env("KOLVARQDV_HOME");
+  if (own && *own) return own;
+  const char* data = env("XDG_DATA_HOME");
+  if (data && data[0] == '/') return std::string(data) + "/KolvarQDV";
+  std::string home;
+  if (const char* h = env("HOME"); h && *h) {
+    home = h;
+  } else {
+    struct passwd pw {};
+    struct passwd* found = nullptr;
+    std::vector<char> buf(16384);
+    if (::getpwuid_r(::getuid(), &pw, buf.data(), buf.size(), &found) == 0 && found &&
+        found->pw_dir && *found->pw_dir) {
+      home = found->pw_dir;
+    }
+  }
+  if (home.empty()) return {};
+  if (home.size() > 1 && home.back() == '/') home.pop_back();
+  return (home == "/" ? "" : home) + "/.local/share/KolvarQDV";
+}
+
+std::string ShippedFolderOf(const std::string& exePath) {
+  if (exePath.empty()) return {};
+  namespace fs = std::filesystem;
+  const fs::path dir =
+      (fs::path(exePath).parent_path() / KOLVAR_SHIPPED_FROM_BIN).lexically_normal();
+  std::string folder = dir.string();
+  if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return IsRegularFile(folder + "/" + kSeriesList) ? folder : std::string();
+}
+
+std::string CurrentExecutable() {
+  std::error_code ec;
+  std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string() : exe.string();
+}
+
+bool SeedWorkingFolder(const std::string& shipped, const std::string& folder, std::string& error) {
+  error.clear();
+  if (!MakeFolders(folder)) {
+    error = "Не удается создать рабочую папку программы " + folder + ": " + ReasonText(errno) + ".";
+    return false;
+  }
+  DIR* d = ::opendir(shipped.c_str());
+  if (!d) {
+    error = "Не удается прочитать папку " + shipped + ": " + ReasonText(errno) + ".";
+    return false;
+  }
+  std::vector<std::string> names;
+  while (const dirent* e = ::readdir(d)) {
+    const std::string name = e->d_name;
+    if (name.empty() || name[0] == '.' || !EndsWith(name, ".txt")) continue;
+    if (IsRegularFile(shipped + "/" + name)) names.push_back(name);
+  }
+  ::closedir(d);
+
+  for (const std::string& name : names) {
+    struct stat st {};
+    const std::string dest = folder + "/" + name;
+    if (::lstat(dest.c_str(), &st) == 0) continue;  // the user's entry, whatever it is
+    if (errno != ENOENT) {
+      error = "Не удается проверить файл " + dest + ": " + ReasonText(errno) + ".";
+      return false;
+    }
+    std::string bytes;
+    if (!ReadBounded(shipped + "/" + name, kMaxShippedFileBytes, bytes)) {
+      error = "Не удается прочитать файл " + shipped + "/" + name + ": " +
+              (errno == EFBIG ? "он больше " + std::to_string(kMaxShippedFileBytes) + " байт"
+                              : ReasonText(errno)) +
+              ".";
+      return false;
+    }
+    bool placed = false;
+    if (!PlaceNewFile(folder, name, bytes, placed)) {
+      error = "Не удается скопировать файл " + name + " в рабочую папку программы " + folder +
+              ": " + ReasonText(errno) + ".";
+      return false;
+    }
+  }
+  return true;
+}
+
+bool EnterProgramFolder(const EnvLookup& env, const std::string& exePath, std::string& error) {
+  error.clear();
+  const std::string shipped = ShippedFolderOf(exePath);
+  if (shipped.empty()) return true;
+  const std::string folder = WorkingFolderPath(env);
+  if (folder.empty()) {
+    error =
+        "Не удается определить рабочую папку программы: не известна домашняя папка "
+        "пользователя (переменная HOME).";
+    return false;
+  }
+  if (!SeedWorkingFolder(shipped, folder, error)) return false;
+  if (::chdir(folder.c_str()) != 0) {
+    error =
+        "Не удается перейти в рабочую папку программы " + folder + ": " + ReasonText(errno) + ".";
+    return false;
+  }
+  return true;
+}
+
+bool EnterCalcFolder(const EnvLookup& env, const std::string& exePath, std::string& file,
+                     std::string& error) {
+  error.clear();
+  if (IsRegularFile(kSeriesList)) return true;
+  const std::string folder = WorkingFolderPath(env);
+  if (folder.empty()) return true;
+  const std::string shipped = ShippedFolderOf(exePath);
+  if (!shipped.empty() && !SeedWorkingFolder(shipped, folder, error)) return false;
+  if (!IsRegularFile(folder + "/" + kSeriesList)) return true;
+  if (!file.empty()) {
+    std::error_code ec;
+    std::filesystem::path abs = std::filesystem::absolute(file, ec);
+    if (!ec) file = abs.string();
+  }
+  if (::chdir(folder.c_str()) != 0) {
+    error =
+        "Не удается перейти в рабочую папку программы " + folder + ": " + ReasonText(errno) + ".";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace kolvar

@@ -1,0 +1,728 @@
+#!/usr/bin/env python3
+"""Makes core series databases of KolvarQDV from public magnetic-material data.
+
+    python3 data/tools/import_catalogue.py                 the shipped series
+    python3 data/tools/import_catalogue.py --temperature 80
+    python3 data/tools/import_catalogue.py --user my_material.json --out DIR
+
+Without --user the script reads the MAS cut in data/sources/mas/ (one series
+per power ferrite, its stocked rings filled up with standard sizes where the
+stock is short) and writes the series databases and "Cores series.txt" into
+data/ (or --out). With --user it reads one material of the user's own with
+its ring sizes and writes that one series database. Every file is written in
+Windows-1251 with CR LF line ends; a rerun on the same input gives the same
+bytes. Each figure is checked for plausibility first; a faulty figure is
+repaired by a stated rule or its material skipped, and the script prints
+what it did. data/README.md explains every rule.
+"""
+import argparse
+import json
+import math
+import os
+import sys
+
+TOOLS = os.path.dirname(os.path.abspath(__file__))
+DATA = os.path.normpath(os.path.join(TOOLS, ".."))
+SOURCE = os.path.join(DATA, "sources", "mas")
+
+MAX_INPUT_BYTES = 4_000_000   # no input file is read beyond this size
+MAX_DATABASE_BYTES = 100_000  # the program reads a series database below this size
+MAX_CORES = 100
+MAX_GRID = 19
+
+# Grid of the loss table: the frequencies (kHz) and peak flux densities (mT)
+# kept where the material's data hold them.
+GRID_F_KHZ = [25, 50, 75, 100, 150, 200, 300, 400, 500]
+GRID_B_MT = [25, 50, 75, 100, 150, 200, 250, 300]
+
+# Usable unipolar swing: dB = (1 - DB_MARGIN) * Bsat(T) - Br(T), rounded down
+# to DB_STEP tesla.
+DB_MARGIN = 0.10
+DB_STEP = 0.01
+DB_MIN = 0.05  # a material with a smaller usable swing is skipped
+
+# Highest temperature: the Curie temperature less TMAX_MARGIN, at most TMAX_CAP.
+TMAX_MARGIN = 50
+TMAX_CAP = 130
+
+# Plausibility bounds of the figures used.
+DENSITY_RANGE = (4000, 5500)       # kg/m^3, MnZn ferrite
+CURIE_RANGE = (100, 400)           # degC
+ALPHA_RANGE = (0.5, 3.5)           # Steinmetz frequency exponent
+BETA_RANGE = (1.5, 3.5)            # Steinmetz flux-density exponent
+MU_RANGE = (100, 20000)            # initial permeability
+COMPLEX_MU_AGREEMENT = 0.30        # complex real part vs initial at 25 degC
+
+# Rings: fill-up when a material has fewer stocked rings than this, with the
+# maker's standard sizes of this outer-diameter span (mm).
+MIN_STOCKED = 6
+FILL_OD_MM = (9.5, 65.0)
+
+# Texts a core name must not contain: a core starts at "QDV" and ends at
+# "]"; the core's keys are searched from its name on, so no key text of the
+# database may be found inside the name itself.
+NAME_FORBIDDEN = ["/", "\\", "]", "[", "=", ";", "OD", "ID", "OH", "le", "Ae", "H0",
+                  "mu", "B_", "F_", "ro", "dB", "tmax"]
+
+# Keys of a saved design and of the state file, in file order. Both store the
+# series name on the line before "core" and the core name on the line before
+# "F", and every key is found at its first occurrence after the section's
+# name, inside values too. A key text inside the series name would be found
+# there and read the next line's value; so the series name holds none of the
+# keys after "series", and the core name none of the keys after "F" ("F"
+# itself may stand in a core name: the next "=" after it is that of the F
+# line, so F still reads its own value).
+DESIGN_KEYS = ["series", "core", "F", "ki", "Rds", "Unas", "rds", "ko", "j", "Umin", "Unom",
+               "Umax", "setevoe", "stab", "U2_1", "U2_2", "U2_3", "I2_1", "I2_2", "I2_3",
+               "Ud1", "Ud2", "Ud3", "pri_sec", "stek", "tamax", "tdmax", "Racdc0", "w11",
+               "d11", "d21", "d22", "d23", "d31", "n11", "n21", "n22", "n23"]
+SERIES_NAME_FORBIDDEN = DESIGN_KEYS[1:]
+CORE_NAME_FORBIDDEN_IN_DESIGN = DESIGN_KEYS[3:]
+
+
+class Report:
+    """Collects what the script did with each implausible figure."""
+
+    def __init__(self):
+        self.lines = []
+
+    def say(self, material, text):
+        self.lines.append(f"{material}: {text}")
+
+
+def read_bounded(path):
+    with open(path, "rb") as f:
+        data = f.read(MAX_INPUT_BYTES + 1)
+    if len(data) > MAX_INPUT_BYTES:
+        raise SystemExit(f"{path}: larger than {MAX_INPUT_BYTES} bytes, not read")
+    return data.decode("utf-8")
+
+
+def read_ndjson(path):
+    return [json.loads(line) for line in read_bounded(path).splitlines() if line.strip()]
+
+
+# ---------------------------------------------------------------- numbers
+
+def sig3(x):
+    """Rounds to three significant digits and prints without exponent."""
+    digits = 2 - int(math.floor(math.log10(abs(x))))
+    v = round(x, digits)
+    return f"{v:.{max(digits, 0)}f}"
+
+
+def mm(x):
+    """A length in mm printed with at most two decimals, no trailing zeros."""
+    return f"{x:.2f}".rstrip("0").rstrip(".")
+
+
+def iec_toroid(od, id_, h):
+    """IEC 60205 effective path length and cross-section of a rectangular ring."""
+    r1, r2 = id_ / 2.0, od / 2.0
+    ln = math.log(r2 / r1)
+    c1 = 1.0 / r1 - 1.0 / r2
+    return 2.0 * math.pi * ln / c1, h * ln * ln / c1
+
+
+def linear_over(points, x, extrapolate):
+    """Value at x of the broken line through (x, y) points sorted by x.
+    Outside the points: the end value, or the end segment extended when
+    `extrapolate` (and there are two points)."""
+    if len(points) == 1:
+        return points[0][1]
+    if x <= points[0][0] or x >= points[-1][0]:
+        (x0, y0), (x1, y1) = (points[0], points[1]) if x <= points[0][0] else (points[-2], points[-1])
+        if not extrapolate:
+            return y0 if x <= points[0][0] else y1
+        return y0 + (x - x0) * (y1 - y0) / (x1 - x0)
+    for (x0, y0), (x1, y1) in zip(points, points[1:]):
+        if x0 <= x <= x1:
+            return y0 + (x - x0) * (y1 - y0) / (x1 - x0)
+    raise AssertionError(x)
+
+
+# ---------------------------------------------------------------- material
+
+def is_number(x):
+    return isinstance(x, (int, float)) and not isinstance(x, bool) and math.isfinite(x)
+
+
+def steinmetz_ranges(m):
+    for method in (m.get("volumetricLosses") or {}).get("default") or []:
+        if isinstance(method, dict) and method.get("method") == "steinmetz":
+            ranges = method.get("ranges")
+            return ranges if isinstance(ranges, list) else []
+    return []
+
+
+def temperature_factor(r, t):
+    """The Steinmetz range's temperature factor ct2*T^2 - ct1*T + ct0 (1 without it)."""
+    if not any(k in r for k in ("ct0", "ct1", "ct2")):
+        return 1.0
+    return r.get("ct2", 0.0) * t * t - r.get("ct1", 0.0) * t + r.get("ct0", 0.0)
+
+
+def plausible_ranges(name, m, t, rep):
+    """The Steinmetz ranges whose figures are plausible at temperature t."""
+    kept = []
+    for i, r in enumerate(steinmetz_ranges(m), 1):
+        where = f"Steinmetz range {i}"
+        if not isinstance(r, dict):
+            rep.say(name, f"{where}: not an object, range not used")
+            continue
+        fields = [r.get(k) for k in ("k", "alpha", "beta", "minimumFrequency", "maximumFrequency")]
+        if not all(is_number(x) for x in fields) or not all(
+                is_number(r.get(k, 0.0)) for k in ("ct0", "ct1", "ct2")):
+            rep.say(name, f"{where}: a coefficient or frequency limit is missing, range not used")
+            continue
+        if r["minimumFrequency"] >= r["maximumFrequency"]:
+            rep.say(name, f"{where}: minimum frequency not below maximum, range not used")
+            continue
+        if r["k"] <= 0:
+            rep.say(name, f"{where}: k = {r['k']:g} is not positive, range not used")
+            continue
+        if not BETA_RANGE[0] <= r["beta"] <= BETA_RANGE[1]:
+            rep.say(name, f"{where}: beta = {r['beta']:g} outside {BETA_RANGE[0]:g}..{BETA_RANGE[1]:g}, "
+                          "the loss would not rise with flux density as a ferrite's does; range not used")
+            continue
+        if not ALPHA_RANGE[0] <= r["alpha"] <= ALPHA_RANGE[1]:
+            rep.say(name, f"{where}: alpha = {r['alpha']:g} outside {ALPHA_RANGE[0]:g}..{ALPHA_RANGE[1]:g}, "
+                          "the loss would not rise with frequency as a ferrite's does; range not used")
+            continue
+        if temperature_factor(r, t) <= 0:
+            rep.say(name, f"{where}: temperature factor {temperature_factor(r, t):g} at {t:g} degC "
+                          "is not positive, range not used")
+            continue
+        kept.append(r)
+    return kept
+
+
+def range_for(ranges, f_hz):
+    """The range that holds f ([minimum, maximum)); of two, the higher minimum."""
+    holding = [r for r in ranges if r["minimumFrequency"] <= f_hz < r["maximumFrequency"]]
+    return max(holding, key=lambda r: r["minimumFrequency"]) if holding else None
+
+
+def pv(r, f_hz, b_t, t):
+    """Volume loss in W/m^3 of Steinmetz range r at f (Hz), peak B (T), T (degC)."""
+    return r["k"] * f_hz ** r["alpha"] * b_t ** r["beta"] * temperature_factor(r, t)
+
+
+def points_over_temperature(entries, field):
+    pts = {}
+    for e in entries or []:
+        if isinstance(e, dict) and is_number(e.get("temperature")) and is_number(e.get(field)):
+            pts.setdefault(e["temperature"], e[field])
+    return sorted(pts.items())
+
+
+def saturation_points(name, m, rep):
+    """The saturation figures over temperature, each capped at the figures of
+    lower temperatures; None when there are none."""
+    pts = points_over_temperature(m.get("saturation"), "magneticFluxDensity")
+    if not pts:
+        rep.say(name, "saturation flux density missing, material skipped")
+        return None
+    capped = []
+    low = None
+    for temp, b in pts:
+        if low is not None and b > low:
+            rep.say(name, f"saturation {b:g} T at {temp:g} degC is higher than {low:g} T at a lower "
+                          f"temperature; taken as {low:g} T (saturation never rises with temperature)")
+            b = low
+        capped.append((temp, b))
+        low = b if low is None else min(low, b)
+    return capped
+
+
+def remanence_at(name, m, t, saturation, bsat_t, rep):
+    """Remanence at t; a figure at or above the saturation of its own
+    temperature is replaced by the largest plausible figure of the material."""
+    pts = points_over_temperature(m.get("remanence"), "magneticFluxDensity")
+    if not pts:
+        rep.say(name, "remanence missing, material skipped")
+        return None
+    sat = dict(saturation)
+    good = [(temp, b) for temp, b in pts if 0 <= b < sat.get(temp, bsat_t)]
+    if not good:
+        rep.say(name, "no remanence below the saturation, material skipped")
+        return None
+    fixed = []
+    for temp, b in pts:
+        if (temp, b) not in good:
+            best = max(x for _, x in good)
+            rep.say(name, f"remanence {b:g} T at {temp:g} degC is not below the saturation; "
+                          f"taken as {best:g} T, the largest plausible remanence of the material")
+            b = best
+        fixed.append((temp, b))
+    return linear_over(fixed, t, extrapolate=False)
+
+
+def initial_mu_at(name, m, t, rep):
+    initial = (m.get("permeability") or {}).get("initial")
+    if isinstance(initial, dict):
+        initial = [initial]
+    if not isinstance(initial, list):
+        initial = []
+    freqs = sorted({e.get("frequency", 0) for e in initial if isinstance(e, dict) and is_number(e.get("value"))
+                    and is_number(e.get("frequency", 0))})
+    if not freqs:
+        rep.say(name, "initial permeability missing, material skipped")
+        return None, None
+    lowest = [e for e in initial if isinstance(e, dict) and e.get("frequency", 0) == freqs[0]]
+    pts = points_over_temperature(lowest, "value")
+    if not pts:
+        value = next(e["value"] for e in lowest if is_number(e.get("value")))
+        rep.say(name, f"initial permeability {value:g} given without temperature; taken at every temperature")
+        pts = [(t, value)]
+    mu_t = linear_over(pts, t, extrapolate=False)
+    mu_25 = linear_over(pts, 25, extrapolate=False)
+    if not MU_RANGE[0] <= mu_t <= MU_RANGE[1]:
+        rep.say(name, f"initial permeability {mu_t:g} outside {MU_RANGE[0]}..{MU_RANGE[1]}, material skipped")
+        return None, None
+    return mu_t, mu_25
+
+
+def mu_shape(name, m, mu_25, rep):
+    """Frequency dependence of the permeability: mu'(f) / mu'(f0) of the complex
+    real part (f0 its lowest frequency), or None for a flat permeability."""
+    cplx = (m.get("permeability") or {}).get("complex")
+    real = cplx.get("real") if isinstance(cplx, dict) else None
+    real = sorted((e["frequency"], e["value"]) for e in (real if isinstance(real, list) else [])
+                  if isinstance(e, dict) and is_number(e.get("frequency")) and is_number(e.get("value"))
+                  and e["value"] > 0)
+    if not real:
+        return None
+    f0, v0 = real[0]
+    if abs(v0 - mu_25) > COMPLEX_MU_AGREEMENT * mu_25:
+        rep.say(name, f"complex permeability {v0:g} at {f0 / 1000:g} kHz departs from the initial "
+                      f"permeability {mu_25:g} at 25 degC by more than {COMPLEX_MU_AGREEMENT:.0%}; "
+                      "not used, permeability taken flat over frequency")
+        return None
+    return [(f, v / v0) for f, v in real]
+
+
+def material_label(m):
+    maker = (m.get("manufacturerInfo") or {}).get("name") or ""
+    return f"{maker} {m.get('name', '')}".strip()
+
+
+def build_material(m, t, rep):
+    """Checks and converts a material. Returns None when it is skipped, else a
+    dict with ro, dB, tmax, the grid and its loss cells (W/kg) and mu per row."""
+    name = material_label(m)
+    density = m.get("density")
+    if not is_number(density) or not DENSITY_RANGE[0] <= density <= DENSITY_RANGE[1]:
+        rep.say(name, f"density {density} kg/m^3 outside {DENSITY_RANGE[0]}..{DENSITY_RANGE[1]}, material skipped")
+        return None
+    curie = m.get("curieTemperature")
+    if not is_number(curie) or not CURIE_RANGE[0] <= curie <= CURIE_RANGE[1]:
+        rep.say(name, f"Curie temperature {curie} degC outside {CURIE_RANGE[0]}..{CURIE_RANGE[1]}, material skipped")
+        return None
+    if t >= curie:
+        rep.say(name, f"temperature {t:g} degC not below the Curie temperature {curie:g} degC, material skipped")
+        return None
+    if not steinmetz_ranges(m):
+        rep.say(name, "no Steinmetz loss range, material skipped")
+        return None
+    ranges = plausible_ranges(name, m, t, rep)
+    saturation = saturation_points(name, m, rep)
+    if saturation is None:
+        return None
+    bsat = linear_over(saturation, t, extrapolate=True)
+    br = remanence_at(name, m, t, saturation, bsat, rep)
+    if br is None:
+        return None
+    mu_t, mu_25 = initial_mu_at(name, m, t, rep)
+    if mu_t is None:
+        return None
+    shape = mu_shape(name, m, mu_25, rep)
+
+    d_b = math.floor(((1 - DB_MARGIN) * bsat - br) / DB_STEP + 1e-9) * DB_STEP
+    if d_b < DB_MIN:
+        rep.say(name, f"usable swing {d_b:.2f} T below {DB_MIN} T, material skipped")
+        return None
+    tmax = min(TMAX_CAP, curie - TMAX_MARGIN)
+
+    # Frequencies: the grid points a range holds; a gap is a missing range.
+    freqs = []
+    lo = min((r["minimumFrequency"] for r in ranges), default=0)
+    hi = max((r["maximumFrequency"] for r in ranges), default=0)
+    for f in GRID_F_KHZ:
+        if range_for(ranges, f * 1000.0) is not None:
+            freqs.append(f)
+        elif lo <= f * 1000.0 < hi:
+            rep.say(name, f"no Steinmetz range holds {f} kHz (a missing range); grid frequency left out")
+    bs = [b for b in GRID_B_MT if b / 1000.0 <= bsat]
+    rows = []
+    for f in freqs:
+        r = range_for(ranges, f * 1000.0)
+        cells = [sig3(pv(r, f * 1000.0, b / 1000.0, t) / density) for b in bs]
+        if any(float(c) <= float(p) for c, p in zip(cells[1:], cells)):
+            rep.say(name, f"loss at {f} kHz does not rise with flux density; grid frequency left out")
+            continue
+        if rows and any(float(c) <= float(p) for c, p in zip(cells, rows[-1][1])):
+            rep.say(name, f"loss at {f} kHz not above the loss at {rows[-1][0]} kHz at every flux density "
+                          "(the ranges disagree at their border); grid frequency left out")
+            continue
+        rows.append((f, cells))
+    if len(rows) < 2 or len(bs) < 2:
+        rep.say(name, "fewer than two frequencies or flux densities with data, material skipped")
+        return None
+    mus = []
+    for f, _ in rows:
+        ratio = 1.0 if shape is None else linear_over(shape, f * 1000.0, extrapolate=False)
+        mus.append(round(mu_t * ratio))
+    return {
+        "name": name, "ro": f"{density / 1000:g}", "dB": f"{d_b:.2f}", "tmax": f"{tmax:g}",
+        "bsat": bsat, "br": br, "curie": curie, "bs": bs, "rows": rows, "mu": mus,
+    }
+
+
+# ---------------------------------------------------------------- rings
+
+def shape_index(shapes):
+    index = {}
+    for s in shapes:
+        for n in [s.get("name")] + list(s.get("aliases") or []):
+            if n:
+                index.setdefault(n, s)
+    return index
+
+
+def shape_mm(shape):
+    d = shape.get("dimensions") or {}
+    try:
+        return tuple(round(d[k]["nominal"] * 1000.0, 2) for k in ("A", "B", "C"))
+    except (KeyError, TypeError):
+        return None
+
+
+def sizes_from_shape_name(shape_name):
+    """'T 22.1/13.7/6.35' -> (22.1, 13.7, 6.35) mm, or None."""
+    try:
+        parts = shape_name.split(" ", 1)[1].split("/")
+        sizes = tuple(round(float(p), 2) for p in parts)
+        return sizes if len(sizes) == 3 else None
+    except (IndexError, ValueError):
+        return None
+
+
+def ring_ok(sizes):
+    return sizes is not None and all(is_number(x) and x > 0 for x in sizes) and sizes[0] > sizes[1]
+
+
+def material_rings(m, stock, index, rep):
+    """The rings of a material: its stocked rings (with their part references),
+    filled up with the maker's other stocked sizes when fewer than MIN_STOCKED."""
+    name = material_label(m)
+    maker = (m.get("manufacturerInfo") or {}).get("name")
+
+    def sizes_of(item):
+        fd = item["functionalDescription"]
+        shape = index.get(fd.get("shape"))
+        sizes = shape_mm(shape) if shape else None
+        if sizes is None:
+            sizes = sizes_from_shape_name(fd.get("shape") or "")
+            rep.say(name, f"shape {fd.get('shape')} not among the standard shapes; sizes read from its name")
+        if not ring_ok(sizes):
+            rep.say(name, f"shape {fd.get('shape')} has no usable sizes, ring left out")
+            return None
+        return sizes
+
+    rings = {}
+    for item in stock:
+        fd = item.get("functionalDescription") or {}
+        if (item.get("manufacturerInfo") or {}).get("name") != maker or fd.get("material") != m.get("name"):
+            continue
+        if fd.get("gapping"):
+            continue
+        sizes = sizes_of(item)
+        if sizes is None:
+            continue
+        ref = (item.get("manufacturerInfo") or {}).get("reference") or ""
+        rings.setdefault(sizes, [])
+        if ref and ref not in rings[sizes]:
+            rings[sizes].append(ref)
+    if len(rings) < MIN_STOCKED:
+        added = 0
+        for item in stock:
+            fd = item.get("functionalDescription") or {}
+            if (item.get("manufacturerInfo") or {}).get("name") != maker or fd.get("gapping"):
+                continue
+            shape = index.get(fd.get("shape"))
+            sizes = shape_mm(shape) if shape else sizes_from_shape_name(fd.get("shape") or "")
+            if not ring_ok(sizes) or not FILL_OD_MM[0] <= sizes[0] <= FILL_OD_MM[1] or sizes in rings:
+                continue
+            rings[sizes] = None  # a standard size, no part reference in this material
+            added += 1
+        rep.say(name, f"stocked ring sizes: {len(rings) - added}; {added} standard ring sizes of {maker} "
+                      f"({FILL_OD_MM[0]:g} to {FILL_OD_MM[1]:g} mm) added")
+    return rings
+
+
+def core_name(sizes, material):
+    od, id_, h = sizes
+    return f"QDV-R{mm(od)}x{mm(id_)}x{mm(h)}-{material}"
+
+
+def check_core_names(names):
+    for n in names:
+        for bad in NAME_FORBIDDEN + CORE_NAME_FORBIDDEN_IN_DESIGN:
+            if bad in n[3:]:
+                raise SystemExit(f"core name {n} contains {bad!r}")
+        if "QDV" in n[3:]:
+            raise SystemExit(f"core name {n} contains QDV twice")
+    for a in names:
+        for b in names:
+            if a != b and b.startswith(a):
+                raise SystemExit(f"core name {a} is a prefix of {b}")
+
+
+def safe_comment(text):
+    """A comment line the lookups cannot mistake for a core, a section or a key:
+    no core start, bracket or "=", and no name of a section that a lookup
+    would start from (the header comments stand before the loss tables)."""
+    for bad in ("QDV", "[", "]", "=", "\r", "\n", "Flux density", "Frequencies", "F_"):
+        if bad in text:
+            raise SystemExit(f"comment {text!r} contains {bad!r}")
+    return "; " + text
+
+
+# ---------------------------------------------------------------- database
+
+def database_lines(mat, rings, material_name, maker, temperature, source, rep):
+    lines = [f"ro={mat['ro']}", f"dB={mat['dB']}", f"tmax={mat['tmax']}", ""]
+    lines += [safe_comment(c) for c in [
+        f"Кольцевые сердечники {maker} из феррита {material_name}.",
+        f"Потери в Вт/кг при {temperature:g} °С по формуле Штейнмеца {source};",
+        "индукция (амплитуда) в мТл, частота в кГц; проницаемость при той же температуре.",
+        "Размеры в мм, эффективные длина и сечение рассчитаны по МЭК 60205.",
+    ]] + [""]
+    lines.append("[Flux density]")
+    lines += [f"B{k}={b}" for k, b in enumerate(mat["bs"], 1)]
+    lines += ["", "[Frequencies]"]
+    lines += [f"F{v}={f}" for v, (f, _) in enumerate(mat["rows"], 1)]
+    for (f, cells), mu in zip(mat["rows"], mat["mu"]):
+        lines += ["", f"[F_{f}]"]
+        lines += [f"B_{b}={c}" for b, c in zip(mat["bs"], cells)]
+        lines.append(f"mu={mu}")
+
+    cores = []
+    for sizes, refs in rings.items():
+        le, ae = iec_toroid(*sizes)
+        wa = sizes[1] * sizes[1] * math.pi * 0.25
+        cores.append((round(ae, 2) * wa, sizes, refs, le, ae))
+    cores.sort(key=lambda c: (c[0], c[1]))
+    if len(cores) > MAX_CORES:
+        rep.say(f"{maker} {material_name}", f"{len(cores)} rings, the {MAX_CORES} smallest kept")
+        cores = cores[:MAX_CORES]
+    check_core_names([core_name(c[1], material_name) for c in cores])
+    for _, sizes, refs, le, ae in cores:
+        od, id_, h = sizes
+        lines += ["", f"[{core_name(sizes, material_name)}]",
+                  f"OD={mm(od)}", f"ID={mm(id_)}", f"OH={mm(h)}",
+                  f"le={le:.2f}", f"Ae={ae:.2f}",
+                  f"OD0={mm(od)}", f"ID0={mm(id_)}", f"H0={mm(h)}"]
+        if refs:
+            lines.append(safe_comment(f"Заказной номер {maker}: " + ", ".join(refs)))
+        elif refs is None:
+            lines.append(safe_comment(f"Типоразмер из ряда колец {maker}; заказной номер в этом материале не указан."))
+    return lines, len(cores)
+
+
+def encode(lines):
+    return ("\r\n".join(lines) + "\r\n").encode("cp1251", errors="strict")
+
+
+def write_file(out, name, data):
+    if len(data) >= MAX_DATABASE_BYTES:
+        raise SystemExit(f"{name}: {len(data)} bytes, the program reads below {MAX_DATABASE_BYTES}")
+    with open(os.path.join(out, name), "wb") as f:
+        f.write(data)
+
+
+def series_name(m):
+    """The series name "<maker> <material> rings". "F" is a key of the saved
+    design: a maker's name that holds it is written in small letters
+    (ferroxcube, fair-rite), a material's F as a small f (3f3)."""
+    maker = (m.get("manufacturerInfo") or {}).get("name") or ""
+    if "F" in maker:
+        maker = maker.lower()
+    name = f"{maker} {m.get('name', '')}".strip().replace("F", "f") + " rings"
+    if "/" in name or "\\" in name or ".." in name or "QDV" in name:
+        raise SystemExit(f"series name {name!r} cannot name a file")
+    for bad in SERIES_NAME_FORBIDDEN:
+        if bad in name:
+            raise SystemExit(f"series name {name!r} contains {bad!r}, a key of the saved design; "
+                             "rename the maker or the material")
+    return name
+
+
+def make_series(m, rings_of, t, source, rep):
+    """(series name, file bytes, core count) of a material, or None when skipped."""
+    name = series_name(m)
+    mat = build_material(m, t, rep)
+    if mat is None:
+        return None
+    rings = rings_of(m)
+    if len(rings) < 2:
+        rep.say(material_label(m), f"{len(rings)} rings, material skipped")
+        return None
+    maker = (m.get("manufacturerInfo") or {}).get("name") or ""
+    lines, count = database_lines(mat, rings, m.get("name", ""), maker, t, source, rep)
+    return name, encode(lines), count
+
+
+# Series that stay first in "Cores series.txt" (the program's default series).
+FIXED_SERIES = ["QDVN-TH cores", "QDVB-TH cores"]
+
+
+def import_mas(source, out, t, rep):
+    materials = read_ndjson(os.path.join(source, "power_ferrite_materials.ndjson"))
+    shapes = read_ndjson(os.path.join(source, "toroid_shapes.ndjson"))
+    stock = read_ndjson(os.path.join(source, "toroid_stock.ndjson"))
+    index = shape_index(shapes)
+    written = []
+    for m in materials:
+        made = make_series(m, lambda mm_: material_rings(mm_, stock, index, rep), t,
+                           "из открытых данных MAS", rep)
+        if made is None:
+            continue
+        name, data, count = made
+        write_file(out, name + ".txt", data)
+        written.append((name, count))
+    written.sort(key=lambda w: (w[0].lower(), w[0]))
+    names = FIXED_SERIES + [n for n, _ in written]
+    # The window selects a series in its list by a case-insensitive prefix
+    # search for the stored name: no name may begin another.
+    for a in names:
+        for b in names:
+            if a != b and b.lower().startswith(a.lower()):
+                raise SystemExit(f"series name {a!r} begins {b!r}; the program could pick the wrong one")
+    write_file(out, "Cores series.txt",
+               encode([f"series{i}={n}" for i, n in enumerate(names, 1)]))
+    return written
+
+
+def user_rings(u, rep):
+    """The user's rings, sizes in mm rounded to 0.01 mm as the file gives them."""
+    rings = {}
+    for i, ring in enumerate(u.get("rings") or [], 1):
+        if not isinstance(ring, dict):
+            rep.say(material_label(u), f"ring {i}: not an object, ring left out")
+            continue
+        sizes = tuple(ring.get(k) for k in ("outerDiameter", "innerDiameter", "height"))
+        if not ring_ok(sizes):
+            rep.say(material_label(u), f"ring {i}: sizes {sizes} not usable, ring left out")
+            continue
+        sizes = tuple(round(float(x), 2) for x in sizes)
+        ref = str(ring.get("reference") or "")
+        if any(bad in ref for bad in ("QDV", "[", "]", "=", "\r", "\n")):
+            rep.say(material_label(u), f"ring {i}: reference {ref!r} holds QDV, a bracket, = or a line "
+                                       "break, which the program would read as a core or a key; not written")
+            ref = ""
+        rings.setdefault(sizes, [])
+        if ref and ref not in rings[sizes]:
+            rings[sizes].append(ref)
+    return rings
+
+
+def import_user(path, out, t, rep):
+    try:
+        u = json.loads(read_bounded(path))
+    except (ValueError, UnicodeDecodeError) as e:
+        raise SystemExit(f"{path}: not a JSON file in UTF-8: {e}")
+    if not isinstance(u, dict):
+        raise SystemExit(f"{path}: the material must be one JSON object")
+    if "volumetricLosses" not in u and "steinmetz" in u:
+        u["volumetricLosses"] = {"default": [{"method": "steinmetz", "ranges": u["steinmetz"]}]}
+    made = make_series(u, lambda m: user_rings(m, rep), t, "из данных пользователя", rep)
+    if made is None:
+        return []
+    name, data, count = made
+    write_file(out, name + ".txt", data)
+    return [(name, count)]
+
+
+# The check design of --calc: the program's default design, a 53.5 W forward
+# converter at 100 kHz (25 V 2 A, 15 V 0.1 A, 10 V 0.2 A from 260 to 330 V).
+CHECK_DESIGN = [
+    ("F", "100"), ("ki", "0,5"), ("Rds", "3"), ("Unas", "1"), ("rds", "1"), ("ko", "0,35"),
+    ("j", "7"), ("Umin", "260"), ("Unom", "290"), ("Umax", "330"), ("setevoe", "0"),
+    ("stab", "1"), ("U2_1", "25"), ("U2_2", "15"), ("U2_3", "10"), ("I2_1", "2"),
+    ("I2_2", "0,1"), ("I2_3", "0,2"), ("Ud1", "0,6"), ("Ud2", "0,6"), ("Ud3", "0,6"),
+    ("pri_sec", "0"), ("stek", "1"), ("tamax", "55"), ("tdmax", "120"), ("Racdc0", "1,1"),
+    ("w11", "185"), ("d11", "0,25"), ("d21", "0,5"), ("d22", "0,112"), ("d23", "0,16"),
+    ("d31", "0,1"), ("n11", "1"), ("n21", "1"), ("n22", "1"), ("n23", "1"),
+]
+
+
+def check_with_calc(exe, out, names):
+    """Reads every written series back through the program (kolvarqdv-calc
+    autoselect on the check design, in a folder holding that series and the
+    program's default series, which the program loads when it starts).
+    Prints the program's messages and the status; returns False when the
+    program showed a message for any series."""
+    import subprocess
+    import tempfile
+    ok = True
+    for name in names:
+        with open(os.path.join(out, name + ".txt"), "rb") as f:
+            data = f.read(MAX_DATABASE_BYTES)
+        first_core = data[data.index(b"[QDV") + 1:data.index(b"]", data.index(b"[QDV"))].decode("cp1251")
+        with tempfile.TemporaryDirectory() as tmp:
+            with open(os.path.join(tmp, name + ".txt"), "wb") as f:
+                f.write(data)
+            default = FIXED_SERIES[0] + ".txt"
+            with open(os.path.join(DATA, default), "rb") as src, open(os.path.join(tmp, default), "wb") as f:
+                f.write(src.read(MAX_DATABASE_BYTES))
+            with open(os.path.join(tmp, "Cores series.txt"), "wb") as f:
+                f.write(encode([f"series1={FIXED_SERIES[0]}", f"series2={name}"]))
+            entries = [("series", name), ("core", first_core)] + CHECK_DESIGN
+            with open(os.path.join(tmp, "check.sav"), "wb") as f:
+                f.write(encode(["[INI_DATA]"] + [f"{k}\t= {v}" for k, v in entries]))
+            run = subprocess.run([os.path.abspath(exe), "autoselect", "check.sav", "--format", "tsv"], cwd=tmp,
+                                 capture_output=True, timeout=60)
+        lines = run.stdout.decode("utf-8", errors="replace").splitlines()
+        messages = [l.split("\t", 2)[-1] for l in lines if l.startswith("message\t")]
+        status = next((l.split("\t")[1] for l in lines if l.startswith("status\t")), "?")
+        core = next((l.split("\t")[2] for l in lines if l.startswith("core\t")), "?")
+        print(f"check {name}: status {status} on {core}" + (f", exit code {run.returncode}" if run.returncode else ""))
+        for m in messages:
+            print(f"check {name}: message: {m}")
+        ok = ok and run.returncode == 0 and not messages
+    return ok
+
+
+def main(argv=None):
+    p = argparse.ArgumentParser(description="Makes KolvarQDV core series from public material data.")
+    p.add_argument("--source", default=SOURCE, help="folder of the MAS cut (default data/sources/mas)")
+    p.add_argument("--out", default=DATA, help="folder the series are written to (default data/)")
+    p.add_argument("--temperature", type=float, default=100.0, help="core temperature in degC (default 100)")
+    p.add_argument("--user", help="JSON file of one material of your own with its ring sizes")
+    p.add_argument("--calc", help="kolvarqdv-calc of a build: read every written series back through it")
+    a = p.parse_args(argv)
+    if not -40 <= a.temperature <= 200:
+        p.error("--temperature must lie between -40 and 200 degC")
+    os.makedirs(a.out, exist_ok=True)
+    rep = Report()
+    if a.user:
+        written = import_user(a.user, a.out, a.temperature, rep)
+    else:
+        written = import_mas(a.source, a.out, a.temperature, rep)
+    for line in rep.lines:
+        print(line)
+    for name, count in written:
+        print(f"wrote {name}.txt: {count} cores")
+    if a.user and written:
+        print(f'add "seriesN={written[0][0]}" to "Cores series.txt" to list it')
+    if not written:
+        return 1
+    if a.calc and not check_with_calc(a.calc, a.out, [n for n, _ in written]):
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

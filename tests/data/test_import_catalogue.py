@@ -1,0 +1,368 @@
+#!/usr/bin/env python3
+"""The importer data/tools/import_catalogue.py: its loss cells against the
+Steinmetz formula of the public data, its handling of implausible figures,
+and that it reruns to the shipped catalogue byte for byte.
+
+Run by CTest; KOLVAR_CALC names kolvarqdv-calc of the same build, through
+which the user's own series is read back.
+"""
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
+DATA = os.path.join(ROOT, "data")
+TOOL = os.path.join(DATA, "tools", "import_catalogue.py")
+SOURCE = os.path.join(DATA, "sources", "mas")
+
+
+def run_tool(*args):
+    r = subprocess.run([sys.executable, TOOL, *args], capture_output=True, timeout=120)
+    return r.returncode, r.stdout.decode("utf-8"), r.stderr.decode("utf-8")
+
+
+def read_db(path):
+    with open(path, "rb") as f:
+        return f.read(100_000).decode("cp1251")
+
+
+def section_value(text, section, key):
+    """The value of `key` in the lines after the header [section], up to the
+    next header: a plain reading, independent of the program's lookups."""
+    lines = text.split("\r\n")
+    start = lines.index(f"[{section}]")
+    for line in lines[start + 1:]:
+        if line.startswith("["):
+            break
+        if line.startswith(key + "="):
+            return line[len(key) + 1:]
+    raise KeyError(f"{section}/{key}")
+
+
+def top_value(text, key):
+    for line in text.split("\r\n")[:3]:
+        if line.startswith(key + "="):
+            return line[len(key) + 1:]
+    raise KeyError(key)
+
+
+def frequencies(text):
+    out = []
+    k = 1
+    while True:
+        try:
+            out.append(int(section_value(text, "Frequencies", f"F{k}")))
+        except KeyError:
+            return out
+        k += 1
+
+
+def mas_material(name):
+    with open(os.path.join(SOURCE, "power_ferrite_materials.ndjson"), encoding="utf-8") as f:
+        for line in f:
+            m = json.loads(line)
+            if m["name"] == name:
+                return m
+    raise KeyError(name)
+
+
+def ranges_of(m):
+    return next(x for x in m["volumetricLosses"]["default"] if x.get("method") == "steinmetz")["ranges"]
+
+
+class LossCellsEqualSteinmetz(unittest.TestCase):
+    """A cell is Pv / density with Pv = k f^alpha B^beta (ct2 T^2 - ct1 T + ct0),
+    f in Hz, B the peak flux density in T, of the range chosen by hand below
+    (ranges hold [minimum, maximum); of two, the higher minimum). The file
+    gives three significant digits, so a cell agrees within 0.5 % (half a unit
+    of the third digit of a figure that begins with 1 is 0.5 %)."""
+
+    # (series file, material, f kHz, B mT, index of the range that holds f, why)
+    CASES = [
+        ("TDK N87 rings", "N87", 100, 100, 1, "100 kHz opens the second range [100, 300) kHz"),
+        ("TDK N87 rings", "N87", 50, 200, 0, "first range [0.001, 100) kHz"),
+        ("TDK N87 rings", "N87", 500, 50, 2, "third range from 300 kHz"),
+        ("ferroxcube 3C94 rings", "3C94", 100, 100, 0, "first range up to 150 kHz"),
+        ("ferroxcube 3C94 rings", "3C94", 200, 150, 1, "second range [150, 400) kHz"),
+        ("fair-rite 77 rings", "77", 75, 250, 2, "75 kHz opens the third of five ranges"),
+        ("fair-rite 95 rings", "95", 300, 25, 1, "[150, 350) kHz"),
+    ]
+
+    def test_cells_at_100_degC(self):
+        t = 100.0
+        for series, material, f_khz, b_mt, idx, why in self.CASES:
+            with self.subTest(series=series, f=f_khz, B=b_mt, range=why):
+                m = mas_material(material)
+                r = ranges_of(m)[idx]
+                f, b = f_khz * 1000.0, b_mt / 1000.0
+                factor = r["ct2"] * t * t - r["ct1"] * t + r["ct0"]
+                expected = r["k"] * f ** r["alpha"] * b ** r["beta"] * factor / m["density"]
+                text = read_db(os.path.join(DATA, series + ".txt"))
+                cell = float(section_value(text, f"F_{f_khz}", f"B_{b_mt}"))
+                self.assertAlmostEqual(cell / expected, 1.0, delta=0.005)
+
+    def test_cells_at_a_chosen_temperature(self):
+        # N87 at 60 degC, 100 kHz, 100 mT: second range, its factor at 60 degC.
+        t = 60.0
+        with tempfile.TemporaryDirectory() as out:
+            code, stdout, _ = run_tool("--out", out, "--temperature", "60")
+            self.assertEqual(code, 0, stdout)
+            m = mas_material("N87")
+            r = ranges_of(m)[1]
+            factor = r["ct2"] * t * t - r["ct1"] * t + r["ct0"]
+            expected = r["k"] * 1e5 ** r["alpha"] * 0.1 ** r["beta"] * factor / m["density"]
+            text = read_db(os.path.join(out, "TDK N87 rings.txt"))
+            cell = float(section_value(text, "F_100", "B_100"))
+            self.assertAlmostEqual(cell / expected, 1.0, delta=0.005)
+            self.assertIn("60 °С", text)
+
+
+class Reruns(unittest.TestCase):
+    def test_rerun_gives_the_shipped_bytes(self):
+        """Two runs into fresh folders give the same files, and those are the
+        shipped ones: the catalogue in data/ is what the importer makes."""
+        with tempfile.TemporaryDirectory() as a, tempfile.TemporaryDirectory() as b:
+            self.assertEqual(run_tool("--out", a)[0], 0)
+            self.assertEqual(run_tool("--out", b)[0], 0)
+            names = sorted(os.listdir(a))
+            self.assertEqual(names, sorted(os.listdir(b)))
+            self.assertGreaterEqual(len([n for n in names if n.endswith(" rings.txt")]), 10)
+            for n in names:
+                with self.subTest(file=n):
+                    with open(os.path.join(a, n), "rb") as fa, open(os.path.join(b, n), "rb") as fb, \
+                            open(os.path.join(DATA, n), "rb") as fd:
+                        made = fa.read()
+                        self.assertEqual(made, fb.read())
+                        self.assertEqual(made, fd.read(), "data/ differs from a rerun of the importer")
+
+    def test_series_list_keeps_the_defaults_first_and_lists_every_series_file(self):
+        with open(os.path.join(DATA, "Cores series.txt"), "rb") as f:
+            lines = f.read().decode("cp1251").split("\r\n")
+        self.assertEqual(lines[-1], "")
+        names = [l.split("=", 1)[1] for l in lines[:-1]]
+        self.assertEqual(names[:2], ["QDVN-TH cores", "QDVB-TH cores"])
+        on_disk = sorted(n[:-4] for n in os.listdir(DATA)
+                         if n.endswith(".txt") and n not in ("Cores series.txt", "ReadMe.txt"))
+        self.assertEqual(sorted(names), on_disk)
+
+
+def base_material():
+    """A plausible material of the user's own, with two rings."""
+    return {
+        "manufacturerInfo": {"name": "Own"}, "name": "T1",
+        "density": 4800, "curieTemperature": 220,
+        "saturation": [{"temperature": 25, "magneticFluxDensity": 0.50},
+                       {"temperature": 100, "magneticFluxDensity": 0.40}],
+        "remanence": [{"temperature": 25, "magneticFluxDensity": 0.15},
+                      {"temperature": 100, "magneticFluxDensity": 0.08}],
+        "permeability": {"initial": [{"temperature": 25, "value": 2000},
+                                     {"temperature": 100, "value": 3000}]},
+        "steinmetz": [
+            {"minimumFrequency": 20000, "maximumFrequency": 200000, "k": 3.0, "alpha": 1.4, "beta": 2.6},
+            {"minimumFrequency": 200000, "maximumFrequency": 500001, "k": 0.0227, "alpha": 1.8, "beta": 2.6},
+        ],
+        "rings": [{"outerDiameter": 16, "innerDiameter": 9.6, "height": 6.3},
+                  {"outerDiameter": 25, "innerDiameter": 15, "height": 10}],
+    }
+
+
+def with_(**changes):
+    m = base_material()
+    for key, value in changes.items():
+        m[key] = value
+    return m
+
+
+def steinmetz(*ranges):
+    base = base_material()["steinmetz"]
+    return [dict(base[i], **change) for i, change in ranges]
+
+
+class ImplausibleFigures(unittest.TestCase):
+    """Each kind of implausible figure, with the message the importer prints
+    and what it makes of the material: skipped (no file), or repaired with
+    the stated rule (the check looks at the figure written)."""
+
+    # (case, material, message part, check of the written file or None for skipped)
+    CASES = [
+        ("plausible material: dB = 0.9 * 0.40 - 0.08 rounded down, tmax capped at 130",
+         base_material(), None,
+         lambda t: (top_value(t, "dB"), top_value(t, "tmax")) == ("0.28", "130")),
+        ("saturation higher at 100 degC than at 25 degC: capped at the 25 degC figure",
+         with_(saturation=[{"temperature": 25, "magneticFluxDensity": 0.40},
+                           {"temperature": 100, "magneticFluxDensity": 0.45}]),
+         "saturation 0.45 T at 100 degC is higher than 0.4 T",
+         lambda t: top_value(t, "dB") == "0.28"),
+        ("remanence above saturation: the largest plausible remanence",
+         with_(remanence=[{"temperature": 25, "magneticFluxDensity": 0.15},
+                          {"temperature": 100, "magneticFluxDensity": 0.8}]),
+         "remanence 0.8 T at 100 degC is not below the saturation; taken as 0.15 T",
+         lambda t: top_value(t, "dB") == "0.21"),
+        ("no remanence below saturation", with_(remanence=[{"temperature": 100, "magneticFluxDensity": 0.9}]),
+         "no remanence below the saturation, material skipped", None),
+        ("saturation missing", with_(saturation=[]), "saturation flux density missing, material skipped", None),
+        ("no Steinmetz range", with_(steinmetz=[]), "no Steinmetz loss range, material skipped", None),
+        ("loss falling with flux density: the range is not used, its frequencies left out",
+         with_(steinmetz=steinmetz((0, {}), (1, {"beta": -1.0}))),
+         "Steinmetz range 2: beta = -1 outside 1.5..3.5",
+         lambda t: frequencies(t) == [25, 50, 75, 100, 150]),
+        ("loss falling with frequency: the range is not used",
+         with_(steinmetz=steinmetz((0, {"alpha": -0.5}), (1, {}))),
+         "Steinmetz range 1: alpha = -0.5 outside 0.5..3.5",
+         lambda t: frequencies(t) == [200, 300, 400, 500]),
+        ("a missing range between two others: the grid frequencies in the gap left out",
+         with_(steinmetz=steinmetz((0, {"maximumFrequency": 120000}), (1, {}))),
+         "no Steinmetz range holds 150 kHz (a missing range)",
+         lambda t: frequencies(t) == [25, 50, 75, 100, 200, 300, 400, 500]),
+        ("ranges disagreeing at their border: the later row that does not rise is left out",
+         with_(steinmetz=steinmetz((0, {}), (1, {"k": 0.0227 / 3}))),
+         "loss at 200 kHz not above the loss at 150 kHz",
+         lambda t: 200 not in frequencies(t) and 300 in frequencies(t)),
+        ("temperature factor negative at 100 degC: the range is not used",
+         with_(steinmetz=steinmetz((0, {"ct2": 0.0, "ct1": 0.02, "ct0": 1.0}), (1, {}))),
+         "Steinmetz range 1: temperature factor -1 at 100 degC is not positive",
+         lambda t: frequencies(t)[0] == 200),
+        ("density implausible", with_(density=48000), "density 48000 kg/m^3 outside 4000..5500, material skipped", None),
+        ("Curie temperature low: tmax 50 degC below it", with_(curieTemperature=150), None,
+         lambda t: top_value(t, "tmax") == "100"),
+        ("Curie temperature not plausible", with_(curieTemperature=90),
+         "Curie temperature 90 degC outside 100..400, material skipped", None),
+        ("permeability without temperature: taken at every temperature",
+         with_(permeability={"initial": {"value": 2500}}),
+         "initial permeability 2500 given without temperature",
+         lambda t: section_value(t, "F_100", "mu") == "2500"),
+        ("complex permeability of another material: flat permeability at 100 degC",
+         with_(permeability={"initial": [{"temperature": 25, "value": 2000}, {"temperature": 100, "value": 3000}],
+                             "complex": {"real": [{"frequency": 10000, "value": 400},
+                                                  {"frequency": 500000, "value": 800}]}}),
+         "complex permeability 400 at 10 kHz departs from the initial permeability 2000",
+         lambda t: section_value(t, "F_500", "mu") == "3000"),
+        ("complex permeability that fits: its frequency shape at the level of 100 degC",
+         with_(permeability={"initial": [{"temperature": 25, "value": 2000}, {"temperature": 100, "value": 3000}],
+                             "complex": {"real": [{"frequency": 10000, "value": 2000},
+                                                  {"frequency": 510000, "value": 2500}]}}),
+         None,
+         # 500 kHz: ratio 1 + 0.25 * 490/500 = 1.245, times 3000.
+         lambda t: section_value(t, "F_500", "mu") == "3735"),
+        ("usable swing too small", with_(remanence=[{"temperature": 100, "magneticFluxDensity": 0.33}]),
+         "usable swing 0.03 T below 0.05 T, material skipped", None),
+        ("a ring whose inner diameter is not below the outer one: left out",
+         with_(rings=base_material()["rings"] + [{"outerDiameter": 10, "innerDiameter": 12, "height": 4}]),
+         "ring 3: sizes (10, 12, 4) not usable, ring left out",
+         lambda t: "QDV-R10x" not in t and "QDV-R16x9.6x6.3-T1" in t),
+    ]
+
+    def test_table(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            for number, (case, material, message, check) in enumerate(self.CASES):
+                with self.subTest(case=case):
+                    out = os.path.join(tmp, str(number))
+                    os.makedirs(out)
+                    path = os.path.join(out, "material.json")
+                    with open(path, "w", encoding="utf-8") as f:
+                        json.dump(material, f)
+                    code, stdout, stderr = run_tool("--user", path, "--out", out)
+                    if message is not None:
+                        self.assertIn("Own T1: " + message, stdout)
+                    written = os.path.join(out, "Own T1 rings.txt")
+                    if check is None:
+                        self.assertEqual(code, 1, stdout + stderr)
+                        self.assertFalse(os.path.exists(written))
+                    else:
+                        self.assertEqual(code, 0, stdout + stderr)
+                        self.assertTrue(check(read_db(written)), stdout)
+
+    def test_a_name_holding_a_key_of_the_saved_design_is_refused(self):
+        # "ki" is the key of the duty cycle: a series "Own ki1 rings" stored in
+        # a saved design would make it read the wrong line.
+        with tempfile.TemporaryDirectory() as out:
+            path = os.path.join(out, "material.json")
+            with open(path, "w", encoding="utf-8") as f:
+                json.dump(with_(name="ki1"), f)
+            code, _, stderr = run_tool("--user", path, "--out", out)
+            self.assertNotEqual(code, 0)
+            self.assertIn("contains 'ki', a key of the saved design", stderr)
+            self.assertEqual(os.listdir(out), ["material.json"])
+
+
+def stock_item(maker, material, shape, reference):
+    return {"name": f"{shape} - {material}", "manufacturerInfo": {"name": maker, "reference": reference},
+            "functionalDescription": {"type": "toroidal", "material": material, "shape": shape,
+                                      "gapping": [], "numberStacks": 1}}
+
+
+class RingsFromStock(unittest.TestCase):
+    """A small source cut: TDK N87 with six stocked sizes (one stocked twice,
+    one under a shape name that is not among the standard shapes) and TDK
+    N97 with one, which gets the other TDK sizes from 9.5 to 65 mm."""
+
+    N87_STOCK = [("T 6.3/3.8/2.5", "P0037"), ("T 12.5/7.5/5", "L0044"), ("T 12.5/7.5/5", "A0044"),
+                 ("T 16/9.6/6.3", "L0045"), ("T 20/10/7", "L0632"), ("T 102/65.8/15", "L0084"),
+                 ("T 33/21/11", "X0001")]
+
+    def test_stocked_rings_and_fill_up(self):
+        with tempfile.TemporaryDirectory() as src, tempfile.TemporaryDirectory() as out:
+            with open(os.path.join(src, "power_ferrite_materials.ndjson"), "w", encoding="utf-8") as f:
+                for name in ("N87", "N97"):
+                    f.write(json.dumps(mas_material(name)) + "\n")
+            with open(os.path.join(SOURCE, "toroid_shapes.ndjson"), encoding="utf-8") as fi, \
+                    open(os.path.join(src, "toroid_shapes.ndjson"), "w", encoding="utf-8") as fo:
+                fo.write(fi.read())
+            stock = [stock_item("TDK", "N87", shape, ref) for shape, ref in self.N87_STOCK]
+            stock.append(stock_item("TDK", "N97", "T 25.3/14.8/10", "N97-1"))
+            stock.append(stock_item("Ferroxcube", "3C94", "T 40/24/16", "TX40"))  # another maker
+            with open(os.path.join(src, "toroid_stock.ndjson"), "w", encoding="utf-8") as f:
+                f.write("".join(json.dumps(x) + "\n" for x in stock))
+            code, stdout, stderr = run_tool("--source", src, "--out", out)
+            self.assertEqual(code, 0, stdout + stderr)
+
+            n87 = read_db(os.path.join(out, "TDK N87 rings.txt"))
+            self.assertIn("TDK N87: shape T 33/21/11 not among the standard shapes; sizes read from its name",
+                          stdout)
+            names = [l[1:-1] for l in n87.split("\r\n") if l.startswith("[QDV")]
+            # Six sizes, every stocked one whatever its size, in ascending area product.
+            self.assertEqual(names, ["QDV-R6.3x3.8x2.5-N87", "QDV-R12.5x7.5x5-N87", "QDV-R16x9.6x6.3-N87",
+                                     "QDV-R20x10x7-N87", "QDV-R33x21x11-N87", "QDV-R102x65.8x15-N87"])
+            self.assertIn("[QDV-R12.5x7.5x5-N87]\r\nOD=12.5\r\nID=7.5\r\nOH=5\r\nle=30.09\r\nAe=12.23\r\n"
+                          "OD0=12.5\r\nID0=7.5\r\nH0=5\r\n; Заказной номер TDK: L0044, A0044\r\n", n87)
+            self.assertNotIn("N87: stocked ring sizes", stdout)
+
+            n97 = read_db(os.path.join(out, "TDK N97 rings.txt"))
+            self.assertIn("TDK N97: stocked ring sizes: 1; 4 standard ring sizes of TDK (9.5 to 65 mm) added",
+                          stdout)
+            names = [l[1:-1] for l in n97.split("\r\n") if l.startswith("[QDV")]
+            self.assertEqual(names, ["QDV-R12.5x7.5x5-N97", "QDV-R16x9.6x6.3-N97", "QDV-R20x10x7-N97",
+                                     "QDV-R25.3x14.8x10-N97", "QDV-R33x21x11-N97"])
+            self.assertIn("[QDV-R25.3x14.8x10-N97]", n97)
+            self.assertIn("H0=10\r\n; Заказной номер TDK: N97-1\r\n", n97)
+            self.assertEqual(n97.count("; Типоразмер из ряда колец TDK; заказной номер в этом материале не указан."), 4)
+
+            with open(os.path.join(out, "Cores series.txt"), "rb") as f:
+                self.assertEqual(f.read(), b"series1=QDVN-TH cores\r\nseries2=QDVB-TH cores\r\n"
+                                           b"series3=TDK N87 rings\r\nseries4=TDK N97 rings\r\n")
+
+
+class UsersOwnMaterial(unittest.TestCase):
+    def test_example_reads_back_through_the_program(self):
+        calc = os.environ.get("KOLVAR_CALC")
+        if not calc:
+            self.skipTest("KOLVAR_CALC not set")
+        with tempfile.TemporaryDirectory() as out:
+            code, stdout, stderr = run_tool("--user", os.path.join(DATA, "tools", "example_material.json"),
+                                            "--out", out, "--calc", calc)
+            self.assertEqual(code, 0, stdout + stderr)
+            self.assertIn("check Own M1 rings: status 0 on QDV-R", stdout)
+            self.assertNotIn("message", stdout)
+            with open(os.path.join(out, "Own M1 rings.txt"), "rb") as f:
+                data = f.read()
+            self.assertLess(len(data), 100_000)
+            self.assertNotIn(b"\n", data.replace(b"\r\n", b""))
+            self.assertIn("; Заказной номер Own: R16-M1", data.decode("cp1251"))
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=1)
