@@ -18,6 +18,7 @@
 namespace kolvar::bench {
 
 const char* const kSeriesName = "QDVN-TH cores";
+const char* const kOtherSeriesName = "QDVX-TH cores";
 const char* const kLargestCore = "QDVN-16A-TH";
 
 namespace {
@@ -61,10 +62,19 @@ std::vector<Core> Cores() {
 
 // A descriptive comment of exactly `n` bytes (Windows-1251): Cyrillic words,
 // blanks and punctuation only, so that it holds no key, no "QDV" and no "=".
-std::string Filler(size_t n) {
+std::string Filler(size_t n, bool other) {
   static const std::string phrase = Utf8ToCp1251(
       "Кольцо ферритовое для импульсного трансформатора, размеры по чертежу поставщика, "
       "допуск по наружному диаметру плюс минус два процента; ");
+  static const std::string otherPhrase = Utf8ToCp1251(
+      "Кольцо другого поставщика, те же размеры и тот же материал, поставка партиями; ");
+  if (other) {
+    std::string s;
+    s.reserve(n);
+    while (s.size() < n) s += otherPhrase;
+    s.resize(n);
+    return s;
+  }
   std::string s;
   s.reserve(n);
   while (s.size() < n) s += phrase;
@@ -88,7 +98,7 @@ std::vector<Core> LargeCores() {
   return cores;
 }
 
-std::string Database(size_t fillerPerCore, size_t fillerLast, bool flat = false) {
+std::string Database(size_t fillerPerCore, size_t fillerLast, bool flat = false, bool other = false) {
   std::string t;
   // The material constants come first: the first occurrence of ro, dB and
   // tmax in the file must be their own keys.
@@ -110,7 +120,7 @@ std::string Database(size_t fillerPerCore, size_t fillerLast, bool flat = false)
     const double le = kPi * (c.OD + c.ID) / 2;
     const double Ae = (c.OD - c.ID) / 2 * c.OH;
     t += "\r\n[" + c.name + "]\r\n";
-    t += "; " + Filler(i + 1 == cores.size() ? fillerLast : fillerPerCore) + "\r\n";
+    t += "; " + Filler(i + 1 == cores.size() ? fillerLast : fillerPerCore, other) + "\r\n";
     // OD before OD0 and ID before ID0: the first match of "OD" is then the
     // line meant for it.
     t += Format("OD = %.2f\r\nID = %.2f\r\nOH = %.2f\r\nle = %.2f\r\nAe = %.2f\r\n", c.OD, c.ID,
@@ -122,7 +132,7 @@ std::string Database(size_t fillerPerCore, size_t fillerLast, bool flat = false)
 
 }  // namespace
 
-std::string SeriesDatabaseBytes(size_t bytes) {
+std::string SeriesDatabaseBytes(size_t bytes, bool other) {
   const size_t base = Database(0, 0).size();
   if (bytes < base || bytes >= kDatabaseLimit) {
     std::fprintf(stderr, "series database of %zu bytes asked, the layout needs %zu to %zu\n", bytes,
@@ -131,14 +141,16 @@ std::string SeriesDatabaseBytes(size_t bytes) {
   }
   const size_t filler = bytes - base;
   const size_t per = filler / kCores;
-  std::string t = Database(per, filler - per * (kCores - 1));
+  std::string t = Database(per, filler - per * (kCores - 1), false, other);
   assert(t.size() == bytes);
   return t;
 }
 
-std::string PathologicalDatabaseBytes() { return Database(0, 0, true); }
+std::string PathologicalDatabaseBytes(bool other) { return Database(60, 60, true, other); }
 
-std::string SeriesListBytes() { return Utf8ToCp1251(std::string("series1 = ") + kSeriesName + "\r\n"); }
+std::string SeriesListBytes() {
+  return Utf8ToCp1251(std::string("series1 = ") + kSeriesName + "\r\nseries2 = " + kOtherSeriesName + "\r\n");
+}
 
 namespace {
 
@@ -154,7 +166,7 @@ bool WriteAll(const std::string& path, const std::string& bytes, std::string& er
 
 CTempCatalogue::CTempCatalogue() : CTempCatalogue(SeriesDatabaseBytes()) {}
 
-CTempCatalogue::CTempCatalogue(const std::string& db) {
+CTempCatalogue::CTempCatalogue(const std::string& db, const std::string& other) {
   char cwd[4096];
   if (getcwd(cwd, sizeof cwd) == nullptr) {
     error_ = std::string("getcwd: ") + std::strerror(errno);
@@ -173,6 +185,9 @@ CTempCatalogue::CTempCatalogue(const std::string& db) {
   databaseSize_ = db.size();
   if (!WriteAll(dir_ + "/Cores series.txt", SeriesListBytes(), error_)) return;
   if (!WriteAll(dir_ + "/" + Utf8ToCp1251(kSeriesName) + ".txt", db, error_)) return;
+  if (!WriteAll(dir_ + "/" + Utf8ToCp1251(kOtherSeriesName) + ".txt",
+                other.empty() ? SeriesDatabaseBytes(kDatabaseLimit - 8, true) : other, error_))
+    return;
   if (chdir(dir_.c_str()) != 0) error_ = std::string("chdir: ") + std::strerror(errno);
 }
 

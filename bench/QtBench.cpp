@@ -308,8 +308,8 @@ QPoint OpenDropDown(QComboBox* combo, int row) {
   return view->visualRect(index).center();
 }
 
-// Picks asked for and picks the drop-downs reported (CountPicks): every
-// click on an entry must be one.
+// Picks asked for and selection changes the drop-downs reported
+// (CountPicks): every click on an entry must pick another entry.
 int picksAsked = 0;
 int picksSeen = 0;
 
@@ -320,7 +320,8 @@ void PickInDropDown(QComboBox* combo, QPoint at) {
 
 void CountPicks(CQtWindow& q) {
   for (int id : {layout::kListSeries, layout::kListOrder, layout::kListCore}) {
-    QObject::connect(static_cast<QComboBox*>(q.Widget(id)), &QComboBox::activated, [] { ++picksSeen; });
+    // A pick changes the selection (the program's own selections raise no signal).
+    QObject::connect(static_cast<QComboBox*>(q.Widget(id)), &QComboBox::currentIndexChanged, [] { ++picksSeen; });
   }
 }
 
@@ -452,9 +453,10 @@ struct CEmptyWindow {
 
 // Child: the program's start as its main does it (the application, its
 // look, the main window run modally with its state file and its start-up
-// timer); prints the end of the first paint of the window and that of the
+// timer; the catalogue folder is the current one); prints the end of the first paint of the window and that of the
 // first paint that shows results, in nanoseconds of the steady clock.
 int ChildColdMain(int argc, char** argv) {
+  ui::PrepareRuntimeDir();
   CBenchApp app(argc, argv);
   ui::ConfigureApplication(app);
   ui::QtFactory factory;
@@ -475,6 +477,7 @@ int ChildColdMain(int argc, char** argv) {
 
 // Child: an empty window of the same size started the same way.
 int ChildColdEmpty(int argc, char** argv, QSize size) {
+  ui::PrepareRuntimeDir();
   CBenchApp app(argc, argv);
   ui::ConfigureApplication(app);
   app.onPainted = [&] {
@@ -585,7 +588,7 @@ bool TimeColdStart(QSize size, const std::vector<std::string>& env, const char* 
 // rounds. Every automatic choice there ends with its message that no core
 // fits.
 bool TimePathological(std::string& error) {
-  CTempCatalogue cat(PathologicalDatabaseBytes());
+  CTempCatalogue cat(PathologicalDatabaseBytes(), PathologicalDatabaseBytes(true));
   if (!cat.Ok()) {
     error = cat.Error();
     return false;
@@ -600,6 +603,7 @@ bool TimePathological(std::string& error) {
   WaitIdle(Clock::now());
   constexpr int kPathoRounds = 5;
   auto* series = static_cast<QComboBox*>(q.Widget(layout::kListSeries));
+  auto* seriesList = series;
   auto* cores = static_cast<QComboBox*>(q.Widget(layout::kListCore));
   struct Case {
     const char* goal;
@@ -612,13 +616,13 @@ bool TimePathological(std::string& error) {
        [&] { return std::function<void()>([&] { Click(q.Widget(layout::kBtnAutoSelect)); }); }, 1},
       {"patho-core-pick", "pathological: core pick",
        [&] {
-         const QPoint at = OpenDropDown(cores, 0);
+         const QPoint at = OpenDropDown(cores, q.dlg.selectedCore == 0 ? 1 : 0);
          return std::function<void()>([&, at] { PickInDropDown(cores, at); });
        },
        0},
       {"patho-series-change", "pathological: series change",
        [&] {
-         const QPoint at = OpenDropDown(series, 0);
+         const QPoint at = OpenDropDown(series, 1 - seriesList->currentIndex());
          return std::function<void()>([&, at] { PickInDropDown(series, at); });
        },
        1},
@@ -719,11 +723,15 @@ int main(int argc, char** argv) {
       {"spin-turns", "spin click, turns (1098)", nullptr, spinClick({1098})},
       {"spin-diameter", "spin click, diameters (1099..1102)", nullptr, spinClick({1099, 1100, 1101, 1102})},
       {"spin-count", "spin click, wire counts (1103..1106)", nullptr, spinClick({1103, 1104, 1105, 1106})},
-      {"core-pick", "core pick in the drop-down (1002)",
-       [&](int) { pickAt = OpenDropDown(coreList, lastCore); },
+      {"core-pick", "core pick in the drop-down (1002), the largest",
+       [&](int i) {
+         atCore(lastCore - 1, layout::kBtnPrevSize)(i);
+         WaitIdle(Clock::now());
+         pickAt = OpenDropDown(coreList, lastCore);
+       },
        [&](int) { PickInDropDown(coreList, pickAt); }},
       {"series-change", "series change (1000), 100 automatic runs",
-       [&](int) { pickAt = OpenDropDown(seriesList, 0); },
+       [&](int i) { pickAt = OpenDropDown(seriesList, (i + 1) % 2); },
        [&](int) { PickInDropDown(seriesList, pickAt); }},
       {"order-change", "winding-order change (1001)",
        [&](int i) { pickAt = OpenDropDown(orderList, (i + 1) % 2); },
