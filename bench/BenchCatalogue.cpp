@@ -119,7 +119,8 @@ std::string Database(size_t fillerPerCore, size_t fillerLast, bool flat = false,
     const Core& c = cores[i];
     const double le = kPi * (c.OD + c.ID) / 2;
     const double Ae = (c.OD - c.ID) / 2 * c.OH;
-    t += "\r\n[" + c.name + "]\r\n";
+    // The other series names its cores QDVX-... instead of QDVN-...
+    t += "\r\n[" + (other ? "QDVX" + c.name.substr(4) : c.name) + "]\r\n";
     t += "; " + Filler(i + 1 == cores.size() ? fillerLast : fillerPerCore, other) + "\r\n";
     // OD before OD0 and ID before ID0: the first match of "OD" is then the
     // line meant for it.

@@ -13,8 +13,9 @@ namespace kolvar::bench {
 // The series name, that of the default design record, so that a window
 // started without a state file loads this series at once.
 extern const char* const kSeriesName;
-// The second series of the list: the same cores, a database of the same
-// size whose comments differ, so that a change of series reads other bytes.
+// The second series of the list: the same cores under other names
+// (QDVX-... for QDVN-...) and other comments, a database of the same size,
+// so that a change of series reads other bytes and shows other entries.
 extern const char* const kOtherSeriesName;
 // The name of the largest core, that of the default design record, so that
 // the start-up evaluates it.

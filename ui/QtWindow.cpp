@@ -851,7 +851,7 @@ void QtWindow::ListAppend(int id, const std::string& text) {
     // An editable list selects its first entry by itself; the program's
     // selection stays what it was.
     if (c->combo->currentIndex() != selected) c->combo->setCurrentIndex(selected);
-    const int width = QFontMetrics(font()).horizontalAdvance(q);
+    const int width = EntryWidth(text, q);
     if (width > c->widest) {
       c->widest = width;
       FitCombo(*c->combo, q);
@@ -873,6 +873,16 @@ void QtWindow::ListAppend(int id, const std::string& text) {
     }
   }
   c->list->insertItem(at, q);
+}
+
+int QtWindow::EntryWidth(const std::string& text, const QString& q) {
+  if (auto it = entryWidths_.find(text); it != entryWidths_.end()) return it->second;
+  // A bound on the entries kept: a session that loads many series starts
+  // over now and then.
+  if (entryWidths_.size() >= kEntryWidthsKept) entryWidths_.clear();
+  const int width = QFontMetrics(font()).horizontalAdvance(q);
+  entryWidths_.emplace(text, width);
+  return width;
 }
 
 int QtWindow::ListCount(int id) const {
