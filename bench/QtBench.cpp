@@ -66,7 +66,7 @@ using Clock = std::chrono::steady_clock;
 
 int kRounds = 41;                // timed rounds of each action (odd: a true median)
 constexpr int kWarmUp = 3;           // with kRounds an even count of spin clicks
-constexpr int kColdRounds = 11;      // cold starts of each kind
+constexpr int kColdRounds = 21;      // cold starts of each kind
 constexpr int kMemoryChoices = 50;   // automatic choices before the peak memory is read
 constexpr auto kQuiet = std::chrono::milliseconds(5);      // no paint for so long: idle
 constexpr auto kIdleLimit = std::chrono::seconds(20);      // an action that never idles

@@ -100,16 +100,26 @@ QFont WarningFont(const QFont& dialogFont) {
 // for. A text that would be cut off gets the same font condensed just
 // enough to fit (`fits`), down to 80 % of its natural width; a fitting
 // text keeps the font as it is.
-template <typename Fits>
-QFont CondensedToFit(const QFont& base, Fits fits) {
-  if (fits(base)) return base;
-  // The face's own stretch (DejaVu Sans Condensed: 87), found from widths.
+// The face's own stretch (DejaVu Sans Condensed: 87), found from widths;
+// the same for every text in a font, so found once per font.
+int OwnStretch(const QFont& base) {
+  static std::map<QString, int> known;  // by QFont::key()
+  const QString key = base.key();
+  if (auto it = known.find(key); it != known.end()) return it->second;
   const QString sample = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
   const int natural = QFontMetrics(base).horizontalAdvance(sample);
   QFont wide(base);
   wide.setStretch(100);
   const int at100 = QFontMetrics(wide).horizontalAdvance(sample);
   const int own = at100 > 0 ? std::clamp((natural * 100 + at100 / 2) / at100, 50, 200) : 100;
+  if (known.size() < 64) known.emplace(key, own);
+  return own;
+}
+
+template <typename Fits>
+QFont CondensedToFit(const QFont& base, Fits fits) {
+  if (fits(base)) return base;
+  const int own = OwnStretch(base);
   QFont f(base);
   for (int stretch = own - 1; stretch >= own * 8 / 10; --stretch) {
     f.setStretch(stretch);
