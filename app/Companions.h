@@ -10,7 +10,8 @@
 
 #include "catalogue/CoreSeries.h"
 #include "design/DesignInputs.h"
-#include "engine/Results.h"
+#include "app/ResultTexts.h"
+#include "engine/Outcome.h"
 #include "ui/Window.h"
 
 namespace kolvar {
@@ -28,6 +29,9 @@ struct CDesignSnapshot {
   int selectedCore;  // may be outside the table when no core is selected
   const CDesignResults& results;
   int lastStatus;  // CalcStatus of the last automatic run
+  // The outcome of the last run of either kind (the figures by their
+  // physics names, the winding layouts); empty before the first run.
+  const CRunOutcome& outcome;
 };
 
 class ICompanionWindow {

@@ -39,7 +39,6 @@ std::string UnsafeSeriesMessage(const std::string& name) {
 
 CKolvarDlg::CKolvarDlg(ui::IWindowFactory& factory, bool readStateFile, bool startTimer)
     : factory_(factory),
-      engine_(*this, inputs, series, wires, results),
       readStateFile_(readStateFile),
       startTimer_(startTimer) {
   // The result tips start with their fixed texts; the first WriteControls
@@ -66,7 +65,7 @@ int CKolvarDlg::DoModal() {
 }
 
 CDesignSnapshot CKolvarDlg::Snapshot() const {
-  return CDesignSnapshot{inputs, series, selectedCore, results, lastStatus};
+  return CDesignSnapshot{inputs, series, selectedCore, results, lastStatus, lastRun_};
 }
 
 void CKolvarDlg::NotifyCompanions() {
@@ -236,7 +235,6 @@ void CKolvarDlg::ReadControls() {
     else if (w_->IsChecked(g.button1)) value = 1;
     inputs.*g.field = value;
   }
-  for (int id : layout::kResultIds) results.Text(id) = w_->GetText(id);
 }
 
 void CKolvarDlg::WriteControls() {

@@ -18,14 +18,16 @@
 #include "app/Companions.h"
 #include "catalogue/CoreSeries.h"
 #include "design/DesignInputs.h"
-#include "engine/CalcEngine.h"
+#include "ResultTexts.h"
+#include "RunPresenter.h"
+#include "engine/Outcome.h"
 #include "engine/Results.h"
 #include "engine/WireTable.h"
 #include "ui/Window.h"
 
 namespace kolvar {
 
-class CKolvarDlg : public ui::IDialogHandler, public IRunHost {
+class CKolvarDlg : public ui::IDialogHandler, public IRunView {
  public:
   // `readStateFile` false leaves the state file unread at start-up and
   // `startTimer` false starts no start-up timer (the command-line tool).
@@ -53,13 +55,23 @@ class CKolvarDlg : public ui::IDialogHandler, public IRunHost {
   void OnSpin(int spin, int code, int pos) override;
   void OnTimer(int timer) override;
 
-  // IRunHost: what the calculation runs need of the window.
-  void ReadControls() override;
+  // The exchange with the window: controls → design inputs (texts and
+  // radio choices); design inputs, result texts and result tooltips →
+  // controls.
+  void ReadControls();
   void WriteControls() override;
+  // IRunView: a modal message box with one OK button, the position of a
+  // spin, the core entry, the red marking.
   void ShowMessage(const std::string& text, const std::string& caption) override;
   void SetSpinPos(int spin, int pos) override;
+  // Selects, without notification, the first entry of the core list 1002
+  // whose text begins with `name` (case-insensitive).
   void SelectCoreEntry(const std::string& name) override;
-  void DrawLimitWarnings() override;
+  void DrawLimitWarnings(const CRunOutcome& o) override;
+  // The red marking of the window fill, the expected temperature, the flux
+  // swing and the Rac/Rdc factors, where the last automatic run computed
+  // them beyond their limits.
+  void DrawLimitWarnings();
 
   // Start-up, exit, help (KolvarDlg.cpp).
   // Loads the database of the named series and refills the core list;
@@ -105,6 +117,13 @@ class CKolvarDlg : public ui::IDialogHandler, public IRunHost {
   // Saving and loading (KolvarFlows.cpp).
   void OnSave();
   void OnLoad();
+  // Loads the saved design at `path` without evaluating it, as the Load
+  // command does before it selects the stored core: the record and the
+  // window, the switch fields, the series and winding-order entries, the
+  // series' database. Returns false, changing nothing, when the file
+  // cannot be read, is too large or is no saved design (for those two,
+  // `refusal`, when given, gets the message naming the file).
+  bool LoadDesign(const std::string& path, std::string* refusal = nullptr);
 
   // The window's state, open to the tests and the command-line tool.
   CDesignInputs inputs;
@@ -115,6 +134,9 @@ class CKolvarDlg : public ui::IDialogHandler, public IRunHost {
   CWireTable wires;
   CDesignResults results;
 
+  // The outcome of the last run of either kind (empty before the first).
+  const CRunOutcome& LastRun() const { return lastRun_; }
+
   // The open window, null before OnInitDialog and after the end.
   ui::IWindow* Window() const { return w_; }
   ui::IWindowFactory& Factory() const { return factory_; }
@@ -122,15 +144,16 @@ class CKolvarDlg : public ui::IDialogHandler, public IRunHost {
  private:
   ui::IWindowFactory& factory_;
   ui::IWindow* w_ = nullptr;
-  CCalcEngine engine_;
   bool readStateFile_;
   bool startTimer_;
   std::string seriesListText_;  // "Cores series.txt" as read last
   std::string databaseText_;    // the series database as read last
-  // Whether the last run computed the window fill and the expected
-  // temperature that DrawLimitWarnings compares (KolvarFlows.cpp).
-  bool fillComputed_ = false;
-  bool tempComputed_ = false;
+  // Whether the figures of the last run decide the flows' red marking: an
+  // automatic run on a selected core (KolvarFlows.cpp).
+  bool marksOfLastRun_ = false;
+
+  // The outcome of the last run of either kind, for the companion windows.
+  CRunOutcome lastRun_;
   std::vector<ICompanionWindow*> companions_;
   // Runs started, and how many of them the companion windows have been told.
   int runs_ = 0;

@@ -11,7 +11,9 @@
 #include "MainLayout.h"
 #include "catalogue/TextRules.h"
 #include "design/DesignFile.h"
-#include "design/FileDialogs.h"
+#include "app/FileDialogs.h"
+#include "engine/Physics.h"
+#include "engine/Runs.h"
 
 namespace kolvar {
 
@@ -35,12 +37,6 @@ constexpr int kSpinN23 = 1106;
 // RunAutomatic's answer when no core is selected: nothing was computed.
 constexpr int kNothingRun = -1;
 
-// The margin by which the window fill may exceed ko unmarked.
-constexpr double kFillMargin = 0.0005;
-
-// AC mains: rectified DC volts per volt of mains.
-constexpr double kRectifiedPerMains = 1.348;
-
 const char* const kCaptionWarning = "Внимание!";
 const char* const kCaptionError = "Ошибка!";
 
@@ -54,17 +50,6 @@ const char* const kMsgNoCoreFits =
 const char* const kMsgLargest = "Уже выбран максимальный типоразмер из имеющихся.";
 const char* const kMsgSmallest = "Уже выбран минимальный типоразмер из имеющихся.";
 
-// True for the statuses of a run that went through every pass (with or
-// without the temperature and fill flags).
-bool Finished(int status) {
-  return status == CalcOk || status == CalcTooHot || status == CalcWindowOverfilled ||
-         status == (CalcTooHot | CalcWindowOverfilled);
-}
-
-bool LayoutFailed(int status) {
-  return status >= CalcPrimaryNotWound && status <= CalcDemagNotWound;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -72,31 +57,32 @@ bool LayoutFailed(int status) {
 
 int CKolvarDlg::RunAutomatic() {
   if (w_) w_->ClearWarnings();
-  fillComputed_ = tempComputed_ = false;
+  marksOfLastRun_ = false;
   if (selectedCore < 0 || selectedCore > series.lastCore) return kNothingRun;
   ++runs_;
-  int status = engine_.RunAutomatic(selectedCore);
-  lastStatus = status;
-  // The window fill is computed before the layout of each pass, the
-  // temperature only by a layout that went through.
-  fillComputed_ = Finished(status) || LayoutFailed(status);
-  tempComputed_ = Finished(status);
-  return status;
+  ReadControls();
+  ConvertForAutomatic(inputs);
+  lastRun_ = kolvar::RunAutomatic(inputs, series, selectedCore, wires, results);
+  PresentRun(lastRun_, series, selectedCore, inputs, results, *this);
+  marksOfLastRun_ = true;
+  lastStatus = lastRun_.status;
+  return lastStatus;
 }
 
 void CKolvarDlg::RunOptimisation() {
   if (w_) w_->ClearWarnings();
-  fillComputed_ = tempComputed_ = false;
+  marksOfLastRun_ = false;
   if (selectedCore < 0 || selectedCore > series.lastCore) {
     ShowMessage(kMsgNoCoreSelected, kCaptionWarning);
     return;
   }
-  // The optimisation run draws the marking itself, and only after its last
-  // pass, when both values are computed.
-  fillComputed_ = tempComputed_ = true;
   ++runs_;
-  engine_.RunOptimisation(selectedCore);
-  fillComputed_ = tempComputed_ = false;
+  ReadControls();
+  ConvertForOptimisation(inputs);
+  // The optimisation run draws its marking itself; the automatic flows'
+  // marking never shows its figures.
+  lastRun_ = kolvar::RunOptimisation(inputs, series, selectedCore, wires, results);
+  PresentRun(lastRun_, series, selectedCore, inputs, results, *this);
 }
 
 // ---------------------------------------------------------------------------
@@ -149,9 +135,22 @@ void CKolvarDlg::RunAutoAndReport() {
 }
 
 void CKolvarDlg::DrawLimitWarnings() {
+  if (marksOfLastRun_) DrawLimitWarnings(lastRun_);
+}
+
+void CKolvarDlg::DrawLimitWarnings(const CRunOutcome& o) {
   if (!w_) return;
-  if (fillComputed_ && inputs.v.ko + kFillMargin < results.kof) w_->SetWarning(kIdcFill);
-  if (tempComputed_ && inputs.v.tdmax < results.Tt) w_->SetWarning(kIdcTemperature);
+  const CFigures& f = o.figures;
+  if (f.kfill.computed && inputs.v.ko + physics::kFillMargin < f.kfill.value)
+    w_->SetWarning(kIdcFill);
+  if (f.Tt.computed && inputs.v.tdmax < f.Tt.value) w_->SetWarning(kIdcTemperature);
+  // The flux swing above the series' limit (hand-set turns can do it), a
+  // winding's Rac/Rdc above the entered limit.
+  if (f.dB.computed && f.dB.value > series.dB) w_->SetWarning(layout::kResultSwing);
+  for (int k = 0; k < 4; ++k) {
+    const CFigure& kac = o.windings[static_cast<size_t>(k)].kac;
+    if (kac.computed && kac.value > inputs.v.Racdc0) w_->SetWarning(layout::kResultRacdc[k]);
+  }
 }
 
 void CKolvarDlg::OnAutoSelect() {
@@ -298,7 +297,7 @@ void CKolvarDlg::OnRadioDc() {
   if (inputs.setevoe != 1) return;
   ReadControls();
   for (std::string* u : {&inputs.Umin, &inputs.Unom, &inputs.Umax})
-    *u = Format("%.0f", CAtof(*u) * kRectifiedPerMains);
+    *u = Format("%.0f", CAtof(*u) * physics::kRectified);
   WriteControls();
 }
 
@@ -391,17 +390,23 @@ void CKolvarDlg::OnLoad() {
   // A file that cannot be read changes nothing; one that is too large or no
   // saved design is refused with a message.
   std::string refusal;
-  if (ReadDesign(inputs, dlg.fileName, &refusal) == 0) {
+  if (!LoadDesign(dlg.fileName, &refusal)) {
     if (!refusal.empty()) ShowMessage(refusal, kCaptionWarning);
     return;
   }
+  SelectLoadedCore();
+  FocusStart();
+}
+
+bool CKolvarDlg::LoadDesign(const std::string& path, std::string* refusal) {
+  if (!w_) return false;
+  if (ReadDesign(inputs, path, refusal) == 0) return false;
   WriteControls();
   EnableSwitchFields();
   w_->ListSelect(kIdcSeries, w_->ListFindPrefix(kIdcSeries, inputs.series));
   w_->ListSelect(kIdcOrder, inputs.pri_sec);
   LoadSeries(inputs.series);
-  SelectLoadedCore();
-  FocusStart();
+  return true;
 }
 
 }  // namespace kolvar

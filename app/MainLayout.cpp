@@ -2,8 +2,13 @@
 
 #include <cassert>
 
+#include "design/DesignInputs.h"
+
 namespace kolvar::layout {
 namespace {
+
+// The label of a design field in the window, from the field table.
+const char* Label(const char* key) { return FindDesignField(key)->label; }
 
 using ui::ControlDef;
 using ui::ControlKind;
@@ -123,31 +128,31 @@ ui::DialogTemplate BuildMainTemplate() {
   b.Group("Автоматические расчеты", 7, 332, 530, 60);
 
   // Area "Исходные данные".
-  b.InputRow("Частота преобразования, кГц", 16, 1005);
-  b.InputRow("Коэффициент заполнения импульса, не менее", 32, 1006);
-  b.InputRow("Сопротивление канала Rds(on), Ом", 48, 1007);
-  b.InputRow("Напряжение насыщения Uнас., В", 64, 1008);
+  b.InputRow(Label("F"), 16, 1005);
+  b.InputRow(Label("ki"), 32, 1006);
+  b.InputRow(Label("Rds"), 48, 1007);
+  b.InputRow(Label("Unas"), 64, 1008);
   b.Radio(1036, "Uнас.", 205, 64, 45, true);
   b.Radio(1037, "Rds(on)", 205, 48, 45, false);
-  b.InputRow("Коэффициент заполнения окна", 80, 1009);
-  b.InputRow("Плотность тока, А/мм2", 96, 1010);
-  b.InputRow("Макс. температура окружающей среды", 112, 1011);
-  b.InputRow("Количество магнитопроводов  в пакете", 128, 1012, ui::kDigits);
-  b.InputRow3("Питание (мин., ном., макс.), В", 144, 1013, 1090, 1014);
+  b.InputRow(Label("ko"), 80, 1009);
+  b.InputRow(Label("j"), 96, 1010);
+  b.InputRow(Label("tamax"), 112, 1011);
+  b.InputRow(Label("stek"), 128, 1012, ui::kDigits);
+  b.InputRow3(Label("Umin"), 144, 1013, 1090, 1014);
   b.Radio(1038, "DC", 150, 160, 25, true);
   b.Radio(1039, "AC", 200, 160, 25, false);
   b.Label("Выходные характеристики преобразователя", 52, 192, 160, ui::kCenter, 10);
-  b.Label("Стабилизация выходов", kInLabelX, 208, 140 - kInLabelX - 3);
+  b.Label(Label("stab"), kInLabelX, 208, 140 - kInLabelX - 3);
   b.Radio(1110, "Нет", 195, 208, 30, true);
   b.Radio(1109, "Есть", 140, 208, 30, false);
   b.Label("Выходы", kInLabelX, 222, 144 - kInLabelX - 3);
   b.Label("1.", 154, 222, 8, ui::kRight);
   b.Label("2.", 184, 222, 8, ui::kRight);
   b.Label("3.", 214, 222, 8, ui::kRight);
-  b.InputRow3("Номинальное напряжение, В", 232, 1018, 1019, 1020);
-  b.InputRow3("Номинальный ток, А", 248, 1021, 1022, 1023);
-  b.InputRow3("Падение на диодах, В", 264, 1015, 1016, 1017);
-  b.Label("Диаметр провода обмотки размагничивания, мм", kInLabelX, 298, 204 - kInLabelX - 3);
+  b.InputRow3(Label("U2_1"), 232, 1018, 1019, 1020);
+  b.InputRow3(Label("I2_1"), 248, 1021, 1022, 1023);
+  b.InputRow3(Label("Ud1"), 264, 1015, 1016, 1017);
+  b.Label(Label("d31"), kInLabelX, 298, 204 - kInLabelX - 3);
   b.Edit(1040, 204, 296, kInEditW);
 
   // Area "Результаты расчета" (left).
@@ -208,20 +213,20 @@ ui::DialogTemplate BuildMainTemplate() {
   b.RightRow("Ожидаемая температура трансформатора", 135, 1083, 630, 20, "град.");
 
   // Area "Оптимизация".
-  b.Label("Число витков в первичной обмотке", 490, 201, 620 - 490 - 3);
+  b.Label(Label("w11"), 490, 201, 620 - 490 - 3);
   b.Edit(1030, 620, 200, 25, ui::kDigits);
   b.Spin(1098, 1030, 645, 200, true);
   b.Label("Первич. обмотка", 492, 224, 29, ui::kCenter | ui::kWrap, 16);
   b.Label("1.", 550, 228, 8);
   b.Label("2.", 590, 228, 8);
   b.Label("3.", 630, 227, 8);
-  b.Label("Диаметр провода обмоток, мм", 525, 238, 110, ui::kCenter);
+  b.Label(Label("d11"), 525, 238, 110, ui::kCenter);
   const int optX[4] = {490, 540, 580, 620};
   for (int i = 0; i < 4; ++i) {
     b.Edit(1024 + i, optX[i], 248, 25);
     b.Spin(1099 + i, 1024 + i, optX[i] + 25, 248, false);
   }
-  b.Label("Число проводов в обмотках", 530, 270, 100, ui::kCenter);
+  b.Label(Label("n11"), 530, 270, 100, ui::kCenter);
   for (int i = 0; i < 4; ++i) {
     b.Edit(1031 + i, optX[i], 280, 25, ui::kDigits);
     b.Spin(1103 + i, 1031 + i, optX[i] + 25, 280, true);
@@ -229,10 +234,10 @@ ui::DialogTemplate BuildMainTemplate() {
   b.Button(kBtnStart, "Старт оптимизации", 535, 304, 80, 16, ui::kDefault);
 
   // Area "Автоматические расчеты".
-  b.Label("Ожидаемая макс. температура, не более", 20, 345, 180 - 20 - 3);
+  b.Label(Label("tdmax"), 20, 345, 180 - 20 - 3);
   b.Edit(1028, 180, 344, 25);
   b.Label("град.", 207, 345, 25);
-  b.Label("Отношение сопротивлений Rac/Rdc, не более", 20, 371, 180 - 20 - 3);
+  b.Label(Label("Racdc0"), 20, 371, 180 - 20 - 3);
   b.Edit(1029, 180, 370, 25);
   b.Label("Выбор магнитопровода:", 240, 345, 83, ui::kCenter);
   b.List(kListCore, 330, 344, 80, 14);

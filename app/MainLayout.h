@@ -37,6 +37,9 @@ constexpr int kRadioDc = 1038;
 constexpr int kRadioAc = 1039;
 constexpr int kResultFill = 1059;   // "Коэффициент заполнения окна"
 constexpr int kResultTemp = 1083;   // "Ожидаемая температура трансформатора"
+constexpr int kResultSwing = 1071;  // "Размах индукции в магнитопроводе"
+// "Отношение Rac/Rdc" of the primary and the outputs 1..3.
+constexpr int kResultRacdc[4] = {1077, 1078, 1079, 1080};
 constexpr int kStartupTimer = 1;
 constexpr int kStartupTimerMs = 100;
 

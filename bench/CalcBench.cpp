@@ -18,7 +18,7 @@
 #include "catalogue/CoreSeries.h"
 #include "catalogue/FileIO.h"
 #include "catalogue/TextRules.h"
-#include "engine/CalcEngine.h"
+#include "engine/Runs.h"
 #include "ui/Headless.h"
 
 namespace kolvar::bench {
@@ -27,18 +27,6 @@ namespace {
 constexpr int kStartupTimer = 1;
 constexpr int kResultTemp = 1083;  // expected temperature, the last figure of a run
 
-// A run host without a window: the records already hold the inputs, the
-// messages are counted.
-class CNullHost : public IRunHost {
- public:
-  void ReadControls() override {}
-  void WriteControls() override {}
-  void ShowMessage(const std::string&, const std::string&) override { ++messages; }
-  void SetSpinPos(int, int) override {}
-  void SelectCoreEntry(const std::string&) override {}
-  void DrawLimitWarnings() override {}
-  int messages = 0;
-};
 
 // The series database as the loader sees it: decoded from Windows-1251.
 const std::string& DatabaseText() {
@@ -56,16 +44,26 @@ const CCoreSeries& LoadedSeries() {
 }
 
 // The engine of the default design on the loaded series, for one run per
-// iteration from the default inputs.
+// iteration from the default inputs (converted as the window converts
+// them before every run).
 struct CEngineFixture {
-  CNullHost host;
   CDesignInputs in;
   CCoreSeries series = LoadedSeries();
   CWireTable wires;
-  CDesignResults res;
-  CCalcEngine engine{host, in, series, wires, res};
+  CRunOutcome last;
   CEngineFixture() { wires.FillCopperAreas(); }
   int Largest() const { return series.lastCore; }
+  int RunAutomatic(int core) {
+    CDesignInputs design = in;
+    ConvertForAutomatic(design);
+    last = kolvar::RunAutomatic(design, series, core, wires, last.run);
+    return last.status;
+  }
+  void RunOptimisation(int core) {
+    CDesignInputs design = in;
+    ConvertForOptimisation(design);
+    last = kolvar::RunOptimisation(design, series, core, wires, last.run);
+  }
 };
 
 // A headless main window started in the catalogue's folder, without state
@@ -101,10 +99,10 @@ void BM_RunOptimisation_Default(benchmark::State& state) {
   const CDesignInputs defaults;
   for (auto _ : state) {
     f.in = defaults;
-    f.engine.RunOptimisation(f.Largest());
-    benchmark::DoNotOptimize(f.res.Tt);
+    f.RunOptimisation(f.Largest());
+    benchmark::DoNotOptimize(f.last.run.Tt);
   }
-  if (f.host.messages != 0 || f.res.Text(kResultTemp).empty())
+  if (!f.last.notices.empty() || !f.last.figures.Tt.computed)
     state.SkipWithError("the optimisation run of the default design did not run through");
 }
 BENCHMARK(BM_RunOptimisation_Default)->Unit(benchmark::kMicrosecond);
@@ -115,7 +113,7 @@ void BM_RunAutomatic_Default(benchmark::State& state) {
   int status = 0;
   for (auto _ : state) {
     f.in = defaults;
-    status = f.engine.RunAutomatic(f.Largest());
+    status = f.RunAutomatic(f.Largest());
     benchmark::DoNotOptimize(status);
   }
   if (status != CalcOk) state.SkipWithError("the automatic run of the default design failed");
@@ -168,7 +166,7 @@ bool CheckCatalogue(const CTempCatalogue& cat) {
   int fitting = 0, firstFit = -1;
   for (int i = 0; i <= f.series.lastCore; ++i) {
     f.in = CDesignInputs{};
-    if (f.engine.RunAutomatic(i) == CalcOk) {
+    if (f.RunAutomatic(i) == CalcOk) {
       ++fitting;
       if (firstFit < 0) firstFit = i;
     }

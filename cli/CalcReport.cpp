@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "app/MainLayout.h"
@@ -15,7 +16,9 @@ namespace {
 
 constexpr int kDiameterSpins[] = {1099, 1100, 1101, 1102};
 constexpr int kLists[] = {1000, 1001, 1002};
-constexpr int kWarned[] = {1059, 1083};
+// The red limit marks: the window fill and the temperature, then the flux
+// swing and the Rac/Rdc factors.
+constexpr int kWarned[] = {1059, 1083, 1071, 1077, 1078, 1079, 1080};
 
 // Labels and units of the inputs for the readable report, in file order.
 struct InputLabel {
@@ -275,6 +278,45 @@ std::string FormatText(const CalcOptions& o, const CKolvarDlg& dlg, const ui::He
   return out;
 }
 
+// A figure as a JSON number: the shortest text that reads back exactly.
+std::string JsonNumber(double x) {
+  for (int digits = 1; digits < 17; ++digits) {
+    std::string t = Format("%.*g", digits, x);
+    if (CAtof(t) == x) return t;
+  }
+  return Format("%.17g", x);
+}
+
+bool Shown(const CFigure& f) { return f.computed && std::isfinite(f.value); }
+
+// The "figures" and "units" objects: every figure the last run computed,
+// by its physics name, with the windings by their field index.
+std::string FiguresJson(const CRunOutcome& o) {
+  std::string figures, units;
+  auto add = [](std::string& out, const std::string& key, const std::string& value) {
+    out += (out.empty() ? "" : ", ") + JsonString(key) + ": " + value;
+  };
+  for (int i = 0; i < kFigureNameCount; ++i) {
+    const CFigureName& f = kFigureNames[i];
+    if (Shown(o.figures.*f.figure)) add(figures, f.name, JsonNumber((o.figures.*f.figure).value));
+    add(units, f.name, JsonString(f.unit));
+  }
+  std::string windings;
+  for (int k = 0; k < kWindingCount; ++k) {
+    const CWindingOutcome& w = o.windings[static_cast<size_t>(k)];
+    std::string one;
+    for (int i = 0; i < kWindingFigureNameCount; ++i) {
+      const CWindingFigureName& f = kWindingFigureNames[i];
+      if (Shown(w.*f.figure)) add(one, f.name, JsonNumber((w.*f.figure).value));
+    }
+    if (!one.empty()) add(windings, kWindingKeys[k], "{" + one + "}");
+  }
+  for (int i = 0; i < kWindingFigureNameCount; ++i)
+    add(units, kWindingFigureNames[i].name, JsonString(kWindingFigureNames[i].unit));
+  add(figures, "windings", "{" + windings + "}");
+  return "  \"figures\": {" + figures + "},\n  \"units\": {" + units + "}\n";
+}
+
 std::string FormatJson(const CalcOptions& o, const CKolvarDlg& dlg, const ui::HeadlessWindow& w,
                        const std::vector<ui::ShownMessage>& messages, bool withStatus) {
   std::string out = "{\n";
@@ -333,7 +375,7 @@ std::string FormatJson(const CalcOptions& o, const CKolvarDlg& dlg, const ui::He
     first = false;
     out += Format("\"%i\": %s", id, w.HasWarning(id) ? "true" : "false");
   }
-  out += "}\n}\n";
+  out += "},\n" + FiguresJson(dlg.LastRun()) + "}\n";
   return out;
 }
 
@@ -499,17 +541,12 @@ int RunCalc(const CalcOptions& options, std::string& out, std::string& err) {
   // The design is loaded without evaluation, as the Load command does
   // before it selects the core.
   std::string refusal;
-  if (ReadDesign(dlg.inputs, options.file, &refusal) == 0) {
+  if (!dlg.LoadDesign(options.file, &refusal)) {
     err += "kolvarqdv-calc: " +
            (refusal.empty() ? "не удается прочитать файл проекта \"" + options.file + "\"" : refusal) +
            "\n";
     return 2;
   }
-  dlg.WriteControls();
-  dlg.EnableSwitchFields();
-  w->ListSelect(1000, w->ListFindPrefix(1000, dlg.inputs.series));
-  w->ListSelect(1001, dlg.inputs.pri_sec);
-  dlg.LoadSeries(dlg.inputs.series);
 
   bool withStatus = false;
   switch (options.command) {

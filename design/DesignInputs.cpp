@@ -8,12 +8,24 @@ namespace {
 
 using In = CDesignInputs;
 
-constexpr CDesignField Text(const char* key, std::string In::*member) {
-  return CDesignField{key, member, nullptr};
+constexpr CDesignField Text(const char* key, std::string In::*member, const char* label,
+                            const char* qualifier = "") {
+  return CDesignField{key, member, nullptr, label, qualifier};
 }
-constexpr CDesignField Integer(const char* key, int In::*member) {
-  return CDesignField{key, nullptr, member};
+constexpr CDesignField Integer(const char* key, int In::*member, const char* label) {
+  return CDesignField{key, nullptr, member, label, ""};
 }
+
+constexpr const char* kSupply = "Питание (мин., ном., макс.), В";
+constexpr const char* kOutputVoltage = "Номинальное напряжение, В";
+constexpr const char* kOutputCurrent = "Номинальный ток, А";
+constexpr const char* kDiodeDrop = "Падение на диодах, В";
+constexpr const char* kWire = "Диаметр провода обмоток, мм";
+constexpr const char* kWires = "Число проводов в обмотках";
+constexpr const char* kOut1 = " (выход 1)";
+constexpr const char* kOut2 = " (выход 2)";
+constexpr const char* kOut3 = " (выход 3)";
+constexpr const char* kPrimary = " (первичная обмотка)";
 
 // The real fields converted by both runs, each with the value it feeds.
 struct RealField {
@@ -74,26 +86,52 @@ void ConvertCommon(CDesignInputs& in) {
 }  // namespace
 
 const CDesignField kDesignFields[kDesignFieldCount] = {
-    Text("series", &In::series),  Text("core", &In::core),
-    Text("F", &In::F),            Text("ki", &In::ki),
-    Text("Rds", &In::Rds),        Text("Unas", &In::Unas),
-    Integer("rds", &In::rds),     Text("ko", &In::ko),
-    Text("j", &In::j),            Text("Umin", &In::Umin),
-    Text("Unom", &In::Unom),      Text("Umax", &In::Umax),
-    Integer("setevoe", &In::setevoe), Integer("stab", &In::stab),
-    Text("U2_1", &In::U2_1),      Text("U2_2", &In::U2_2),
-    Text("U2_3", &In::U2_3),      Text("I2_1", &In::I2_1),
-    Text("I2_2", &In::I2_2),      Text("I2_3", &In::I2_3),
-    Text("Ud1", &In::Ud1),        Text("Ud2", &In::Ud2),
-    Text("Ud3", &In::Ud3),        Integer("pri_sec", &In::pri_sec),
-    Text("stek", &In::stek),      Text("tamax", &In::tamax),
-    Text("tdmax", &In::tdmax),    Text("Racdc0", &In::Racdc0),
-    Text("w11", &In::w11),        Text("d11", &In::d11),
-    Text("d21", &In::d21),        Text("d22", &In::d22),
-    Text("d23", &In::d23),        Text("d31", &In::d31),
-    Text("n11", &In::n11),        Text("n21", &In::n21),
-    Text("n22", &In::n22),        Text("n23", &In::n23),
+    Text("series", &In::series, "Серия магнитопроводов"),
+    Text("core", &In::core, "Магнитопровод"),
+    Text("F", &In::F, "Частота преобразования, кГц"),
+    Text("ki", &In::ki, "Коэффициент заполнения импульса, не менее"),
+    Text("Rds", &In::Rds, "Сопротивление канала Rds(on), Ом"),
+    Text("Unas", &In::Unas, "Напряжение насыщения Uнас., В"),
+    Integer("rds", &In::rds, "Rds(on) / Uнас."),
+    Text("ko", &In::ko, "Коэффициент заполнения окна"),
+    Text("j", &In::j, "Плотность тока, А/мм2"),
+    Text("Umin", &In::Umin, kSupply, " (мин.)"),
+    Text("Unom", &In::Unom, kSupply, " (ном.)"),
+    Text("Umax", &In::Umax, kSupply, " (макс.)"),
+    Integer("setevoe", &In::setevoe, "DC / AC"),
+    Integer("stab", &In::stab, "Стабилизация выходов"),
+    Text("U2_1", &In::U2_1, kOutputVoltage, kOut1),
+    Text("U2_2", &In::U2_2, kOutputVoltage, kOut2),
+    Text("U2_3", &In::U2_3, kOutputVoltage, kOut3),
+    Text("I2_1", &In::I2_1, kOutputCurrent, kOut1),
+    Text("I2_2", &In::I2_2, kOutputCurrent, kOut2),
+    Text("I2_3", &In::I2_3, kOutputCurrent, kOut3),
+    Text("Ud1", &In::Ud1, kDiodeDrop, kOut1),
+    Text("Ud2", &In::Ud2, kDiodeDrop, kOut2),
+    Text("Ud3", &In::Ud3, kDiodeDrop, kOut3),
+    Integer("pri_sec", &In::pri_sec, "Последовательность намотки"),
+    Text("stek", &In::stek, "Количество магнитопроводов  в пакете"),
+    Text("tamax", &In::tamax, "Макс. температура окружающей среды"),
+    Text("tdmax", &In::tdmax, "Ожидаемая макс. температура, не более"),
+    Text("Racdc0", &In::Racdc0, "Отношение сопротивлений Rac/Rdc, не более"),
+    Text("w11", &In::w11, "Число витков в первичной обмотке"),
+    Text("d11", &In::d11, kWire, kPrimary),
+    Text("d21", &In::d21, kWire, kOut1),
+    Text("d22", &In::d22, kWire, kOut2),
+    Text("d23", &In::d23, kWire, kOut3),
+    Text("d31", &In::d31, "Диаметр провода обмотки размагничивания, мм"),
+    Text("n11", &In::n11, kWires, kPrimary),
+    Text("n21", &In::n21, kWires, kOut1),
+    Text("n22", &In::n22, kWires, kOut2),
+    Text("n23", &In::n23, kWires, kOut3),
 };
+
+const CDesignField* FindDesignField(std::string_view key) {
+  for (const CDesignField& f : kDesignFields) {
+    if (key == f.key) return &f;
+  }
+  return nullptr;
+}
 
 std::string* FindTextField(CDesignInputs& in, std::string_view key) {
   for (const CDesignField& f : kDesignFields) {

@@ -52,16 +52,25 @@ struct CDesignInputs {
 };
 
 // One entry of the saved-design format: its key and either the text member
-// or the integer member it stores (the other is null).
+// or the integer member it stores (the other is null); with the field's
+// label in the window (for a row of three edits or a radio pair, the row's
+// or the group's label) and the qualifier that tells which of the row it is
+// (" (мин.)", " (выход 1)", " (первичная обмотка)"…, else ""). Messages that
+// name a field take both from here.
 struct CDesignField {
   const char* key;
   std::string CDesignInputs::*text;
   int CDesignInputs::*integer;
+  const char* label;
+  const char* qualifier;
 };
 
 // The 38 entries in file order.
 constexpr int kDesignFieldCount = 38;
 extern const CDesignField kDesignFields[kDesignFieldCount];
+
+// The entry with that key, or null for an unknown key.
+const CDesignField* FindDesignField(std::string_view key);
 
 // Returns the text member of the record with that key, or null for an
 // integer key or an unknown one.

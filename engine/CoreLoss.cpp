@@ -43,10 +43,10 @@ bool HasGrid(const CCoreSeries& s) {
 
 }  // namespace
 
-double CCoreLossModel::MuAtFrequency(double F) {
-  CCoreSeries& s = series_;
+double CCoreLossModel::MuAtFrequency(double F) const {
+  const CCoreSeries& s = series_;
   if (s.nF < 2 || s.nF > kMaxGrid) {
-    if (s.nF >= 1 && s.nF <= kMaxGrid) s.mu = s.muTable[1].mu;
+    if (s.nF >= 1 && s.nF <= kMaxGrid) return s.muTable[1].mu;
     return s.mu;
   }
   const int r =
@@ -57,11 +57,10 @@ double CCoreLossModel::MuAtFrequency(double F) {
   double muF = lo.mu + slope * (std::log(F) - std::log(lo.F));
   // A frequency that has no logarithm keeps the permeability of the row.
   if (!std::isfinite(muF)) muF = lo.mu;
-  s.mu = muF;
   return muF;
 }
 
-double CCoreLossModel::FluxSwingForLoss(double F, double pFeMax) {
+double CCoreLossModel::FluxSwingForLoss(double F, double pFeMax) const {
   const CCoreSeries& s = series_;
   if (!HasGrid(s)) return s.dB;
   const double p = pFeMax;

@@ -11,18 +11,18 @@ namespace kolvar {
 
 class CCoreLossModel {
  public:
-  explicit CCoreLossModel(CCoreSeries& series) : series_(series) {}
+  explicit CCoreLossModel(const CCoreSeries& series) : series_(series) {}
 
-  // Relative permeability at F (kHz), interpolated linearly over ln F; also
-  // stored as series.mu. Needs two frequency rows; with fewer it returns
-  // the permeability of the one row (or series.mu) unchanged.
-  double MuAtFrequency(double F);
+  // Relative permeability at F (kHz), interpolated linearly over ln F.
+  // Needs two frequency rows; with one it returns that row's permeability,
+  // with none series.mu. The series is only read.
+  double MuAtFrequency(double F) const;
 
   // Design flux swing (T) for the specific-loss budget pFeMax (W/kg) at F:
   // twice the peak flux density at which the loss equals the budget, capped
   // at series.dB. Falls back to dB where the cells it needs hold no data or
   // the table has fewer than two rows or columns. Never nan or infinite.
-  double FluxSwingForLoss(double F, double pFeMax);
+  double FluxSwingForLoss(double F, double pFeMax) const;
 
   // Specific loss pFe (W/kg) at F (kHz) and peak flux density B (T), and the
   // loss Pfe = pFe · Ve · ro / 1e6 (W) of a stack of volume Ve (mm³).
@@ -32,7 +32,7 @@ class CCoreLossModel {
   bool CoreLoss(double F, double B, double Ve, double& pFe, double& Pfe) const;
 
  private:
-  CCoreSeries& series_;
+  const CCoreSeries& series_;
 };
 
 }  // namespace kolvar

@@ -4,20 +4,19 @@
 #include <cmath>
 #include <string>
 
-#include "catalogue/TextRules.h"
+#include "Physics.h"
 
 namespace kolvar {
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
-constexpr double kResistivity = 0.0175;  // Ω·mm²/m, copper at 20 °C
-constexpr double kTempCoeff = 0.00428;   // per °C, copper
+using physics::kPi;
+constexpr double kResistivity = physics::kCopperResistivity;
+constexpr double kTempCoeff = physics::kCopperTempCoef;
 constexpr int kMaxLayers = 99;
 // Turns of one layer are capped so that the capacity sum cannot overflow
 // however wide a (nonsensical) hole is.
 constexpr double kMaxTurnsInLayer = 1e7;
-constexpr const char* kLayerStem = "Число слоев ";
 
 int ClampWire(int wire) {
   if (wire < 0) return 0;
@@ -33,10 +32,8 @@ double Passes(double turns, int wires) {
   return p > 0 ? p : 0;
 }
 
-std::string LayerText(double nl) { return Format("Число слоев %.3f", nl); }
-
 // The windings in the order of their codes 1..5.
-enum Winding { kPrimary = 0, kOut1, kOut2, kOut3, kDemag, kWindingCount };
+enum Winding { kPrimary = 0, kOut1, kOut2, kOut3, kDemag };
 
 struct CWindingRefs {
   double passes = 0;
@@ -46,7 +43,6 @@ struct CWindingRefs {
   double* nl = nullptr;
   double* l = nullptr;  // null for the demagnetising winding
   double* R = nullptr;
-  int lengthText = 0, resistanceText = 0;
 };
 
 }  // namespace
@@ -99,16 +95,17 @@ void FillLayers(CLayerTable& t, double x, int passes) {
   t.innerDiameter = x;
 }
 
-int LayWindings(const CDesignInputs& in, const CWireTable& wires, CDesignResults& res) {
+int LayWindings(const CDesignInputs& in, const CWireTable& wires, CRunValues& res,
+                CRunOutcome& out) {
   const CDesignValues& v = in.v;
   CWindingRefs w[kWindingCount];
   // clang-format off
-  //              passes                 wires  wire      present      layers     length    resistance  texts
-  w[kPrimary] = {Passes(v.w11, v.n11),  v.n11, res.iw11, true,        &res.nl11, &res.l11, &res.R11, 1063, 1067};
-  w[kOut1]    = {Passes(res.w21, v.n21), v.n21, res.iw21, v.U2_1 != 0, &res.nl21, &res.l21, &res.R21, 1064, 1069};
-  w[kOut2]    = {Passes(res.w22, v.n22), v.n22, res.iw22, v.U2_2 != 0, &res.nl22, &res.l22, &res.R22, 1065, 1070};
-  w[kOut3]    = {Passes(res.w23, v.n23), v.n23, res.iw23, v.U2_3 != 0, &res.nl23, &res.l23, &res.R23, 1066, 1072};
-  w[kDemag]   = {Passes(v.w11, 1),       1,     res.iw31, v.d31 != 0,  &res.nl31, nullptr,  nullptr,  0,    0};
+  //              passes                 wires  wire      present      layers     length    resistance
+  w[kPrimary] = {Passes(v.w11, v.n11),  v.n11, res.iw11, true,        &res.nl11, &res.l11, &res.R11};
+  w[kOut1]    = {Passes(res.w21, v.n21), v.n21, res.iw21, v.U2_1 != 0, &res.nl21, &res.l21, &res.R21};
+  w[kOut2]    = {Passes(res.w22, v.n22), v.n22, res.iw22, v.U2_2 != 0, &res.nl22, &res.l22, &res.R22};
+  w[kOut3]    = {Passes(res.w23, v.n23), v.n23, res.iw23, v.U2_3 != 0, &res.nl23, &res.l23, &res.R23};
+  w[kDemag]   = {Passes(v.w11, 1),       1,     res.iw31, v.d31 != 0,  &res.nl31, nullptr,  nullptr};
   // clang-format on
 
   static constexpr Winding kPrimaryFirst[] = {kPrimary, kOut1, kOut2, kOut3, kDemag};
@@ -122,14 +119,16 @@ int LayWindings(const CDesignInputs& in, const CWireTable& wires, CDesignResults
   const double ID = res.ID;
   double x = ID;
   double baseLength = res.OD + 2 * res.H - ID;
-  std::string layerText[kWindingCount];
-  for (int i = 0; i < kWindingCount; ++i) layerText[i] = kLayerStem;
+  // The layer counts of the tooltips: only the windings laid have one.
+  CFigure layers[kWindingCount];
+  int laid = 0;
 
   CLayerTable t;
   for (int step = 0; step < kWindingCount; ++step) {
     const Winding id = order[step];
     CWindingRefs& W = w[id];
     if (!W.present) continue;
+    CWindingOutcome& shown = out.windings[static_cast<size_t>(id)];
 
     t = CLayerTable{};
     t.turnLength[0] = baseLength;
@@ -143,10 +142,17 @@ int LayWindings(const CDesignInputs& in, const CWireTable& wires, CDesignResults
       if (W.l != nullptr) {
         *W.l = 0;
         *W.R = 0;
-        res.Text(W.lengthText) = Format("%.3f", *W.l);
-        res.Text(W.resistanceText) = Format("%.3f", *W.R * 1000);
+        shown.l = {*W.l, true};
+        shown.R = {*W.R, true};
       }
-      layerText[id] = LayerText(0);
+      layers[id] = {0, true};
+      shown.nl = {0, true};
+      shown.laid = true;
+      shown.order = laid++;
+      shown.freeDiameterBefore = shown.freeDiameterAfter = x;
+      shown.pitch = t.pitch;
+      shown.turnsPerLayer.clear();
+      shown.turnLength.clear();
       continue;
     }
 
@@ -159,7 +165,8 @@ int LayWindings(const CDesignInputs& in, const CWireTable& wires, CDesignResults
         (lastCapacity > 0 ? static_cast<double>(t.lastLayerTurns) / lastCapacity : 0) +
         (t.layer - 1);
     *W.nl = nl;
-    layerText[id] = LayerText(nl);
+    layers[id] = {nl, true};
+    shown.nl = {nl, true};
 
     double xNext = x;
     if (W.l != nullptr) {
@@ -170,9 +177,22 @@ int LayWindings(const CDesignInputs& in, const CWireTable& wires, CDesignResults
         *W.l = 0;
         *W.R = 0;
       }
-      res.Text(W.lengthText) = Format("%.3f", *W.l);
-      res.Text(W.resistanceText) = Format("%.3f", *W.R * 1000);
+      shown.l = {*W.l, true};
+      shown.R = {*W.R, true};
       xNext = x - 2 * nl * t.pitch;
+    }
+    shown.laid = true;
+    shown.order = laid++;
+    shown.freeDiameterBefore = x;
+    shown.freeDiameterAfter = xNext;
+    shown.pitch = t.pitch;
+    shown.turnsPerLayer.clear();
+    shown.turnLength.clear();
+    shown.turnsPerLayer.reserve(static_cast<size_t>(t.layer));
+    shown.turnLength.reserve(static_cast<size_t>(t.layer));
+    for (int k = 1; k <= t.layer; ++k) {
+      shown.turnsPerLayer.push_back(k < t.layer ? t.turnsInLayer[k] : t.lastLayerTurns);
+      shown.turnLength.push_back(t.turnLength[k]);
     }
 
     // Outline: the area K that the windings so far take in the hole, the
@@ -188,7 +208,7 @@ int LayWindings(const CDesignInputs& in, const CWireTable& wires, CDesignResults
     }
     res.Dw = std::sqrt(res.OD * res.OD + 4 * K / kPi);
     res.Hw = ID > 0 ? res.H + 2 * K / (kPi * ID) : res.H;
-    res.Sw = kPi * (res.Dw * res.Hw + res.Dw * res.Dw / 2) / 100;
+    res.Sw = physics::CoolingSurface(res.Dw, res.Hw);
     res.Dt += 2 * t.pitch * ((t.layer + 1) / 2);
     res.Ht += 2 * t.pitch * t.layer;
 
@@ -220,29 +240,25 @@ int LayWindings(const CDesignInputs& in, const CWireTable& wires, CDesignResults
     res.Tt = res.dT + tamax;
   }
 
-  res.Tip(1047) = layerText[kPrimary];
-  res.Tip(1052) = layerText[kDemag];
-  res.Tip(1050) = layerText[kOut1];
-  res.Tip(1053) = layerText[kOut2];
-  res.Tip(1055) = layerText[kOut3];
-  res.Text(1091) = Format("%.3f", res.Pcu);
-  res.Text(1073) = Format("%.3f", res.P11);
-  if (w[kOut1].present) {
-    res.Text(1078) = Format("%.4f", res.kac21);
-    res.Text(1074) = Format("%.3f", res.P21);
+  CTipFigures& tips = out.tips;
+  tips.layers = true;
+  tips.layersCleared = false;
+  for (int i = 0; i < kWindingCount; ++i) tips.layer[i] = layers[i];
+  CFigures& fig = out.figures;
+  fig.Pcu = {res.Pcu, true};
+  out.windings[kPrimary].P = {res.P11, true};
+  const double CRunValues::*kac[] = {&CRunValues::kac21, &CRunValues::kac22, &CRunValues::kac23};
+  const double CRunValues::*P[] = {&CRunValues::P21, &CRunValues::P22, &CRunValues::P23};
+  for (int k = 0; k < 3; ++k) {
+    if (!w[kOut1 + k].present) continue;
+    out.windings[static_cast<size_t>(kOut1 + k)].kac = {res.*kac[k], true};
+    out.windings[static_cast<size_t>(kOut1 + k)].P = {res.*P[k], true};
   }
-  if (w[kOut2].present) {
-    res.Text(1079) = Format("%.4f", res.kac22);
-    res.Text(1075) = Format("%.3f", res.P22);
-  }
-  if (w[kOut3].present) {
-    res.Text(1080) = Format("%.4f", res.kac23);
-    res.Text(1076) = Format("%.3f", res.P23);
-  }
-  res.Text(1087) = Format("%.3f", res.Ptot);
-  res.Text(1095) = Format("%.1f", res.dT);
-  res.Text(1083) = Format("%.1f", res.Tt);
-  res.Text(1081) = Format("%.1f x %.1f", res.Dt, res.Ht);
+  fig.Ptot = {res.Ptot, true};
+  fig.dT = {res.dT, true};
+  fig.Tt = {res.Tt, true};
+  fig.Dt = {res.Dt, true};
+  fig.Ht = {res.Ht, true};
   return 0;
 }
 

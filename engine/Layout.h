@@ -4,6 +4,7 @@
 // copper losses and the expected temperature.
 #pragma once
 
+#include "Outcome.h"
 #include "Results.h"
 #include "WireTable.h"
 #include "design/DesignInputs.h"
@@ -34,9 +35,13 @@ void FillLayers(CLayerTable& t, double x, int passes);
 
 // Lays every present winding of the design on the stack (OD, ID, H and the
 // winding values taken from `res` and the converted inputs `in.v`), writes
-// the layout results and their texts and tooltips into `res`. Returns 0
-// when every winding fits, else the code of the first that does not (1
-// primary, 2..4 outputs 1..3, 5 demagnetising winding).
-int LayWindings(const CDesignInputs& in, const CWireTable& wires, CDesignResults& res);
+// the layout's working values into `res` and what it shows (lengths,
+// resistances, losses, the outline, the temperature, the layer counts of
+// the tooltips and each winding's layers) into `out`. Returns 0 when every
+// winding fits, else the code of the first that does not (1 primary, 2..4
+// outputs 1..3, 5 demagnetising winding); the windings laid before it keep
+// their lengths and resistances.
+int LayWindings(const CDesignInputs& in, const CWireTable& wires, CRunValues& res,
+                CRunOutcome& out);
 
 }  // namespace kolvar

@@ -1,10 +1,8 @@
-// CDesignResults: every value of one calculation run, the result texts of
-// the main window's result controls and the texts of its result tooltips;
-// and CalcStatus, the status of the automatic run.
+// CRunValues: every working value of one calculation run; and CalcStatus,
+// the status of a run. (The texts the window makes of them live in
+// app/ResultTexts.h.)
 #pragma once
 
-#include <array>
-#include <string>
 
 namespace kolvar {
 
@@ -50,11 +48,7 @@ inline const char* CalcStatusMessage(int status) {
   }
 }
 
-// Control ids of the result controls: 1041..1112 (not all are results).
-constexpr int kFirstResultId = 1041;
-constexpr int kLastResultId = 1112;
-
-struct CDesignResults {
+struct CRunValues {
   // Operating point and stack.
   double delta = 0, dmax = 0, Aeff = 0;
   int iwMax = 0;
@@ -87,22 +81,6 @@ struct CDesignResults {
   // True once a run has computed delta, the RMS currents and j (the
   // diameter spins need them).
   bool haveRun = false;
-  // The message of the last CalcInputRefused.
-  std::string refusal;
-
-  // Text of result control `id` (1041..1112; 1082 is the inductance unit).
-  std::string& Text(int id) { return texts_[static_cast<size_t>(id - kFirstResultId)]; }
-  const std::string& Text(int id) const { return texts_[static_cast<size_t>(id - kFirstResultId)]; }
-  // Text of the result tooltip with that tool number (the result control
-  // it lies over: 1047, 1049..1053, 1055, 1057, 1062, 1084..1086, 1088,
-  // 1092..1094). Tips of tools that the window never registered are kept
-  // but shown nowhere.
-  std::string& Tip(int tool) { return tips_[static_cast<size_t>(tool - kFirstResultId)]; }
-  const std::string& Tip(int tool) const { return tips_[static_cast<size_t>(tool - kFirstResultId)]; }
-
- private:
-  std::array<std::string, kLastResultId - kFirstResultId + 1> texts_{};
-  std::array<std::string, kLastResultId - kFirstResultId + 1> tips_{};
 };
 
 }  // namespace kolvar

@@ -22,7 +22,6 @@
 #include "catalogue/CoreSeries.h"
 #include "catalogue/TextRules.h"
 #include "design/DesignInputs.h"
-#include "engine/CalcEngine.h"
 #include "fuzz/FuzzSupport.h"
 
 namespace {
@@ -82,21 +81,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   kolvar::fuzz::CFuzzHost host;
   auto res = std::make_unique<kolvar::CDesignResults>();
-  kolvar::CCalcEngine engine(host, in, *series, *wires, *res);
 
   const CDesignInputs given = in;
   if ((data[0] & 0x10) == 0) {
-    engine.RunOptimisation(core);
+    kolvar::fuzz::RunOptimisationShown(in, *series, core, *wires, *res, host);
     Check(given, in, *res, "RunOptimisation");
     in = given;
     *res = kolvar::CDesignResults{};
   }
-  const int status = engine.RunAutomatic(core);
+  const int status = kolvar::fuzz::RunAutomaticShown(in, *series, core, *wires, *res, host);
   if (!KnownStatus(status)) Violation("RunAutomatic: unknown status", std::to_string(status));
   Check(given, in, *res, "RunAutomatic");
   if ((data[0] & 0x10) != 0) {
     const CDesignInputs designed = in;
-    engine.RunOptimisation(core);
+    kolvar::fuzz::RunOptimisationShown(in, *series, core, *wires, *res, host);
     Check(designed, in, *res, "RunOptimisation after RunAutomatic");
   }
   return 0;

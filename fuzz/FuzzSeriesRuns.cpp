@@ -15,7 +15,6 @@
 #include "catalogue/FileIO.h"
 #include "catalogue/TextRules.h"
 #include "design/DesignInputs.h"
-#include "engine/CalcEngine.h"
 #include "fuzz/FuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -45,13 +44,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     host.quoted = quoted;
     CDesignInputs in;
     auto res = std::make_unique<CDesignResults>();
-    CCalcEngine engine(host, in, *series, *wires, *res);
     const CDesignInputs given = in;
-    const int status = engine.RunAutomatic(core);
+    const int status = fuzz::RunAutomaticShown(in, *series, core, *wires, *res, host);
     if (!fuzz::KnownStatus(status)) fuzz::Violation("RunAutomatic: unknown status", std::to_string(status));
     Check(given, in, *res, "RunAutomatic", quoted);
     const CDesignInputs designed = in;
-    engine.RunOptimisation(core);
+    fuzz::RunOptimisationShown(in, *series, core, *wires, *res, host);
     Check(designed, in, *res, "RunOptimisation after RunAutomatic", quoted);
     if (core == series->lastCore) break;
   }

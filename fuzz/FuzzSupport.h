@@ -11,8 +11,8 @@
 
 #include "catalogue/TextRules.h"
 #include "design/DesignInputs.h"
-#include "engine/CalcEngine.h"
-#include "engine/Results.h"
+#include "app/RunPresenter.h"
+#include "engine/Runs.h"
 
 namespace kolvar::fuzz {
 
@@ -40,13 +40,13 @@ inline std::string Without(std::string s, const std::vector<std::string>& quoted
   return s;
 }
 
-// A run host without a window: the records already hold the inputs, the
-// controls are not there. Checks what the runs ask of the window. Texts of
-// a fuzzed catalogue that a message may quote (core names, nominal sizes)
-// go into `quoted`, longest first, and are left out of the check.
-class CFuzzHost : public IRunHost {
+// A window without controls for the presenter of a run: the records
+// already hold the inputs. Checks what the presenter asks of the window.
+// Texts of a fuzzed catalogue that a message may quote (core names,
+// nominal sizes) go into `quoted`, longest first, and are left out of the
+// check.
+class CFuzzHost : public IRunView {
  public:
-  void ReadControls() override {}
   void WriteControls() override {}
   void ShowMessage(const std::string& text, const std::string& caption) override {
     if (HasNanOrInf(Without(text, quoted))) Violation("message with nan/inf", text);
@@ -57,10 +57,27 @@ class CFuzzHost : public IRunHost {
     if (spin < 1099 || spin > 1102 || pos < 0 || pos > 48) Violation("spin position out of range");
   }
   void SelectCoreEntry(const std::string&) override {}
-  void DrawLimitWarnings() override {}
+  void DrawLimitWarnings(const CRunOutcome&) override {}
   int messages = 0;
   std::vector<std::string> quoted;
 };
+
+// The runs as the window makes them: the design converted, computed on
+// `core` and the outcome shown in `host` and the records. RunAutomatic's
+// status.
+inline int RunAutomaticShown(CDesignInputs& in, const CCoreSeries& series, int core,
+                             const CWireTable& wires, CDesignResults& res, CFuzzHost& host) {
+  ConvertForAutomatic(in);
+  const CRunOutcome o = RunAutomatic(in, series, core, wires, res);
+  PresentRun(o, series, core, in, res, host);
+  return o.status;
+}
+inline void RunOptimisationShown(CDesignInputs& in, const CCoreSeries& series, int core,
+                                 const CWireTable& wires, CDesignResults& res, CFuzzHost& host) {
+  ConvertForOptimisation(in);
+  const CRunOutcome o = RunOptimisation(in, series, core, wires, res);
+  PresentRun(o, series, core, in, res, host);
+}
 
 // The fixed series of the whole-run targets (UTF-8, CR LF): three cores
 // from too small to roomy for the default design, and a 6 × 6 loss table

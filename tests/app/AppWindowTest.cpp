@@ -641,7 +641,7 @@ TEST(MainWindowExchange, WritesAndReadsWithoutRaisingEvents) {
   w->Paste(1040, "");
   w->Click(1110);
   w->Paste(1002, "typed into the core list");
-  w->SetText(1087, "4.2");  // a result changed on screen
+  w->SetText(1087, "4.2");  // a result changed on screen: the record keeps its own
   CDesignInputs before = dlg.inputs;
   EXPECT_EQ(dlg.inputs.stek, before.stek);
   spy.events.clear();
@@ -653,7 +653,7 @@ TEST(MainWindowExchange, WritesAndReadsWithoutRaisingEvents) {
   EXPECT_EQ(dlg.inputs.stab, 0);
   EXPECT_EQ(dlg.inputs.core, before.core);  // lists are not bound
   EXPECT_EQ(dlg.inputs.series, before.series);
-  EXPECT_EQ(dlg.results.Text(1087), "4.2");
+  EXPECT_EQ(dlg.results.Text(1087), "");
   EXPECT_EQ(dlg.results.Text(1041), "1 шт. QDVN-16A-TH");
 }
 

@@ -30,7 +30,7 @@
 #include "catalogue/FileIO.h"
 #include "catalogue/TextRules.h"
 #include "design/DesignFile.h"
-#include "design/FileDialogs.h"
+#include "app/FileDialogs.h"
 #include "ui/Headless.h"
 
 namespace kolvar {
@@ -794,6 +794,7 @@ class RecordingCompanion : public ICompanionWindow {
  public:
   std::vector<std::pair<std::string, double>> designs;  // stack text, Ptot
   std::vector<std::pair<int, int>> commands;             // command, selected core
+  std::vector<CRunOutcome> outcomes;                     // the last run's, as told
 
   std::vector<ui::MenuCommandDef> MenuCommands() const override {
     return {{kFirstCompanionCommand, "Эскиз"}, {kFirstCompanionCommand + 1, "Графики"}};
@@ -803,6 +804,7 @@ class RecordingCompanion : public ICompanionWindow {
   }
   void DesignChanged(const CDesignSnapshot& d) override {
     designs.emplace_back(d.results.Text(1041), d.results.Ptot);
+    outcomes.push_back(d.outcome);
   }
 };
 
@@ -822,10 +824,19 @@ TEST_F(FlowsTest, CompanionWindowsAddTheirCommandsAndAreToldOncePerActionThatRan
   ASSERT_EQ(companion.designs.size(), 1u);
   EXPECT_EQ(companion.designs[0].first, win_->GetText(kStack));
   EXPECT_EQ(companion.designs[0].second, dlg_->results.Ptot);
+  // With the outcome of the run that the window shows: the start-up's
+  // optimisation run, then the automatic run on the core chosen last.
+  ASSERT_EQ(companion.outcomes.size(), 1u);
+  EXPECT_EQ(companion.outcomes[0].kind, ERunKind::Optimisation);
+  EXPECT_TRUE(companion.outcomes[0].figures.Ptot.computed);
+  EXPECT_EQ(companion.outcomes[0].figures.Ptot.value, dlg_->results.Ptot);
 
   // The automatic choice runs once per core it tries, but is one action.
   win_->Click(kBtnAuto);
   EXPECT_EQ(companion.designs.size(), 2u);
+  ASSERT_EQ(companion.outcomes.size(), 2u);
+  EXPECT_EQ(companion.outcomes[1].kind, ERunKind::Automatic);
+  EXPECT_EQ(companion.outcomes[1].status, dlg_->lastStatus);
   // An arrow at the end of its range runs nothing and tells nothing.
   win_->Type(kN11, "1");
   win_->SpinArrow(kSpinN11, false);

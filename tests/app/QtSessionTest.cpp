@@ -33,7 +33,7 @@
 
 #include "app/KolvarDlg.h"
 #include "app/MainLayout.h"
-#include "design/FileDialogs.h"
+#include "app/FileDialogs.h"
 #include "ui/Headless.h"
 #include "tests/support/QtTestSupport.h"
 #include "ui/QtWindow.h"

@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,9 +15,10 @@
 #include <vector>
 
 #include "catalogue/FileIO.h"
+#include "catalogue/TextRules.h"
 #include "cli/CalcReport.h"
 #include "design/DesignFile.h"
-#include "design/FileDialogs.h"
+#include "app/FileDialogs.h"
 
 namespace fs = std::filesystem;
 using namespace kolvar;
@@ -292,6 +295,94 @@ TEST_F(CalcFolder, TextAndJsonReports) {
   EXPECT_NE(json.find("\"1071\": \"" + swing + "\""), std::string::npos);
   EXPECT_EQ(json.front(), '{');
   EXPECT_EQ(json.substr(json.size() - 2), "}\n");
+}
+
+// The number that follows `"key": ` in the part of `json` after `from`;
+// nan when the key is not there.
+double JsonFigure(const std::string& json, const std::string& from, const std::string& key) {
+  size_t start = json.find(from);
+  if (start == std::string::npos) return std::nan("");
+  size_t p = json.find("\"" + key + "\": ", start);
+  if (p == std::string::npos || json.compare(p + key.size() + 4, 1, "\"") == 0) return std::nan("");
+  return CAtof(json.substr(p + key.size() + 4, 30));
+}
+
+// The figures object of the JSON report holds the run's figures by their
+// physics names, the numbers behind the window's texts, with their units;
+// a run refused before it computed anything holds none.
+TEST_F(CalcFolder, JsonFiguresAreTheNumbersBehindTheTexts) {
+  Save(CDesignInputs{}, "d.sav");
+  std::string json, tsv, err;
+  ASSERT_EQ(RunExe("evaluate d.sav --format json", json, err), 0);
+  ASSERT_EQ(RunExe("evaluate d.sav --format tsv", tsv, err), 0);
+  auto result = [&](int id) {
+    size_t p = tsv.find(Format("result\t%i\t", id));
+    return tsv.substr(p + 12, tsv.find('\n', p) - p - 12);
+  };
+  const struct {
+    const char* name;
+    int id;
+    const char* format;
+    double scale;
+  } shown[] = {{"dB", 1071, "%.3f", 1},  {"Pfe", 1089, "%.3f", 1}, {"Pcu", 1091, "%.3f", 1},
+               {"Ptot", 1087, "%.3f", 1}, {"dT", 1095, "%.1f", 1}, {"Tt", 1083, "%.1f", 1},
+               {"eta", 1097, "%.2f", 100}, {"kfill", 1059, "%.3f", 1}, {"L11", 1048, "%.3f", 1}};
+  for (const auto& f : shown) {
+    SCOPED_TRACE(f.name);
+    const double x = JsonFigure(json, "\"figures\"", f.name);
+    ASSERT_TRUE(std::isfinite(x));
+    EXPECT_EQ(Format(f.format, x * f.scale), result(f.id));
+  }
+  // The primary's turns and wire, output 1's length and resistance (mΩ shown).
+  EXPECT_EQ(Format("%.0f", JsonFigure(json, "\"11\": {", "w")), result(1047));
+  EXPECT_EQ(Format("%.3f", JsonFigure(json, "\"11\": {", "d")), "0.250");
+  EXPECT_EQ(Format("%.3f", JsonFigure(json, "\"21\": {", "l")), result(1064));
+  EXPECT_EQ(Format("%.3f", 1000 * JsonFigure(json, "\"21\": {", "R")), result(1069));
+  EXPECT_NE(json.find("\"units\": {\"OD\": \"mm\""), std::string::npos);
+  EXPECT_NE(json.find("\"dB\": \"T\""), std::string::npos);
+  EXPECT_NE(json.find("\"R\": \"Ohm\""), std::string::npos);
+
+  CDesignInputs refused;
+  refused.F = "0";
+  Save(refused, "r.sav");
+  ASSERT_EQ(RunExe("evaluate r.sav --format json", json, err), 0);
+  EXPECT_NE(json.find("\"figures\": {\"windings\": {}}"), std::string::npos) << json;
+}
+
+// The red limit marks: the tsv dump's warn lines, the window fill and the
+// temperature first, then the flux swing and the four Rac/Rdc factors. The
+// default design on its core stays within every limit (0.276 T below the
+// series' 0.3 T, Rac/Rdc at most 1.028); 100 primary turns swing the flux
+// to some 0.51 T (and heat the core beyond 120 °C), and a 0.8 mm wire of
+// output 1 at 100 kHz (skin depth δ = 0.2087 mm) has Rac/Rdc =
+// 0.64 / (4·(0.8·δ − δ²)) = 1.297, above the limit 1.1 (and fills the
+// window beyond 0.35).
+TEST_F(CalcFolder, FluxSwingAndRacRdcAboveTheirLimitsAreMarked) {
+  struct Case {
+    const char* name;
+    const char* key;
+    const char* text;
+    std::vector<int> marked;
+  } cases[] = {
+      {"within every limit", nullptr, nullptr, {}},
+      {"few primary turns", "w11", "100", {1083, 1071}},
+      {"thick wire of output 1", "d21", "0,8", {1059, 1078}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CDesignInputs in;
+    if (c.key != nullptr) *FindTextField(in, c.key) = c.text;
+    Save(in, "m.sav");
+    std::string tsv, err;
+    ASSERT_EQ(RunExe("evaluate m.sav --format tsv", tsv, err), 0);
+    std::string want;
+    for (int id : {1059, 1083, 1071, 1077, 1078, 1079, 1080}) {
+      const bool on = std::find(c.marked.begin(), c.marked.end(), id) != c.marked.end();
+      want += Format("warn\t%i\t%i\n", id, on ? 1 : 0);
+    }
+    ASSERT_GE(tsv.size(), want.size());
+    EXPECT_EQ(tsv.substr(tsv.size() - want.size()), want);
+  }
 }
 
 }  // namespace

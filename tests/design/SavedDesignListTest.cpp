@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "TempDir.h"
-#include "design/FileDialogs.h"
+#include "design/SavedDesigns.h"
 
 namespace kolvar {
 namespace {

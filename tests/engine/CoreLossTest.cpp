@@ -251,7 +251,8 @@ TEST_F(CoreLossTest, PermeabilityAtFrequency) {
   EXPECT_EQ(model.MuAtFrequency(25), 2500);
   EXPECT_EQ(model.MuAtFrequency(50), 2400);
   EXPECT_EQ(model.MuAtFrequency(100), 2300);
-  EXPECT_EQ(s.mu, 2300);
+  // The series is only read: its permeability in use stays as loaded.
+  EXPECT_EQ(s.mu, 2000);
   // The last row is reached from row 3: 2300 − 300·ln2/ln2.
   EXPECT_NEAR(model.MuAtFrequency(200), 2000, 1e-9);
   // Linear in ln F: √(50·100) kHz lies halfway between 2400 and 2300.
@@ -260,7 +261,7 @@ TEST_F(CoreLossTest, PermeabilityAtFrequency) {
   // (slope −100 per octave), 400 kHz one above 200 kHz (−300 per octave).
   EXPECT_NEAR(model.MuAtFrequency(12.5), 2600, 1e-9);
   EXPECT_NEAR(model.MuAtFrequency(400), 1700, 1e-9);
-  EXPECT_NEAR(s.mu, 1700, 1e-9);
+  EXPECT_EQ(s.mu, 2000);
   // One row only: its permeability.
   s.nF = 1;
   EXPECT_EQ(model.MuAtFrequency(100), 2500);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "catalogue/TextRules.h"
+#include "app/ResultTexts.h"
 #include "engine/Layout.h"
 
 namespace kolvar {
@@ -130,6 +131,15 @@ class LayoutTest : public ::testing::Test {
     }
   }
 
+  // Lays the windings and shows what the layout computed in the texts
+  // and tooltips of `res`, as the window does.
+  int Lay() {
+    CRunOutcome out;
+    const int code = LayWindings(in, wires, res, out);
+    ShowComputedTexts(out, in, res);
+    return code;
+  }
+
   CWireTable wires;
   CDesignInputs in;
   CDesignResults res;
@@ -140,7 +150,7 @@ TEST_F(LayoutTest, SinglePassPrimaryAndTheOutline) {
   // current: the whole loss is the core's 1 W.
   in.v.w11 = 1;
   res.Irms11 = 0;
-  ASSERT_EQ(LayWindings(in, wires, res), 0);
+  ASSERT_EQ(Lay(), 0);
   // One pass of 24 + 4p = 26.3898 mm.
   EXPECT_NEAR(res.l11, 0.0263898, 1e-12);
   EXPECT_NEAR(res.nl11, 1.0 / 44, 1e-15);
@@ -163,16 +173,19 @@ TEST_F(LayoutTest, SinglePassPrimaryAndTheOutline) {
   EXPECT_EQ(res.Text(1095), "59.4");
   EXPECT_EQ(res.Text(1083), "114.4");
   EXPECT_EQ(res.Text(1087), "1.000");
-  // No demagnetising winding, no outputs: their tips carry no number.
+  // No demagnetising winding: its tip carries no number; no outputs: their
+  // tips show nothing.
   EXPECT_EQ(res.Tip(1052), "Число слоев ");
-  EXPECT_EQ(res.Tip(1050), "Число слоев ");
+  EXPECT_EQ(res.Tip(1050), "");
+  EXPECT_EQ(res.Tip(1053), "");
+  EXPECT_EQ(res.Tip(1055), "");
 }
 
 TEST_F(LayoutTest, TwoPassesUseTheAnnulusFraction) {
   // Two passes in layer 1: K = π/4 · 2·(10² − (10 − 2p)²)/44 = 0.802185 mm²
   // instead of the single pass's π/4·p².
   in.v.w11 = 2;
-  ASSERT_EQ(LayWindings(in, wires, res), 0);
+  ASSERT_EQ(Lay(), 0);
   const double K = 0.8021847635861;
   EXPECT_NEAR(res.Dw, std::sqrt(400 + 4 * K / kPi), 1e-9);
   EXPECT_NEAR(res.Hw, 7 + 2 * K / (kPi * 10), 1e-9);
@@ -183,7 +196,7 @@ TEST_F(LayoutTest, OnlyThePrimaryCarriesTheCopperLoss) {
   // R20 = 0.263898 · 0.0175 / 0.1963495 = 23.5204 mΩ.
   res.Irms11 = 2;
   res.kac11 = 1.2;
-  ASSERT_EQ(LayWindings(in, wires, res), 0);
+  ASSERT_EQ(Lay(), 0);
   EXPECT_NEAR(res.R11, 0.0235203758564, 1e-12);
   EXPECT_EQ(res.Text(1063), "0.264");
   EXPECT_EQ(res.Text(1067), "23.520");
@@ -209,7 +222,7 @@ TEST_F(LayoutTest, OutputsFirstWithOutputOneAbsent) {
   in.v.U2_2 = 12;
   res.w22 = 10;
   in.v.w11 = 1;
-  ASSERT_EQ(LayWindings(in, wires, res), 0);
+  ASSERT_EQ(Lay(), 0);
   EXPECT_NEAR(res.l22, 0.263898, 1e-12);
   EXPECT_EQ(res.Text(1065), "0.264");
   EXPECT_EQ(res.Text(1070), "23.520");
@@ -242,7 +255,7 @@ TEST_F(LayoutTest, TwoLayerPrimaryThenAnOutput) {
   res.kac21 = 1.05;
   res.Irms11 = 1;
   res.Irms21 = 3;
-  ASSERT_EQ(LayWindings(in, wires, res), 0);
+  ASSERT_EQ(Lay(), 0);
   EXPECT_NEAR(res.nl11, 6.0 / 39 + 1, 1e-15);
   EXPECT_EQ(res.Tip(1047), "Число слоев 1.154");
   EXPECT_NEAR(res.l11, 1.3266594, 1e-12);
@@ -282,7 +295,7 @@ TEST_F(LayoutTest, FractionalTurnsAreCut) {
   in.v.w11 = 185.7;
   in.v.n11 = 2;
   in.v.d31 = 0.063;
-  ASSERT_EQ(LayWindings(in, wires, res), 0);
+  ASSERT_EQ(Lay(), 0);
   EXPECT_NEAR(res.nl11, 370.0 / 1282, 1e-15);
   EXPECT_EQ(res.Tip(1047), "Число слоев 0.289");
   EXPECT_NEAR(res.l11, 185 * (60 + 20 - 40 + 4 * kPitch063) / 1000, 1e-12);
@@ -324,7 +337,7 @@ TEST_F(LayoutTest, FirstFailingWindingByOrder) {
     in.v.d31 = c.d31;
     res.R11 = res.R21 = res.R22 = res.R23 = 7;
     res.Ptot = -3;
-    EXPECT_EQ(LayWindings(in, wires, res), c.expected);
+    EXPECT_EQ(Lay(), c.expected);
     if (c.expected == 0) continue;
     // Losses, temperature, outline text and tips keep what they held.
     EXPECT_EQ(res.Ptot, -3);
@@ -346,7 +359,7 @@ TEST_F(LayoutTest, WindingsLaidBeforeAFailureKeepTheirResults) {
   in.v.U2_1 = in.v.U2_2 = 5;
   res.w21 = 1000;
   res.w22 = 10;
-  ASSERT_EQ(LayWindings(in, wires, res), 2);
+  ASSERT_EQ(Lay(), 2);
   EXPECT_EQ(res.Text(1063), "0.264");
   EXPECT_GT(res.R11, 0);
   EXPECT_EQ(res.R22, 0);
@@ -363,7 +376,7 @@ TEST_F(LayoutTest, WindingsWithoutPassesGiveNoNan) {
   in.v.n21 = 0;  // no parallel wire: no pass and no conductor
   res.Sw = 0;
   res.ID = 0.5;
-  ASSERT_EQ(LayWindings(in, wires, res), 0);
+  ASSERT_EQ(Lay(), 0);
   EXPECT_EQ(res.nl11, 0);
   EXPECT_EQ(res.nl21, 0);
   EXPECT_EQ(res.nl31, 0);
@@ -382,7 +395,7 @@ TEST_F(LayoutTest, WindingsWithoutPassesGiveNoNan) {
   // The same in a hole with room: no passes, no layer, no length.
   SetUp();
   in.v.w11 = 0;
-  ASSERT_EQ(LayWindings(in, wires, res), 0);
+  ASSERT_EQ(Lay(), 0);
   EXPECT_EQ(res.nl11, 0);
   EXPECT_EQ(res.l11, 0);
   EXPECT_TRUE(std::isfinite(res.dT));

@@ -17,7 +17,8 @@
 #include "catalogue/FileIO.h"
 #include "catalogue/TextRules.h"
 #include "design/DesignInputs.h"
-#include "engine/CalcEngine.h"
+#include "app/RunPresenter.h"
+#include "engine/Runs.h"
 
 namespace kolvar {
 namespace {
@@ -30,12 +31,11 @@ struct CShown {
   std::string d11, d31, tdmax, Unas, skinTip;
 };
 
-// The window as the runs see it: keeps the inputs as given (ReadControls
-// changes nothing) and records everything the runs ask of it.
-class CFakeHost : public IRunHost {
+// The window as the presenter of a run sees it: records everything the
+// presenter asks of it while it shows a run's outcome.
+class CFakeHost : public IRunView {
  public:
   CFakeHost(const CDesignInputs& in, const CDesignResults& res) : in_(in), res_(res) {}
-  void ReadControls() override { ++reads; }
   void WriteControls() override {
     ++writes;
     shown.push_back({in_.d11, in_.d31, in_.tdmax, in_.Unas, res_.Tip(1049)});
@@ -43,18 +43,14 @@ class CFakeHost : public IRunHost {
   void ShowMessage(const std::string& text, const std::string& caption) override {
     messages.emplace_back(text, caption);
   }
-  void SetSpinPos(int spin, int pos) override {
-    spins[spin] = pos;
-    // The automatic run sets the primary's wire once in every pass.
-    if (spin == 1099) ++primaryWireSets;
-  }
+  void SetSpinPos(int spin, int pos) override { spins[spin] = pos; }
   void SelectCoreEntry(const std::string& name) override { selected = name; }
-  void DrawLimitWarnings() override {
+  void DrawLimitWarnings(const CRunOutcome&) override {
     ++draws;
     tdmaxAtDraw = in_.v.tdmax;
   }
 
-  int reads = 0, writes = 0, draws = 0, primaryWireSets = 0;
+  int writes = 0, draws = 0;
   double tdmaxAtDraw = -1;
   std::string selected;
   std::map<int, int> spins;
@@ -195,10 +191,6 @@ const CCase kCases[] = {
      Radio(0, 0, 1, 0)},
     {"fill_margin_auto", true, 0, ELoss::Full, {{"ko", "0,3076"}}, {}},
     {"fill_over_auto", true, 0, ELoss::Full, {{"ko", "0,3074"}}, {}},
-    {"negative_load_opt", false, 0, ELoss::Full,
-     {{"I2_1", "-2"}, {"I2_2", "-0,1"}, {"I2_3", "-0,2"}, {"Umin", "205"}, {"Unom", "220"},
-      {"Umax", "250"}},
-     Radio(1, 1, 1, 0)},
 };
 
 struct CExpected {
@@ -216,16 +208,31 @@ const CExpected kExpected[] = {
 };
 
 // One finished run of a case with everything it left behind.
-struct CRunOutcome {
+struct CCaseRun {
   CDesignInputs in;
   CCoreSeries series;
   CWireTable wires;
   CDesignResults res;
   CFakeHost host{in, res};
+  CRunOutcome outcome;
   int status = -1;
 };
 
-void RunCase(const CCase& c, CRunOutcome& o) {
+// Runs the design `o.in` on core `core` as the window does: converted,
+// computed, and the outcome shown. The status of an automatic run.
+void RunAndShow(CCaseRun& o, bool automatic, int core) {
+  if (automatic) {
+    ConvertForAutomatic(o.in);
+    o.outcome = RunAutomatic(o.in, o.series, core, o.wires, o.res);
+    o.status = o.outcome.status;
+  } else {
+    ConvertForOptimisation(o.in);
+    o.outcome = RunOptimisation(o.in, o.series, core, o.wires, o.res);
+  }
+  PresentRun(o.outcome, o.series, core, o.in, o.res, o.host);
+}
+
+void RunCase(const CCase& c, CCaseRun& o) {
   o.series = MakeSeries(c.loss);
   o.wires.FillCopperAreas();
   for (const auto& [key, text] : c.texts) {
@@ -237,14 +244,10 @@ void RunCase(const CCase& c, CRunOutcome& o) {
   o.in.setevoe = c.radio.setevoe;
   o.in.stab = c.radio.stab;
   o.in.pri_sec = c.radio.pri_sec;
-  CCalcEngine engine(o.host, o.in, o.series, o.wires, o.res);
-  if (c.automatic)
-    o.status = engine.RunAutomatic(c.core);
-  else
-    engine.RunOptimisation(c.core);
+  RunAndShow(o, c.automatic, c.core);
 }
 
-double ResultValue(const CRunOutcome& o, const std::string& name) {
+double ResultValue(const CCaseRun& o, const std::string& name) {
   const CDesignResults& r = o.res;
   if (name == "w11") return o.in.v.w11;
   const std::map<std::string, double> values = {
@@ -263,7 +266,7 @@ bool ShowsNoNumberFault(const std::string& s) {
 TEST(RunsTest, WholeRunsMatchTheIndependentModel) {
   for (const CCase& c : kCases) {
     SCOPED_TRACE(c.name);
-    CRunOutcome o;
+    CCaseRun o;
     RunCase(c, o);
     int checked = 0;
     for (const CExpected& e : kExpected) {
@@ -291,7 +294,6 @@ TEST(RunsTest, WholeRunsMatchTheIndependentModel) {
       }
     }
     EXPECT_GT(checked, 0) << "no derived figures for this case";
-    EXPECT_EQ(o.host.reads, 1);
     EXPECT_EQ(o.host.selected, o.in.core);
     if (o.status == CalcOk || o.host.draws == 1) {
       EXPECT_TRUE(o.res.haveRun);
@@ -314,7 +316,7 @@ const CCase& Case(const char* name) {
 // below 13 V (5 %); the reflected current of that pass (about 3 % more)
 // pushes the second pass over the limit.
 TEST(RunsTest, OnResistanceDropEndsInALaterPass) {
-  CRunOutcome o;
+  CCaseRun o;
   RunCase(Case("rds_later_pass_auto"), o);
   EXPECT_EQ(o.status, CalcSwitchDropTooLarge);
   EXPECT_FALSE(o.in.w11.empty()) << "the first pass ran through its output turns";
@@ -326,7 +328,7 @@ TEST(RunsTest, OnResistanceDropEndsInALaterPass) {
 // The same design on the 10 mm core: whichever winding is laid first is
 // the one reported.
 TEST(RunsTest, WindingThatDoesNotFitIsNamedByWindingOrder) {
-  CRunOutcome primaryFirst, secondariesFirst;
+  CCaseRun primaryFirst, secondariesFirst;
   RunCase(Case("not_wound_pri_first_auto"), primaryFirst);
   RunCase(Case("not_wound_sec_first_auto"), secondariesFirst);
   EXPECT_EQ(primaryFirst.status, CalcPrimaryNotWound);
@@ -334,7 +336,7 @@ TEST(RunsTest, WindingThatDoesNotFitIsNamedByWindingOrder) {
 }
 
 TEST(RunsTest, MissingLossDataRestartsWithMoreTurnsOrGivesUp) {
-  CRunOutcome full, restarted, hopeless;
+  CCaseRun full, restarted, hopeless;
   RunCase(Case("default_auto"), full);
   RunCase(Case("core_loss_restart_auto"), restarted);
   RunCase(Case("core_loss_unavailable_auto"), hopeless);
@@ -351,7 +353,7 @@ TEST(RunsTest, MissingLossDataRestartsWithMoreTurnsOrGivesUp) {
 }
 
 TEST(RunsTest, OptimisationRaisesTdmaxButComparesWithTheValueRead) {
-  CRunOutcome o;
+  CCaseRun o;
   RunCase(Case("tdmax_raised_opt"), o);
   EXPECT_EQ(o.in.tdmax, "65");
   EXPECT_EQ(o.host.draws, 1);
@@ -361,7 +363,7 @@ TEST(RunsTest, OptimisationRaisesTdmaxButComparesWithTheValueRead) {
 TEST(RunsTest, InductanceUnitChangesAtOneTenthInOptimisationAndAtOneInAutomatic) {
   // 13 turns on the 40 mm² / 60 mm core, mu 1900 at 100 kHz:
   // L1 = 1900 · 4π·1e-7 · 169 · 40 / 60 = 0.269 mH.
-  CRunOutcome automatic, optimisation;
+  CCaseRun automatic, optimisation;
   RunCase(Case("x12_auto"), automatic);
   RunCase(Case("x12_opt"), optimisation);
   EXPECT_EQ(automatic.res.Text(1047), "13");  // x = 12.0 exactly gives 13 turns
@@ -387,14 +389,14 @@ TEST(RunsTest, OutputTurnsRoundingDiffersBetweenTheRuns) {
                     {"out2_after_out1_auto", "8"}};
   for (const auto& r : rows) {
     SCOPED_TRACE(r.kase);
-    CRunOutcome o;
+    CCaseRun o;
     RunCase(Case(r.kase), o);
     EXPECT_EQ(o.res.Text(1053), r.turns);
   }
 }
 
 TEST(RunsTest, DemagnetisingWireEntries) {
-  CRunOutcome comma, large, none;
+  CCaseRun comma, large, none;
   RunCase(Case("d31_0095_auto"), comma);
   RunCase(Case("d31_2_auto"), large);
   RunCase(Case("d31_0_auto"), none);
@@ -410,7 +412,7 @@ TEST(RunsTest, DemagnetisingWireEntries) {
 }
 
 TEST(RunsTest, PrimaryDiameterSnapsUpWithAMessage) {
-  CRunOutcome snapped, standard;
+  CCaseRun snapped, standard;
   RunCase(Case("d11_snap_opt"), snapped);
   RunCase(Case("d11_standard_opt"), standard);
   ASSERT_GE(snapped.host.messages.size(), 1u);
@@ -425,7 +427,7 @@ TEST(RunsTest, PrimaryDiameterSnapsUpWithAMessage) {
 }
 
 TEST(RunsTest, NoLoadOnMainsShowsZeroEfficiencyNotNan) {
-  CRunOutcome o;
+  CCaseRun o;
   RunCase(Case("ac_no_load_opt"), o);
   EXPECT_EQ(o.res.Text(1097), "0.00");
   EXPECT_EQ(o.res.Text(1108), "0.000");
@@ -478,11 +480,29 @@ TEST(RunsTest, RefusedInputs) {
                  "меньше 1."},
       {"n21 zero", {{"n21", "0"}}, {}, false, true,
        kPrefix + "\"Число проводов в обмотках\" (выход 1): значение должно быть не меньше 1."},
-      {"output voltage cancels diode drop", {{"U2_1", "-0,6"}}, {}, true, true,
+      {"diode drop cancels output voltage", {{"U2_1", "0,5"}, {"Ud1", "-0,6"}}, {}, true, true,
        kPrefix + "\"Падение на диодах, В\" (выход 1): сумма с номинальным напряжением выхода "
                  "должна быть больше нуля."},
-      {"ko negative", {{"ko", "-0,1"}}, {}, true, false,
-       kPrefix + "\"Коэффициент заполнения окна\": значение не должно быть меньше нуля."},
+      // A negative output voltage is the voltage's fault, not the diodes'.
+      {"output voltage negative", {{"U2_1", "-12"}}, {}, true, true,
+       kPrefix + "\"Номинальное напряжение, В\" (выход 1): значение не должно быть меньше "
+                 "нуля."},
+      {"output current negative", {{"I2_1", "-5"}}, {}, true, true,
+       kPrefix + "\"Номинальный ток, А\" (выход 1): значение не должно быть меньше нуля."},
+      {"Rds negative", {{"Rds", "-1"}}, {}, true, true,
+       kPrefix + "\"Сопротивление канала Rds(on), Ом\": значение не должно быть меньше нуля."},
+      {"Unas negative", {{"Unas", "-2"}}, Radio(0, 0, 1, 0), true, true,
+       kPrefix + "\"Напряжение насыщения Uнас., В\": значение не должно быть меньше нуля."},
+      {"F not a number", {{"F", "abc"}}, {}, true, true,
+       kPrefix + "\"Частота преобразования, кГц\": значение должно быть числом."},
+      {"ki above 1", {{"ki", "1,5"}}, {}, true, true,
+       kPrefix + "\"Коэффициент заполнения импульса, не менее\": значение должно быть не "
+                 "больше 1."},
+      // No core can be filled to 0: refused rather than tried on every core.
+      {"ko zero", {{"ko", "0"}}, {}, true, true,
+       kPrefix + "\"Коэффициент заполнения окна\": значение должно быть больше нуля."},
+      {"ko negative", {{"ko", "-0,1"}}, {}, true, true,
+       kPrefix + "\"Коэффициент заполнения окна\": значение должно быть больше нуля."},
       {"Racdc0 not a number", {{"Racdc0", "inf"}}, {}, true, true,
        kPrefix + "\"Отношение сопротивлений Rac/Rdc, не более\": значение должно быть числом."},
       {"Unas not a number", {{"Unas", "nan"}}, {}, false, true,
@@ -492,18 +512,22 @@ TEST(RunsTest, RefusedInputs) {
                  "не больше 1000000."},
       // A wire diameter above 1.5 mm is the 1.5 mm wire, however large.
       {"huge wire diameter", {{"d31", "1e308"}, {"d11", "1e308"}}, {}, false, false, ""},
-      // Computable: every design is overfilled; a field that the run does not
-      // use (the on-resistance under the saturation-voltage model, the diode
-      // and the wire of an absent output).
-      {"ko zero", {{"ko", "0"}}, {}, false, false, ""},
+      // Computable: a field that the run does not use (the on-resistance under
+      // the saturation-voltage model, the diode, the wire and the current of
+      // an absent output); an empty field, which reads as 0; a number with
+      // more after it, read up to its end; a diode drop that is negative but
+      // below the output voltage.
       {"Rds unused", {{"Rds", "nan"}}, Radio(0, 0, 1, 0), false, false, ""},
-      {"absent output's diode and wire", {{"U2_2", "0"}, {"Ud2", "nan"}, {"d22", "inf"}}, {},
-       false, false, ""},
+      {"absent output's diode, wire and current",
+       {{"U2_2", "0"}, {"Ud2", "nan"}, {"d22", "inf"}, {"I2_2", "-1"}}, {}, false, false, ""},
+      {"empty diode drop", {{"Ud1", ""}}, {}, false, false, ""},
+      {"number with a unit after it", {{"F", "100 кГц"}}, {}, false, false, ""},
+      {"small negative diode drop", {{"Ud2", "-0,3"}}, {}, false, false, ""},
   };
   for (const CRefusal& r : rows) {
     for (bool automatic : {true, false}) {
       SCOPED_TRACE(testing::Message() << r.name << (automatic ? " automatic" : " optimisation"));
-      CRunOutcome o;
+      CCaseRun o;
       o.res.Text(1047) = "old";
       o.res.Tip(1051) = "old tip";
       CCase c{r.name, automatic, 0, ELoss::Full, r.texts, r.radio};
@@ -559,26 +583,22 @@ TEST(RunsTest, RefusedSeriesAndCore) {
   for (const auto& r : rows) {
     for (bool automatic : {true, false}) {
       SCOPED_TRACE(testing::Message() << r.name << (automatic ? " automatic" : " optimisation"));
-      CDesignInputs in;
-      CCoreSeries series = MakeSeries();
-      r.spoil(series);
-      CWireTable wires;
-      wires.FillCopperAreas();
-      CDesignResults res;
-      CFakeHost host(in, res);
-      CCalcEngine engine(host, in, series, wires, res);
+      CCaseRun o;
+      o.series = MakeSeries();
+      r.spoil(o.series);
+      o.wires.FillCopperAreas();
+      RunAndShow(o, automatic, r.core);
       if (automatic) {
-        EXPECT_EQ(engine.RunAutomatic(r.core), CalcInputRefused);
-        EXPECT_EQ(res.refusal, r.message);
-        EXPECT_TRUE(host.messages.empty());
+        EXPECT_EQ(o.status, CalcInputRefused);
+        EXPECT_EQ(o.res.refusal, r.message);
+        EXPECT_TRUE(o.host.messages.empty());
       } else {
-        engine.RunOptimisation(r.core);
-        ASSERT_EQ(host.messages.size(), 1u);
-        EXPECT_EQ(host.messages[0].first, r.message);
+        ASSERT_EQ(o.host.messages.size(), 1u);
+        EXPECT_EQ(o.host.messages[0].first, r.message);
       }
-      EXPECT_EQ(host.writes, 0);
-      EXPECT_TRUE(host.selected.empty());
-      EXPECT_EQ(res.Text(1041), "");
+      EXPECT_EQ(o.host.writes, 0);
+      EXPECT_TRUE(o.host.selected.empty());
+      EXPECT_EQ(o.res.Text(1041), "");
     }
   }
 }
@@ -588,7 +608,7 @@ TEST(RunsTest, RefusedSeriesAndCore) {
 // within 5 % of 260 V but above the nominal supply of 5 V: the second pass
 // refuses it instead of dividing by a negative primary voltage.
 TEST(RunsTest, OptimisationRefusesASupplyBelowTheRecomputedDrop) {
-  CRunOutcome o;
+  CCaseRun o;
   CCase c{"drop above Unom", false, 0, ELoss::Full,
           {{"Unom", "5"}, {"Unas", "0"}, {"Rds", "0,5"}}, {}};
   RunCase(c, o);
@@ -606,7 +626,7 @@ TEST(RunsTest, OptimisationRefusesASupplyBelowTheRecomputedDrop) {
 // of 260 V but above the nominal 5 V; the run returns 64 and leaves the
 // message to its callers.
 TEST(RunsTest, AutomaticRefusesASupplyBelowTheComputedDrop) {
-  CRunOutcome o;
+  CCaseRun o;
   CCase c{"drop above Unom", true, 0, ELoss::Full, {{"Unom", "5"}, {"Rds", "0,5"}}, {}};
   RunCase(c, o);
   EXPECT_EQ(o.status, CalcInputRefused);
@@ -623,7 +643,7 @@ TEST(RunsTest, AutomaticRefusesASupplyBelowTheComputedDrop) {
 // one more turn, 498, which output 1's whole turns take on to 502, brings
 // it to 69.9 °C (derive_runs.py, with and without the retry).
 TEST(RunsTest, TooHotWithRoomGainsPrimaryTurns) {
-  CRunOutcome o;
+  CCaseRun o;
   RunCase(Case("hot_retry_auto"), o);
   EXPECT_EQ(o.status, CalcOk);
   EXPECT_EQ(o.in.w11, "502");
@@ -632,7 +652,7 @@ TEST(RunsTest, TooHotWithRoomGainsPrimaryTurns) {
 }
 
 TEST(RunsTest, StatusFlagsAndMainsSupply) {
-  CRunOutcome hotAndFull, mains, dc;
+  CCaseRun hotAndFull, mains, dc;
   RunCase(Case("hot_and_full_auto"), hotAndFull);
   RunCase(Case("ac_supply_auto"), mains);
   RunCase(Case("default_auto"), dc);
@@ -652,7 +672,7 @@ TEST(RunsTest, StatusFlagsAndMainsSupply) {
 TEST(RunsTest, PreparationIsShownBeforeThePasses) {
   // 2 · 2.0871 / √100 kHz = 0.41742 mm.
   const std::string kSkinTip = "Диаметр провода по скин-эффекту 0.417 мм";
-  CRunOutcome automatic, stopped, snapped, raised;
+  CCaseRun automatic, stopped, snapped, raised;
   RunCase(Case("d31_0095_auto"), automatic);
   RunCase(Case("rds_prep_stop_auto"), stopped);
   RunCase(Case("d11_snap_opt"), snapped);
@@ -700,7 +720,7 @@ TEST(RunsTest, NothingOfAnEarlierRunLeaksIn) {
                         1062, 1084, 1085, 1086, 1088, 1092, 1093, 1094};
   for (const CCase& c : kCases) {
     SCOPED_TRACE(c.name);
-    CRunOutcome fresh, later;
+    CCaseRun fresh, later;
     RunCase(c, fresh);
     FillWithAnEarlierRun(later.res);
     RunCase(c, later);
@@ -731,7 +751,7 @@ TEST(RunsTest, NothingOfAnEarlierRunLeaksIn) {
 
 // No text of a run, no input text it wrote, no message and no refusal
 // shows a figure that is not a number.
-void ExpectOnlyNumbers(const CRunOutcome& o) {
+void ExpectOnlyNumbers(const CCaseRun& o) {
   for (int id = kFirstResultId; id <= kLastResultId; ++id) {
     EXPECT_TRUE(ShowsNoNumberFault(o.res.Text(id))) << id << ": " << o.res.Text(id);
     EXPECT_TRUE(ShowsNoNumberFault(o.res.Tip(id))) << id << ": " << o.res.Tip(id);
@@ -807,7 +827,7 @@ TEST(RunsTest, FiguresOutOfRangeStopAsARefusal) {
   for (const auto& r : rows) {
     for (bool automatic : {true, false}) {
       SCOPED_TRACE(testing::Message() << r.name << (automatic ? " automatic" : " optimisation"));
-      CRunOutcome o;
+      CCaseRun o;
       if (r.file != nullptr) {
         o.series = SeriesFromFile(r.file);
         ASSERT_GE(o.series.lastCore, 0);
@@ -817,16 +837,14 @@ TEST(RunsTest, FiguresOutOfRangeStopAsARefusal) {
       }
       o.wires.FillCopperAreas();
       for (const auto& [key, text] : r.texts) *FindTextField(o.in, key) = text;
-      CCalcEngine engine(o.host, o.in, o.series, o.wires, o.res);
       const std::string& refusal = automatic ? r.automatic : r.optimisation;
+      RunAndShow(o, automatic, 0);
       if (automatic) {
-        o.status = engine.RunAutomatic(0);
         if (!refusal.empty()) {
           EXPECT_EQ(o.status, CalcInputRefused);
           EXPECT_EQ(o.res.refusal, refusal);
         }
       } else {
-        engine.RunOptimisation(0);
         if (!refusal.empty()) {
           ASSERT_EQ(o.host.messages.size(), 1u);
           EXPECT_EQ(o.host.messages[0].first, refusal);
@@ -850,36 +868,34 @@ TEST(RunsTest, FiguresOutOfRangeStopAsARefusal) {
 TEST(RunsTest, WorstCaseRestartsEndWithinTheirBound) {
   {
     SCOPED_TRACE("too hot");
-    CRunOutcome o;
+    CCaseRun o;
     o.series = SeriesFromFile("series_huge_window.txt");
     ASSERT_EQ(o.series.lastCore, 0);
     o.wires.FillCopperAreas();
-    CCalcEngine engine(o.host, o.in, o.series, o.wires, o.res);
     const auto start = std::chrono::steady_clock::now();
-    o.status = engine.RunAutomatic(0);
+    RunAndShow(o, true, 0);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_EQ(o.status, CalcTooHot);
-    EXPECT_EQ(o.host.primaryWireSets, 10);  // two designs of five passes
+    EXPECT_EQ(o.outcome.primaryWires, 10);  // two designs of five passes
     EXPECT_LT(seconds, 1.0);
     ExpectOnlyNumbers(o);
   }
   {
     SCOPED_TRACE("core loss");
-    CRunOutcome o;
+    CCaseRun o;
     o.series = MakeSeries();
     o.series.lossTable[0][1] = 1e-6;
     for (int r = 1; r <= 3; ++r)
       for (int k = 2; k <= 4; ++k) o.series.lossTable[r][k] = 0;
     o.wires.FillCopperAreas();
-    CCalcEngine engine(o.host, o.in, o.series, o.wires, o.res);
     const auto start = std::chrono::steady_clock::now();
-    o.status = engine.RunAutomatic(0);
+    RunAndShow(o, true, 0);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_EQ(o.status, CalcCoreLossUnavailable);
     EXPECT_GE(o.res.dBwork / 2, 1e-6);  // the bound ended it, not the flux
-    EXPECT_EQ(o.host.primaryWireSets, 0);  // no pass got past the core loss
+    EXPECT_EQ(o.outcome.primaryWires, 0);  // no pass got past the core loss
     EXPECT_LT(seconds, 1.0);
     ExpectOnlyNumbers(o);
   }

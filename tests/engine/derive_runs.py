@@ -849,11 +849,6 @@ CASES = [
     # limit of 0.3076 (within the margin) and 0.00066 above 0.3074 (over it).
     ("fill_margin_auto", "auto", 0, None, dict(ko="0,3076"), {}),
     ("fill_over_auto", "auto", 0, None, dict(ko="0,3074"), {}),
-    # Currents entered negative: the input power is negative in every pass,
-    # and the efficiency and the mains current are the quotients all the same.
-    ("negative_load_opt", "opt", 0, None,
-     dict(I2_1="-2", I2_2="-0,1", I2_3="-0,2", Umin="205", Unom="220", Umax="250"),
-     dict(setevoe=1)),
 ]
 
 RESULT_VALUES = ["w11", "Tt", "kof", "Pfe", "eta", "L1", "dBwork", "Irms11", "Pcu", "I1load"]

@@ -19,7 +19,7 @@
 
 #include "app/KolvarDlg.h"
 #include "app/MainLayout.h"
-#include "design/FileDialogs.h"
+#include "app/FileDialogs.h"
 #include "ui/Headless.h"
 
 namespace kolvar::stress {

@@ -1,0 +1,420 @@
+// The steps that the automatic and the optimisation run share: the core
+// stack, the skin depth, the demagnetising wire, the primary currents, the
+// window fill and the efficiency, and the bookkeeping of the outcome.
+//
+// Every figure that the window shows is checked where it is computed: a
+// run that meets one that is not a number records the quantity in `fault`
+// and stops as a refusal naming it before the figure is shown.
+#include <cmath>
+#include <string>
+
+#include "CoreLoss.h"
+#include "Layout.h"
+#include "Physics.h"
+#include "RunSteps.h"
+#include "catalogue/TextRules.h"
+
+namespace kolvar::detail {
+
+using physics::kMu0;
+using physics::kPi;
+
+const char* const kCaption = "Внимание!";
+
+namespace {
+
+const char* const kDemagSnapMsg =
+    "Указанный диаметр обмотки размагничивания %.3f заменен на ближайший стандартный диаметр "
+    "%.3f";
+
+}  // namespace
+
+const COutput kOutputs[3] = {
+    {&CDesignValues::U2_1, &CDesignValues::I2_1, &CDesignValues::Ud1, &CDesignValues::d21,
+     &CDesignValues::n21, &CDesignInputs::d21, &CDesignInputs::n21, &CRunValues::w21,
+     &CRunValues::U21, &CRunValues::Irms21, &CRunValues::Aw21, &CRunValues::kac21,
+     &CRunValues::Acu21, &CRunValues::J21, &CRunValues::iw21,
+     "Указанный диаметр первой вторичной обмотки %.3f заменен на ближайший стандартный диаметр "
+     "%.3f"},
+    {&CDesignValues::U2_2, &CDesignValues::I2_2, &CDesignValues::Ud2, &CDesignValues::d22,
+     &CDesignValues::n22, &CDesignInputs::d22, &CDesignInputs::n22, &CRunValues::w22,
+     &CRunValues::U22, &CRunValues::Irms22, &CRunValues::Aw22, &CRunValues::kac22,
+     &CRunValues::Acu22, &CRunValues::J22, &CRunValues::iw22,
+     "Указанный диаметр второй вторичной обмотки %.3f заменен на ближайший стандартный диаметр "
+     "%.3f"},
+    {&CDesignValues::U2_3, &CDesignValues::I2_3, &CDesignValues::Ud3, &CDesignValues::d23,
+     &CDesignValues::n23, &CDesignInputs::d23, &CDesignInputs::n23, &CRunValues::w23,
+     &CRunValues::U23, &CRunValues::Irms23, &CRunValues::Aw23, &CRunValues::kac23,
+     &CRunValues::Acu23, &CRunValues::J23, &CRunValues::iw23,
+     "Указанный диаметр третьей вторичной обмотки %.3f заменен на ближайший стандартный диаметр "
+     "%.3f"},
+};
+
+double RoundUp(double raw) {
+  double n = std::trunc(raw);
+  return raw > n ? n + 1 : n;
+}
+
+CRun::CRun(ERunKind kind, const CDesignInputs& design, const CCoreSeries& series,
+           const CWireTable& wires, const CRunValues& previous, CRunOutcome& out)
+    : in_(design),
+      v_(in_.v),
+      series_(series),
+      wires_(wires),
+      out_(out),
+      res_(out_.run),
+      fig_(out_.figures),
+      start_(design) {
+  out_.kind = kind;
+  out_.run = previous;
+  Winding(kWindingPrimary).present = true;
+  for (int k = 0; k < 3; ++k) Winding(k + 1).present = v_.*kOutputs[k].U2 != 0;
+  Winding(kWindingDemag).present = v_.d31 != 0;
+}
+
+namespace {
+
+// The texts a run may correct (the core, the switch drop, the raised
+// temperature limit, the turns, wires and parallel wires), in the order of
+// the design's fields, with their keys.
+struct CCorrectable {
+  const char* key;
+  std::string CDesignInputs::*text;
+};
+constexpr CCorrectable kCorrectable[] = {
+    {"core", &CDesignInputs::core}, {"Unas", &CDesignInputs::Unas},
+    {"tdmax", &CDesignInputs::tdmax}, {"w11", &CDesignInputs::w11},
+    {"d11", &CDesignInputs::d11},   {"d21", &CDesignInputs::d21},
+    {"d22", &CDesignInputs::d22},   {"d23", &CDesignInputs::d23},
+    {"d31", &CDesignInputs::d31},   {"n11", &CDesignInputs::n11},
+    {"n21", &CDesignInputs::n21},   {"n22", &CDesignInputs::n22},
+    {"n23", &CDesignInputs::n23},
+};
+
+// The corrections that turn the texts `from(i)` into `to(i)`.
+template <typename From, typename To>
+void AddCorrections(From from, To to, bool preparation, std::vector<CCorrection>& out) {
+  for (size_t i = 0; i < std::size(kCorrectable); ++i) {
+    if (from(i) != to(i))
+      out.push_back({kCorrectable[i].key, to(i), preparation, kCorrectable[i].text});
+  }
+}
+
+}  // namespace
+
+CRun::CTexts CRun::Texts() const {
+  static_assert(std::size(kCorrectable) == kCorrectable_);
+  CTexts t;
+  for (size_t i = 0; i < t.size(); ++i) t[i] = in_.*kCorrectable[i].text;
+  return t;
+}
+
+void CRun::Finish() {
+  auto given = [&](size_t i) -> const std::string& { return start_.*kCorrectable[i].text; };
+  auto prepared = [&](size_t i) -> const std::string& { return prepared_[i]; };
+  auto now = [&](size_t i) -> const std::string& { return in_.*kCorrectable[i].text; };
+  if (out_.prepared) {
+    AddCorrections(given, prepared, true, out_.corrections);
+    AddCorrections(prepared, now, false, out_.corrections);
+  } else {
+    AddCorrections(given, now, false, out_.corrections);
+  }
+  Winding(kWindingDemag).present = v_.d31 != 0;
+  out_.values = v_;
+}
+
+void CRun::Prepared() {
+  out_.prepared = true;
+  prepared_ = Texts();
+}
+
+void CRun::Notice(const std::string& text, ENoticePoint point, int winding) {
+  out_.notices.push_back({kCaption, text, point, winding});
+}
+
+bool CRun::Check(double x, const char* what) {
+  if (std::isfinite(x)) return true;
+  if (fault.empty()) fault = what;
+  return false;
+}
+
+bool CRun::CheckPrimaryTurns() {
+  if (v_.w11 <= kMaxPrimaryTurns) return true;
+  if (fault.empty()) fault = "число витков первичной обмотки больше 1000000";
+  return false;
+}
+
+CFigure CRun::Shown(double x) {
+  if (!Check(x, "результаты расчета")) return {x, false};
+  return {x, true};
+}
+
+std::string CRun::Text(const char* fmt, double x) {
+  if (!Check(x, "результаты расчета")) return {};
+  return Format(fmt, x);
+}
+
+bool CRun::CheckLayout() {
+  const struct {
+    double value;
+    const char* what;
+  } figures[] = {
+      {res_.Pcu, "потери в обмотках"},         {res_.Ptot, "суммарные потери"},
+      {res_.Tt, "ожидаемая температура"},      {res_.Dt, "габариты намотанного трансформатора"},
+      {res_.Ht, "габариты намотанного трансформатора"},
+  };
+  for (const auto& f : figures)
+    if (!Check(f.value, f.what)) return false;
+  // The layout shows its figures itself: its lengths, resistances, losses
+  // and layer counts must all be numbers.
+  auto bad = [](const CFigure& f, double scale = 1) {
+    return f.computed && !std::isfinite(f.value * scale);
+  };
+  bool badText = bad(fig_.Dt) || bad(fig_.Ht) || bad(fig_.Tt) || bad(fig_.Ptot) ||
+                 bad(fig_.Pcu) || bad(fig_.dT);
+  for (int k = 0; k < 4; ++k) {
+    const CWindingOutcome& w = Winding(k);
+    badText = badText || bad(w.l) || bad(w.R, 1000) || bad(w.P) || (k > 0 && bad(w.kac));
+  }
+  if (badText) return Check(std::nan(""), "результаты намотки");
+  if (out_.tips.layers) {
+    for (const CFigure& nl : out_.tips.layer)
+      if (bad(nl)) {
+        out_.tips.layersCleared = true;
+        return Check(std::nan(""), "результаты намотки");
+      }
+  }
+  return true;
+}
+
+// The core stack: the core's name, the stack quantities, and the core
+// list's selection.
+void CRun::StackGeometry(int selectedCore) {
+  const CCoreRecord& core = series_.cores[static_cast<size_t>(selectedCore)];
+  in_.core = core.name;
+  double stek = v_.stek;
+  res_.OD = core.OD;
+  res_.ID = core.ID;
+  res_.H = core.OH * stek;
+  res_.Aestack = core.Ae * stek;
+  res_.Wa = core.Wa;
+  res_.le = core.le;
+  res_.Ve = core.le * core.Ae * stek;
+  Show(fig_.OD, res_.OD);
+  Show(fig_.ID, res_.ID);
+  Show(fig_.H, res_.H);
+  out_.coreSelected = true;
+}
+
+void CRun::SkinDepth() {
+  res_.delta = CWireTable::SkinDepth(v_.F);
+  fig_.delta = {res_.delta, true};
+  out_.tips.skin = true;
+  out_.tips.skinDiameter = Shown(2 * res_.delta);
+}
+
+// The entered demagnetising wire snapped to the table (0: no such winding).
+void CRun::DemagWireSnap() {
+  Winding(kWindingDemag).d.computed = false;
+  if (v_.d31 == 0) {
+    res_.Aw31 = 0;
+    return;
+  }
+  if (v_.d31 > kLargestWire) v_.d31 = kLargestWire;
+  res_.iw31 = CWireTable::SnapToStandard(v_.d31);
+  double standard = CWireTable::bareDiameter[res_.iw31];
+  if (standard != v_.d31)
+    Notice(Format(kDemagSnapMsg, v_.d31, standard), ENoticePoint::WireSnap, kWindingDemag);
+  v_.d31 = standard;
+  res_.Aw31 = wires_.copperArea[res_.iw31];
+  in_.d31 = CWireTable::FormatDiameter(v_.d31);
+  Winding(kWindingDemag).wire = res_.iw31;
+}
+
+void CRun::AcSupply() {
+  if (in_.setevoe != 1) return;
+  v_.Umin *= physics::kRectified;
+  v_.Unom *= physics::kRectified;
+  v_.Umax *= physics::kRectified;
+}
+
+// The figures that a pass shows anew; the stack and the unit of the
+// inductance stay.
+void CRun::EmptyPassTexts() {
+  out_.textsReset = true;
+  for (CFigure CFigures::*f :
+       {&CFigures::dB, &CFigures::Pgab, &CFigures::Pout, &CFigures::L11, &CFigures::Imag,
+        &CFigures::I1max, &CFigures::I1dc, &CFigures::Iac, &CFigures::kfill, &CFigures::Pcu,
+        &CFigures::Pfe, &CFigures::Ptot, &CFigures::eta, &CFigures::dT, &CFigures::Tt,
+        &CFigures::Dt, &CFigures::Ht})
+    (fig_.*f).computed = false;
+  for (CWindingOutcome& w : out_.windings) {
+    for (CFigure* f : {&w.w, &w.d, &w.n, &w.J, &w.kac, &w.nl, &w.l, &w.R, &w.P, &w.U, &w.Umin,
+                       &w.Umax, &w.Ua_min, &w.Ua_nom, &w.Ua_max})
+      f->computed = false;
+  }
+  for (auto& row : amplitude)
+    for (CFigure& a : row) a.computed = false;
+}
+
+// Output turns, voltages and currents with the user's primary turns and
+// wires (optimisation run).
+void CRun::OutputsOptimisation() {
+  double w1 = v_.w11;
+  double U1x = in_.stab == 1 ? res_.U1min : res_.U1nom;
+  for (int k = 0; k < 3; ++k) {
+    const COutput& o = kOutputs[k];
+    if (v_.*o.U2 == 0) continue;
+    CWindingOutcome& W = Winding(k + 1);
+    double x = v_.*o.U2 + v_.*o.Ud;
+    double w2 = RoundUp(x / v_.ki * w1 / U1x);
+    res_.*o.w = w2;
+    if (k == 0 && in_.stab == 1) {
+      res_.kiUmin = x / res_.U1min * w1 / w2;
+      res_.kiUnom = x / res_.U1nom * w1 / w2;
+      res_.kiUmax = x / res_.U1max * w1 / w2;
+    }
+    if (in_.stab == 0) {
+      Show(W.Umin, w2 * res_.U1min / w1 * res_.kiUnom - v_.*o.Ud);
+      Show(W.Umax, w2 * res_.U1max / w1 * res_.kiUnom - v_.*o.Ud);
+    }
+    Show(W.w, w2);
+    res_.*o.U = w2 * res_.U1nom / w1 * res_.kiUnom - v_.*o.Ud;
+    Show(W.U, res_.*o.U);
+    Show(amplitude[k][0], res_.U1min / w1 * w2);
+    Show(amplitude[k][1], res_.U1nom / w1 * w2);
+    Show(amplitude[k][2], res_.U1max / w1 * w2);
+    W.Ua_min = amplitude[k][0];
+    W.Ua_nom = amplitude[k][1];
+    W.Ua_max = amplitude[k][2];
+    res_.*o.Irms = std::sqrt(res_.kiUnom) * v_.*o.I2;
+    res_.*o.Acu = v_.*o.n * (res_.*o.Aw) * w2;
+    res_.*o.J = res_.*o.Irms / (res_.*o.Aw) / v_.*o.n * (res_.*o.kac);
+    Show(W.J, res_.*o.J);
+    W.d = {v_.*o.d, true};
+    W.n = {static_cast<double>(v_.*o.n), true};
+  }
+}
+
+// The primary turns, the inductance with its unit (millihenry from
+// `unitLimit` mH up) and the amplitude tooltips.
+void CRun::PrimaryInductance(double unitLimit) {
+  double w1 = v_.w11;
+  Show(Winding(kWindingPrimary).w, w1);
+  res_.L1 = res_.muF * kMu0 * (w1 * w1) * res_.Aestack / res_.le;
+  Check(res_.L1, "индуктивность первичной обмотки");
+  out_.tips.inductanceUnit = true;
+  out_.tips.millihenry = res_.L1 >= unitLimit;
+  if (out_.tips.millihenry) {
+    Show(fig_.L11, res_.L1);
+  } else {
+    fig_.L11 = {res_.L1, Shown(1000 * res_.L1).computed};
+  }
+  out_.tips.amplitudes = true;
+  out_.tips.amplitudesCleared = false;
+  for (int k = 0; k < 3; ++k)
+    for (int level = 0; level < 3; ++level) out_.tips.amplitude[k][level] = amplitude[k][level];
+}
+
+// The working flux swing and the core loss at half of it; false when the
+// loss table has no data there.
+bool CRun::CoreLossAtWork() {
+  res_.dBwork = res_.U1max * res_.kiUmax * 1000 / (v_.F * v_.w11 * res_.Aestack);
+  if (!Check(res_.dBwork, "размах индукции")) return false;
+  Show(fig_.dB, res_.dBwork);
+  if (!CCoreLossModel(series_).CoreLoss(v_.F, res_.dBwork / 2, res_.Ve, res_.pFe, res_.Pfe))
+    return false;
+  Check(res_.Pfe, "потери в магнитопроводе");
+  Show(fig_.Pfe, res_.Pfe);
+  return true;
+}
+
+void CRun::DutyAndLoad() {
+  CTipFigures& t = out_.tips;
+  t.duty = true;
+  t.dutyMin = Shown(res_.kiUmin);
+  t.dutyNom = Shown(res_.kiUnom);
+  t.dutyMax = Shown(res_.kiUmax);
+  fig_.ki_min = t.dutyMin;
+  fig_.ki_nom = t.dutyNom;
+  fig_.ki_max = t.dutyMax;
+  res_.Pout1 = v_.I2_1 * res_.U21;
+  res_.Pout2 = v_.I2_2 * res_.U22;
+  res_.Pout3 = v_.I2_3 * res_.U23;
+  res_.Pout = res_.Pout1 + res_.Pout2 + res_.Pout3;
+  Show(fig_.Pout, res_.Pout);
+}
+
+// The reflected load current, the input current with the loss of the last
+// layout, the magnetising current, the current amplitude and the RMS
+// current of the primary.
+void CRun::PrimaryCurrents() {
+  double w1 = v_.w11;
+  res_.I1load = (v_.I2_1 * res_.w21 + v_.I2_2 * res_.w22 + v_.I2_3 * res_.w23) / w1;
+  Check(res_.I1load, "ток нагрузки первичной обмотки");
+  res_.I1dc = res_.I1load * res_.kiUnom + res_.Ptot / res_.U1nom;
+  Show(fig_.I1dc, res_.I1dc);
+  res_.Imag = res_.U1nom * res_.kiUnom / (res_.L1 * v_.F);
+  Check(res_.Imag, "ток намагничивания");
+  Show(fig_.Imag, res_.Imag);
+  res_.I1max = res_.I1load + res_.Imag;
+  Show(fig_.I1max, res_.I1max);
+  res_.Irms11 = std::sqrt(res_.kiUnom) *
+                std::sqrt(res_.I1load * res_.I1load + res_.I1load * res_.Imag +
+                          res_.Imag * res_.Imag / 3);
+  if (Check(res_.Irms11, "действующий ток первичной обмотки") && fault.empty()) res_.haveRun = true;
+}
+
+// The demagnetising wire enlarged, without a message, to what the
+// magnetising current needs at the current density j.
+void CRun::DemagWireCheck() {
+  if (v_.d31 == 0) return;
+  double d = std::sqrt(4 * res_.Imag * std::sqrt(res_.kiUnom / 3) / (kPi * v_.j));
+  if (d > v_.d31) {
+    if (d > kLargestWire) d = kLargestWire;
+    res_.iw31 = CWireTable::SnapToStandard(d);
+    v_.d31 = CWireTable::bareDiameter[res_.iw31];
+    res_.Aw31 = wires_.copperArea[res_.iw31];
+    in_.d31 = CWireTable::FormatDiameter(v_.d31);
+  }
+  CWindingOutcome& W = Winding(kWindingDemag);
+  W.d = {v_.d31, true};
+  W.wire = res_.iw31;
+  res_.Acu31 = res_.Aw31 * v_.w11;
+}
+
+void CRun::WindowFill() {
+  res_.Acu = res_.Acu11 + res_.Acu21 + res_.Acu22 + res_.Acu23 + res_.Acu31;
+  res_.kof = res_.Acu / res_.Wa;
+  Show(fig_.kfill, res_.kof);
+}
+
+void CRun::DensityTips() {
+  out_.tips.densities = true;
+  for (int k = 0; k < 4; ++k) out_.tips.density[k] = Winding(k).J;
+}
+
+// Efficiency and, with mains supply, the largest mains current. Without any
+// input power (no load and no loss yet) the efficiency is 0, and without
+// efficiency (no load) so is the mains current.
+void CRun::Efficiency() {
+  res_.Pin = res_.I1dc * v_.Unom;
+  res_.eta = res_.Pin != 0 ? res_.Pout / res_.Pin : 0.0;
+  fig_.eta = {res_.eta, Shown(100 * res_.eta).computed};
+  if (in_.setevoe == 1) {
+    res_.Iac = res_.eta != 0 ? res_.Pout / res_.U1min / res_.eta * physics::kRectified : 0.0;
+    Show(fig_.Iac, res_.Iac);
+  }
+}
+
+void CRun::OverallPower() {
+  double share = 1 + res_.eta;
+  res_.Pgab = share != 0 ? std::sqrt(res_.kiUnom) * (res_.U1nom / v_.w11) * res_.Wa * v_.j *
+                               v_.ko * res_.eta / share
+                         : 0.0;
+  Show(fig_.Pgab, res_.Pgab);
+}
+
+int CRun::Layout() { return LayWindings(in_, wires_, res_, out_); }
+
+}  // namespace kolvar::detail

@@ -1,0 +1,146 @@
+// The working state of one calculation run and the steps that the automatic
+// and the optimisation run share. Internal to the engine: the runs' public
+// face is engine/Runs.h.
+//
+// A run works on its own copy of the design and of the working values; it
+// records what the window would show as flagged figures in the outcome, and
+// its corrections as the difference between the design's texts before and
+// after (engine/Runs.cpp: RunAutomatic, RunOptimisation).
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "Outcome.h"
+#include "WireTable.h"
+#include "catalogue/CoreSeries.h"
+#include "design/DesignInputs.h"
+
+namespace kolvar::detail {
+
+// Primary turns that the automatic run may add, for missing core-loss data
+// and while too hot together, before it gives up (see RunAutomatic).
+constexpr int kMaxAddedTurns = 1000;
+// Most primary turns a run computes with. No toroid carries a million
+// turns of even the thinnest standard wire (0.05 mm: a million of them
+// need some 2000 mm² of window, more than any core of a converter), and
+// below this bound the squares and products of the turns with the other
+// figures stay far from overflowing.
+constexpr double kMaxPrimaryTurns = 1e6;
+// Largest magnitude of an entered figure (other than a wire diameter) that
+// the runs compute with.
+constexpr double kLargestFigure = 1e6;
+constexpr double kLargestWire = 1.5;  // mm
+constexpr double kDropShare = 0.05;   // largest switch drop / Umin
+
+extern const char* const kCaption;  // "Внимание!"
+
+// Everything that differs between the three outputs: their inputs and
+// their working values.
+struct COutput {
+  double CDesignValues::*U2;
+  double CDesignValues::*I2;
+  double CDesignValues::*Ud;
+  double CDesignValues::*d;
+  int CDesignValues::*n;
+  std::string CDesignInputs::*dText;
+  std::string CDesignInputs::*nText;
+  double CRunValues::*w;
+  double CRunValues::*U;
+  double CRunValues::*Irms;
+  double CRunValues::*Aw;
+  double CRunValues::*kac;
+  double CRunValues::*Acu;
+  double CRunValues::*J;
+  int CRunValues::*iw;
+  const char* snapMsg;
+};
+extern const COutput kOutputs[3];
+
+// Ceiling as the runs round turns: a whole number stays.
+double RoundUp(double raw);
+
+class CRun {
+ public:
+  // A run that fills `out`.
+  CRun(ERunKind kind, const CDesignInputs& design, const CCoreSeries& series,
+       const CWireTable& wires, const CRunValues& previous, CRunOutcome& out);
+
+  // Completes the outcome: the corrections from the design's texts, the
+  // values.
+  void Finish();
+
+  // Input checks (InputChecks.cpp).
+  // The refusal text for inputs the run cannot compute on, or "" when the
+  // inputs are sound.
+  std::string Refusal(int selectedCore) const;
+  // The refusal text when a supply voltage (DC at the switch) is not above
+  // the switch drop `Usw`.
+  std::string SupplyRefusal(double Umin, double Unom, double Umax, double Usw) const;
+  // The refusal text for series data that the runs cannot compute with.
+  std::string SeriesRefusal(const char* reason) const;
+  // The refusal text once a figure of the run is out of range (`fault`).
+  std::string RangeRefusal() const;
+
+  // True iff `x` is a number; otherwise records `what` (the first such
+  // quantity of the run) in `fault`.
+  bool Check(double x, const char* what);
+  // True iff the primary turns are a number within kMaxPrimaryTurns.
+  bool CheckPrimaryTurns();
+  // `x` as a figure the window shows; not computed (and a fault) when it
+  // is not a number, so that no result shows "nan" or "inf".
+  CFigure Shown(double x);
+  void Show(CFigure& f, double x) { f = Shown(x); }
+  // "%.Nf"-style text of a correction; "" (and a fault) when not a number.
+  std::string Text(const char* fmt, double x);
+  // Checks what the winding layout computed.
+  bool CheckLayout();
+
+  void Notice(const std::string& text, ENoticePoint point, int winding = -1);
+  // The run writes its preparation to the window.
+  void Prepared();
+
+  // Steps shared by both runs (RunSteps.cpp).
+  void StackGeometry(int selectedCore);
+  void SkinDepth();
+  void DemagWireSnap();
+  void AcSupply();
+  void EmptyPassTexts();
+  void OutputsOptimisation();
+  void PrimaryInductance(double unitLimit);
+  bool CoreLossAtWork();
+  void DutyAndLoad();
+  void PrimaryCurrents();
+  void DemagWireCheck();
+  void WindowFill();
+  void DensityTips();
+  void Efficiency();
+  void OverallPower();
+  // Lays the windings; returns the code of the first that does not fit.
+  int Layout();
+
+  CWindingOutcome& Winding(int k) { return out_.windings[static_cast<size_t>(k)]; }
+
+  CDesignInputs in_;
+  CDesignValues& v_;
+  const CCoreSeries& series_;
+  const CWireTable& wires_;
+  CRunOutcome& out_;
+  CRunValues& res_;
+  CFigures& fig_;
+  // The pulse amplitudes of the outputs at minimum, nominal and maximum
+  // supply, as shown by this pass.
+  CFigure amplitude[3][3];
+  // The first quantity of the run that came out of range, or "".
+  std::string fault;
+
+ private:
+  // The texts that a run may correct, in the order of the design's fields.
+  static constexpr int kCorrectable_ = 13;
+  using CTexts = std::array<std::string, kCorrectable_>;
+  CTexts Texts() const;
+  const CDesignInputs& start_;  // the design as given
+  CTexts prepared_;
+};
+
+}  // namespace kolvar::detail

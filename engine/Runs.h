@@ -1,0 +1,38 @@
+// The two calculation runs as functions of the design: the automatic run,
+// which designs the windings for a core stack, and the optimisation run,
+// which evaluates the user's own turns, wires and parallel wires. Neither
+// knows a window: each takes the design, the loaded series (read only), the
+// core and the wire table, and returns a CRunOutcome.
+//
+// Reentrant: the runs keep no state between calls and write nothing they
+// are given, so any number of them may run at once on different threads
+// over the same series and wire table.
+#pragma once
+
+#include "Outcome.h"
+#include "WireTable.h"
+#include "catalogue/CoreSeries.h"
+#include "design/DesignInputs.h"
+
+namespace kolvar {
+
+// Designs the transformer on core `core` of `series`.
+// REQUIRES: `design` converted by ConvertForAutomatic (its numbers in
+// `design.v`); `wires` with its copper areas filled.
+// Returns the outcome with its CalcStatus; a core outside 0..lastCore, a
+// series or inputs the physics cannot compute on give CalcInputRefused with
+// the message in `refusal`. `previous` seeds the working values that the
+// run does not compute (the window passes those of its last run; a fresh
+// evaluation passes nothing).
+CRunOutcome RunAutomatic(const CDesignInputs& design, const CCoreSeries& series, int core,
+                         const CWireTable& wires, const CRunValues& previous = {});
+
+// Evaluates the user's winding data on core `core` of `series`.
+// REQUIRES: `design` converted by ConvertForOptimisation; `wires` filled.
+// Every failure is both the status and a notice (caption "Внимание!") with
+// the message the window shows; CalcOk when the run went through all its
+// passes.
+CRunOutcome RunOptimisation(const CDesignInputs& design, const CCoreSeries& series, int core,
+                            const CWireTable& wires, const CRunValues& previous = {});
+
+}  // namespace kolvar
