@@ -289,8 +289,19 @@ int CKolvarDlg::LoadSeries(const std::string& name) {
     return 0;
   }
   w_->ListClear(layout::kListCore);
-  databaseText_ = std::move(text);
-  CSeriesLoadResult result = ParseSeriesDatabase(databaseText_, series);
+  // The same text read into the very tables its last reading left gives
+  // those tables again: a design loaded in the series it names is not
+  // read twice.
+  CSeriesLoadResult result;
+  if (haveParsed_ && text == databaseText_ && series == parsedSeries_) {
+    result = parsedResult_;
+  } else {
+    databaseText_ = std::move(text);
+    result = ParseSeriesDatabase(databaseText_, series);
+    parsedSeries_ = series;
+    parsedResult_ = result;
+    haveParsed_ = true;
+  }
   for (int i = 0; i <= series.lastCore; ++i) w_->ListAppend(layout::kListCore, series.cores[i].name);
   // No core is selected until a flow selects one.
   selectedCore = series.lastCore + 1;

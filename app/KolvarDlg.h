@@ -148,6 +148,11 @@ class CKolvarDlg : public ui::IDialogHandler, public IRunView {
   bool startTimer_;
   std::string seriesListText_;  // "Cores series.txt" as read last
   std::string databaseText_;    // the series database as read last
+  // What reading databaseText_ made of `series` and told, for LoadSeries
+  // to know a reading it has already done.
+  bool haveParsed_ = false;
+  CCoreSeries parsedSeries_;
+  CSeriesLoadResult parsedResult_;
   // Whether the figures of the last run decide the flows' red marking: an
   // automatic run on a selected core (KolvarFlows.cpp).
   bool marksOfLastRun_ = false;

@@ -54,7 +54,7 @@
 #include "bench/BenchCatalogue.h"
 #include "catalogue/TextRules.h"
 #include "design/DesignFile.h"
-#include "design/FileDialogs.h"
+#include "app/FileDialogs.h"
 #include "ui/QtWindow.h"
 
 extern char** environ;
