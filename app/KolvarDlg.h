@@ -22,6 +22,7 @@
 #include "RunPresenter.h"
 #include "engine/Outcome.h"
 #include "engine/Results.h"
+#include "engine/Runs.h"
 #include "engine/WireTable.h"
 #include "ui/Window.h"
 
@@ -100,7 +101,7 @@ class CKolvarDlg : public ui::IDialogHandler, public IRunView {
   void SelectLoadedCore();
   // The runs on `selectedCore`, guarded so that no run computes on a core
   // index outside the loaded table.
-  int RunAutomatic();
+  int RunAutomatic(ERetry retry = ERetry::Full);
   void RunOptimisation();
 
   // Input handlers and spins (KolvarFlows.cpp).

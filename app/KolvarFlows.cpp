@@ -55,14 +55,14 @@ const char* const kMsgSmallest = "Уже выбран минимальный т�
 // ---------------------------------------------------------------------------
 // The runs on the selected core.
 
-int CKolvarDlg::RunAutomatic() {
+int CKolvarDlg::RunAutomatic(ERetry retry) {
   if (w_) w_->ClearWarnings();
   marksOfLastRun_ = false;
   if (selectedCore < 0 || selectedCore > series.lastCore) return kNothingRun;
   ++runs_;
   ReadControls();
   ConvertForAutomatic(inputs);
-  lastRun_ = kolvar::RunAutomatic(inputs, series, selectedCore, wires, results);
+  lastRun_ = kolvar::RunAutomatic(inputs, series, selectedCore, wires, results, retry);
   PresentRun(lastRun_, series, selectedCore, inputs, results, *this);
   marksOfLastRun_ = true;
   lastStatus = lastRun_.status;
@@ -94,9 +94,12 @@ void CKolvarDlg::AutoSelectCore() {
   if (series.lastCore < 0) {
     ShowMessage(kMsgNoCoreFits, kCaptionWarning);
   } else {
-    // One run per core at most, from the smallest upwards.
+    // One run per core at most, from the smallest upwards. Only the run it
+    // ends on is shown; on the cores before the last one it needs to know
+    // only whether the run succeeds.
+    auto run = [this] { return RunAutomatic(selectedCore < series.lastCore ? ERetry::UntilHopeless : ERetry::Full); };
     selectedCore = 0;
-    int status = RunAutomatic();
+    int status = run();
     while (status != CalcOk) {
       if (status == CalcSwitchDropTooLarge) {
         ShowMessage(kMsgSwitchDropAuto, kCaptionWarning);
@@ -111,7 +114,7 @@ void CKolvarDlg::AutoSelectCore() {
         break;
       }
       ++selectedCore;
-      status = RunAutomatic();
+      status = run();
     }
   }
   w_->EndWaitCursor();
