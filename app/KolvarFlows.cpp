@@ -117,10 +117,12 @@ void CKolvarDlg::AutoSelectCore() {
       status = run();
     }
   }
-  w_->EndWaitCursor();
+  // The final state is written while the window is still busy: it then
+  // shows only that, and leaves the fields whose text came back to what it
+  // showed as they are. The whole window as it is now, background included;
+  // the window need repaint only what changed.
   WriteControls();
-  // The whole window as it is now, background included; the window need
-  // repaint only what changed.
+  w_->EndWaitCursor();
   w_->RepaintChanged();
 }
 

@@ -204,7 +204,7 @@ struct CStopwatch {
   Clock::time_point start{};
   double total = 0;
   void Start() { start = Clock::now(); }
-  void StopAt(Clock::time_point end) { total += Ms(end - start); if (getenv("SEGS")) fprintf(stderr, "seg %.3f\n", Ms(end - start)); }
+  void StopAt(Clock::time_point end) { total += Ms(end - start); }
 };
 
 void Click(QWidget* w, QPoint at = QPoint()) { QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, at); }

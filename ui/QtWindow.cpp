@@ -418,6 +418,8 @@ struct QtWindow::Control {
   int pendingRow = kNoPendingRow;
   bool userChanged = false;  // drop-down lists: the user changed the selection, not yet delivered
   bool textPending = false;  // labels and results: `text` not yet shown
+  std::string shown;         // labels and results: the text the label shows
+  bool refit = false;        // labels and results: fitted again when the text is shown
   Qt::Alignment align;  // labels and results: their own alignment
 };
 
@@ -719,6 +721,7 @@ void QtWindow::BuildControl(const ControlDef& def, int group) {
   } else if (c->radio != nullptr) {
     c->radio->setText(text);
   } else if (c->label != nullptr && def.kind != ControlKind::Icon) {
+    c->shown = def.text;
     c->label->setText(text);
     FitLabel(*c->label);
   } else if (c->box != nullptr) {
@@ -812,6 +815,7 @@ void QtWindow::SetText(int id, const std::string& text) {
   } else if (c->radio != nullptr) {
     c->radio->setText(q);
   } else if (c->label != nullptr) {
+    c->shown = text;
     c->label->setText(q);
     if (!c->warning) FitLabel(*c->label);
   } else if (c->box != nullptr) {
@@ -1070,9 +1074,17 @@ void QtWindow::ShowPending(Control& c) {
     c.combo->lineEdit()->setCursorPosition(0);  // a long entry shows its beginning
   }
   if (c.label != nullptr && c.textPending) {
+    // A busy time often ends on the text it began with: such a label is
+    // left as it is, unless its marking went meanwhile.
     c.textPending = false;
-    c.label->setText(Q(c.text));
-    if (!c.warning) FitLabel(*c.label);
+    if (c.text != c.shown) {
+      c.shown = c.text;
+      c.label->setText(Q(c.text));
+      if (!c.warning) FitLabel(*c.label);
+    } else if (c.refit && !c.warning) {
+      FitLabel(*c.label);
+    }
+    c.refit = false;
   }
 }
 
@@ -1114,7 +1126,8 @@ void QtWindow::ApplyWarning(Control& c, bool on) {
   } else {
     c.label->setPalette(QPalette());
     c.label->setAlignment(c.align);
-    if (!c.textPending) FitLabel(*c.label);  // else when its text is shown
+    if (c.textPending) c.refit = true;  // when its text is shown
+    else FitLabel(*c.label);
   }
 }
 

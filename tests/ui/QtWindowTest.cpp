@@ -736,6 +736,41 @@ class QtWindowTest : public QObject {
     for (QObject* o : watched) o->removeEventFilter(&counter);
   }
 
+  // A busy time that ends on the text a result showed leaves it unpainted;
+  // one whose marking went meanwhile shows it in its normal font.
+  void busyTimeEndingOnTheShownTextPaintsNothing() {
+    struct PaintCounter : QObject {
+      int paints = 0;
+      bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) ++paints;
+        return false;
+      }
+    } counter;
+    auto* label = qobject_cast<QLabel*>(w_->Widget(501));
+    w_->SetText(501, "1.5");
+    w_->SetWarning(501);
+    QTest::qWait(20);
+    w_->BeginWaitCursor();
+    w_->ClearWarnings();
+    w_->SetText(501, "");
+    w_->SetText(501, "1.5");
+    w_->EndWaitCursor();
+    QCOMPARE(label->text(), QStringLiteral("1.5"));
+    QCOMPARE(label->font(), w_->font());
+    QCOMPARE(label->palette().color(QPalette::WindowText), w_->palette().color(QPalette::WindowText));
+
+    QTest::qWait(20);
+    label->installEventFilter(&counter);
+    w_->BeginWaitCursor();
+    w_->SetText(501, "9");
+    w_->SetText(501, "1.5");
+    w_->EndWaitCursor();
+    QTest::qWait(20);
+    label->removeEventFilter(&counter);
+    QCOMPARE(counter.paints, 0);
+    QCOMPARE(w_->GetText(501), std::string("1.5"));
+  }
+
   void applicationIconHasThreeSizes() {
     const QIcon icon = ApplicationIcon();
     for (int size : {16, 32, 48}) {
