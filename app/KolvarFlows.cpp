@@ -29,8 +29,8 @@ constexpr int kIdcFill = layout::kResultFill;
 constexpr int kIdcTemperature = layout::kResultTemp;
 
 constexpr int kSpinTurns = 1098;
-constexpr int kSpinD11 = 1099;
-constexpr int kSpinD23 = 1102;
+constexpr int kSpinD11 = layout::kSpinWire[0];
+constexpr int kSpinD23 = layout::kSpinWire[3];
 constexpr int kSpinN11 = 1103;
 constexpr int kSpinN23 = 1106;
 

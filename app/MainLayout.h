@@ -38,6 +38,9 @@ constexpr int kRadioAc = 1039;
 constexpr int kResultFill = 1059;   // "Коэффициент заполнения окна"
 constexpr int kResultTemp = 1083;   // "Ожидаемая температура трансформатора"
 constexpr int kResultSwing = 1071;  // "Размах индукции в магнитопроводе"
+// The wire-diameter spins of the primary and the outputs 1..3 (position =
+// standard wire index).
+constexpr int kSpinWire[4] = {1099, 1100, 1101, 1102};
 // "Отношение Rac/Rdc" of the primary and the outputs 1..3.
 constexpr int kResultRacdc[4] = {1077, 1078, 1079, 1080};
 constexpr int kStartupTimer = 1;

@@ -143,7 +143,8 @@ void ComputedTexts(const CRunOutcome& o, const CDesignInputs& in, CDesignResults
   for (const auto& t : kWindingTexts)
     set(t.id, o.windings[static_cast<size_t>(t.winding)].*t.figure, t.format, t.scale);
   for (const auto& t : kInputTexts) {
-    if ((o.windings[static_cast<size_t>(t.winding)].*t.figure).computed) res.Text(t.id) = in.*t.text;
+    if ((o.windings[static_cast<size_t>(t.winding)].*t.figure).computed)
+      res.Text(t.id) = in.*t.text;
   }
   // The primary inductance in its unit.
   if (o.tips.millihenry) {
@@ -152,7 +153,8 @@ void ComputedTexts(const CRunOutcome& o, const CDesignInputs& in, CDesignResults
     set(1048, f.L11, "%.1f", 1000);
   }
   // The outline of the wound transformer.
-  if (f.Dt.computed && f.Ht.computed) res.Text(1081) = Format("%.1f x %.1f", f.Dt.value, f.Ht.value);
+  if (f.Dt.computed && f.Ht.computed)
+    res.Text(1081) = Format("%.1f x %.1f", f.Dt.value, f.Ht.value);
 }
 
 void Tips(const CRunOutcome& o, CDesignResults& res) {
@@ -172,8 +174,8 @@ void Tips(const CRunOutcome& o, CDesignResults& res) {
         const bool fine = o.kind == ERunKind::Automatic && k == 1;
         amplitude[k] = Fig(fine ? "%.2f В" : "%.1f", t.amplitude[k][level]);
       }
-      res.Tip(kAmplitudeTips[level].tool) = kAmplitudeTips[level].stem + amplitude[0] +
-                                            "    2. " + amplitude[1] + "    3. " + amplitude[2];
+      res.Tip(kAmplitudeTips[level].tool) = kAmplitudeTips[level].stem + amplitude[0] + "    2. " +
+                                            amplitude[1] + "    3. " + amplitude[2];
     }
   }
   // A pass start empties the nominal amplitude tip and the two tips beside

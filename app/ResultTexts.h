@@ -30,7 +30,9 @@ struct CDesignResults : CRunValues {
   // it lies over: 1047, 1049..1053, 1055, 1057, 1062, 1084..1086, 1088,
   // 1092).
   std::string& Tip(int tool) { return tips_[static_cast<size_t>(tool - kFirstResultId)]; }
-  const std::string& Tip(int tool) const { return tips_[static_cast<size_t>(tool - kFirstResultId)]; }
+  const std::string& Tip(int tool) const {
+    return tips_[static_cast<size_t>(tool - kFirstResultId)];
+  }
 
  private:
   std::array<std::string, kLastResultId - kFirstResultId + 1> texts_{};

@@ -1,11 +1,10 @@
 #include "RunPresenter.h"
 
+#include "MainLayout.h"
+
 namespace kolvar {
 
 namespace {
-
-// The diameter spins of the primary and the outputs 1..3.
-constexpr int kDiameterSpins[4] = {1099, 1100, 1101, 1102};
 
 void ShowNotices(const CRunOutcome& o, ENoticePoint point, int winding, IRunView& view) {
   for (const CNotice& n : o.notices) {
@@ -27,7 +26,7 @@ void ApplyCorrections(const CRunOutcome& o, bool preparation, CDesignInputs& inp
 
 void SetSpin(const CRunOutcome& o, int k, IRunView& view) {
   const CWindingOutcome& w = o.windings[static_cast<size_t>(k)];
-  if (w.spinSet) view.SetSpinPos(kDiameterSpins[k], w.wire);
+  if (w.spinSet) view.SetSpinPos(layout::kSpinWire[k], w.wire);
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
 // The program: the Qt application, its look, its working folder, and the
-// main window run by the application object until it closes.
+// main window run by the application object until it closes, with the
+// windows beside it.
 #include <QApplication>
 #include <QMessageBox>
 #include <string>
 
 #include "app/KolvarApp.h"
 #include "app/WorkingFolder.h"
+#include "plots/PlotsWindow.h"
+#include "sketch/SketchWindow.h"
 #include "ui/QtStartCheck.h"
 #include "ui/QtWindow.h"
 
@@ -21,7 +24,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   kolvar::ui::QtFactory factory;
-  kolvar::CKolvarApp app(factory);
+  kolvar::sketch::CSketchCompanion sketch;
+  kolvar::plots::CPlotsCompanion plots;
+  kolvar::CKolvarApp app(factory, {&sketch, &plots});
   app.InitInstance();
   return 0;
 }

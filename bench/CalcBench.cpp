@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -19,6 +20,10 @@
 #include "catalogue/FileIO.h"
 #include "catalogue/TextRules.h"
 #include "engine/Runs.h"
+#include "explorer/DesignRuns.h"
+#include "explorer/OrderedPool.h"
+#include "explorer/SweepGrid.h"
+#include "explorer/SweepRows.h"
 #include "ui/Headless.h"
 
 namespace kolvar::bench {
@@ -148,6 +153,69 @@ void BM_StartupToFirstResults(benchmark::State& state) {
   if (!ok) state.SkipWithError("the window did not start to its first results silently");
 }
 BENCHMARK(BM_StartupToFirstResults)->Unit(benchmark::kMillisecond);
+
+// One point of a sweep of the evaluate command: the design edited to the
+// point's value, the optimisation run on a copy, the row formatted. To be
+// compared with BM_RunOptimisation_Default, the same run without the sweep.
+void BM_SweepPoint_Evaluate(benchmark::State& state) {
+  explorer::CSweepAxis axis;
+  std::string error;
+  explorer::ParseAxis("tamax=30:49.999:0.001", axis, error);
+  const explorer::CSweepGrid grid({axis});
+  const explorer::CRowWriter writer(explorer::RowFormat::Tsv, {"tamax"});
+  explorer::CDesignRunner runner(LoadedSeries());
+  const CDesignInputs defaults;
+  const int largest = LoadedSeries().lastCore;
+  size_t i = 0;
+  std::string row;
+  for (auto _ : state) {
+    const std::vector<double> values = grid.ValuesAt(i);
+    const explorer::CPointResult r =
+        runner.Run(grid.DesignAt(defaults, values), explorer::RunKind::Evaluate, largest);
+    row = writer.Row(i, values, r);
+    benchmark::DoNotOptimize(row.data());
+    i = (i + 1) % grid.Size();
+  }
+  if (row.find("\t0\t") == std::string::npos) state.SkipWithError("the sweep's point did not run through");
+}
+BENCHMARK(BM_SweepPoint_Evaluate)->Unit(benchmark::kMicrosecond);
+
+// A whole sweep of 20 000 points of the evaluate command on 1 and on 4
+// threads, the rows taken in grid order (the command's work without the
+// terminal).
+void BM_Sweep20000_Evaluate(benchmark::State& state) {
+  explorer::CSweepAxis axis;
+  std::string error;
+  explorer::ParseAxis("tamax=30:49.999:0.001", axis, error);
+  const explorer::CSweepGrid grid({axis});
+  const explorer::CRowWriter writer(explorer::RowFormat::Tsv, {"tamax"});
+  const CDesignInputs defaults;
+  const CCoreSeries& series = LoadedSeries();
+  const int largest = series.lastCore;
+  const int threads = static_cast<int>(state.range(0));
+  size_t bytes = 0, rows = 0;
+  for (auto _ : state) {
+    bytes = rows = 0;
+    // As the command does it: the workers run and format, the calling
+    // thread takes the rows in order.
+    const std::function<std::function<std::string(size_t)>()> make = [&] {
+      auto runner = std::make_shared<explorer::CDesignRunner>(series);
+      return std::function<std::string(size_t)>([runner, &grid, &defaults, &writer, largest](size_t i) {
+        const std::vector<double> values = grid.ValuesAt(i);
+        return writer.Row(i, values,
+                          runner->Run(grid.DesignAt(defaults, values), explorer::RunKind::Evaluate, largest));
+      });
+    };
+    const std::function<void(size_t, std::string&&)> deliver = [&](size_t, std::string&& row) {
+      bytes += row.size();
+      ++rows;
+    };
+    explorer::RunOrdered<std::string>(grid.Size(), threads, make, deliver);
+    benchmark::DoNotOptimize(bytes);
+  }
+  if (rows != 20000) state.SkipWithError("the sweep did not give 20 000 rows");
+}
+BENCHMARK(BM_Sweep20000_Evaluate)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Checks that the catalogue is the one the figures claim; tells what it
 // found on the standard error stream (the standard output carries the

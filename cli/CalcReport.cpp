@@ -14,7 +14,6 @@
 namespace kolvar::cli {
 namespace {
 
-constexpr int kDiameterSpins[] = {1099, 1100, 1101, 1102};
 constexpr int kLists[] = {1000, 1001, 1002};
 // The red limit marks: the window fill and the temperature, then the flux
 // swing and the Rac/Rdc factors.
@@ -363,7 +362,7 @@ std::string FormatJson(const CalcOptions& o, const CKolvarDlg& dlg, const ui::He
   }
   out += "},\n  \"spins\": {";
   first = true;
-  for (int id : kDiameterSpins) {
+  for (int id : layout::kSpinWire) {
     out += first ? "" : ", ";
     first = false;
     out += Format("\"%i\": %i", id, w.SpinPos(id));
@@ -476,6 +475,8 @@ std::string UsageText() {
          "              один автоматический расчет на этом магнитопроводе\n"
          "  autoselect  как кнопка \"Автоматический выбор магнитопровода и его расчет\":\n"
          "              наименьший подходящий магнитопровод серии\n"
+         "  report      как evaluate, затем паспорт намотки и эскиз в файлы:\n"
+         "              report ФАЙЛ.sav --pdf ПАСПОРТ.pdf [--svg ЭСКИЗ.svg] [--png ЭСКИЗ.png]\n"
          "\n"
          "Форматы вывода:\n"
          "  text  (по умолчанию) отчет на русском языке\n"
@@ -500,12 +501,26 @@ std::string FormatTsv(const CKolvarDlg& dlg, const ui::HeadlessWindow& w,
   for (const auto& tool : layout::kResultTools) {
     Line(out, {"tip", Format("%i", tool.tool), w.ToolText(tool.tool)});
   }
-  for (int id : kDiameterSpins) Line(out, {"spin", Format("%i", id), Format("%i", w.SpinPos(id))});
+  for (int id : layout::kSpinWire) Line(out, {"spin", Format("%i", id), Format("%i", w.SpinPos(id))});
   for (int id : kWarned) Line(out, {"warn", Format("%i", id), w.HasWarning(id) ? "1" : "0"});
   return out;
 }
 
 int RunCalc(const CalcOptions& options, std::string& out, std::string& err) {
+  return RunFlow(
+      options,
+      [&](const CKolvarDlg& dlg, const ui::HeadlessWindow& w,
+          const std::vector<ui::ShownMessage>& messages, bool withStatus) {
+        switch (options.format) {
+          case OutputFormat::Tsv: out += FormatTsv(dlg, w, messages, withStatus); break;
+          case OutputFormat::Json: out += FormatJson(options, dlg, w, messages, withStatus); break;
+          case OutputFormat::Text: out += FormatText(options, dlg, w, messages, withStatus); break;
+        }
+      },
+      out, err);
+}
+
+int RunFlow(const CalcOptions& options, const FlowDone& done, std::string& out, std::string& err) {
   if (!options.dir.empty() && ::chdir(options.dir.c_str()) != 0) {
     err += "kolvarqdv-calc: не удается перейти в папку \"" + options.dir + "\"\n";
     return 2;
@@ -579,11 +594,7 @@ int RunCalc(const CalcOptions& options, std::string& out, std::string& err) {
       break;
   }
 
-  switch (options.format) {
-    case OutputFormat::Tsv: out += FormatTsv(dlg, *w, messages(), withStatus); break;
-    case OutputFormat::Json: out += FormatJson(options, dlg, *w, messages(), withStatus); break;
-    case OutputFormat::Text: out += FormatText(options, dlg, *w, messages(), withStatus); break;
-  }
+  done(dlg, *w, messages(), withStatus);
   return 0;
 }
 

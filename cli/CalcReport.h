@@ -4,6 +4,7 @@
 // report, as JSON or as the machine dump (one TAB-separated record a line).
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,18 @@ std::string UsageText();
 // (when `withStatus`), core, list, input, result, tip, spin and warn records.
 std::string FormatTsv(const CKolvarDlg& dlg, const ui::HeadlessWindow& w,
                       const std::vector<ui::ShownMessage>& messages, bool withStatus);
+
+// What a command sees of the main window once its flow has run.
+using FlowDone =
+    std::function<void(const CKolvarDlg& dlg, const ui::HeadlessWindow& w,
+                       const std::vector<ui::ShownMessage>& messages, bool withStatus)>;
+
+// Opens the main window headless in `options.dir` (none: the current
+// folder), loads
+// `options.file` as the Load command does and runs `options.command`'s
+// flow, then calls `done`. Returns 0 when the flow ran, 2 when it could not
+// (the reason in `err`; the messages of a failed start-up in `out`).
+int RunFlow(const CalcOptions& options, const FlowDone& done, std::string& out, std::string& err);
 
 // Runs the calculator in `options.dir` (it changes the process's current
 // folder to it; none given: the current folder); writes the report to `out`

@@ -4,10 +4,18 @@
 #include <vector>
 
 #include "CalcReport.h"
+#include "SweepCommand.h"
 #include "app/WorkingFolder.h"
+#ifdef KOLVAR_HAVE_REPORT
+#include "ReportCommand.h"
+#endif
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
+  if (!args.empty() && args[0] == "sweep") return kolvar::cli::SweepMain(args);
+#ifdef KOLVAR_HAVE_REPORT
+  if (!args.empty() && args[0] == "report") return kolvar::cli::ReportMain(argc, argv);
+#endif
   kolvar::cli::CalcOptions options;
   bool help = false;
   std::string error;
@@ -22,8 +30,9 @@ int main(int argc, char** argv) {
   // A folder named by --dir is entered by the run itself; without one the
   // calculator looks for its catalogue as the program does.
   std::string folderError;
-  if (options.dir.empty() && !kolvar::EnterCalcFolder(kolvar::ProcessEnv(), kolvar::CurrentExecutable(), options.file,
-                               folderError)) {
+  if (options.dir.empty() && !kolvar::EnterCalcFolder(kolvar::ProcessEnv(),
+                                                      kolvar::CurrentExecutable(), options.file,
+                                                      folderError)) {
     std::fprintf(stderr, "kolvarqdv-calc: %s\n", folderError.c_str());
     return 2;
   }

@@ -29,7 +29,8 @@ std::vector<std::string> ListSavedDesigns(const std::string& dir) {
   std::error_code ec;
   fs::directory_iterator it(dir, ec);
   if (ec) return names;
-  constexpr fs::perms kWrite = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+  constexpr fs::perms kWrite =
+      fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
   for (const fs::directory_entry& e : it) {
     std::string name = e.path().filename().string();
     if (name.empty() || name[0] == '.' || !EndsWithSavExtension(name)) continue;

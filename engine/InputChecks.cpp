@@ -56,8 +56,7 @@ const CRealField kRealFields[] = {
     {&CDesignValues::Ud1, &CDesignInputs::Ud1, "Ud1", EUse::Output1},
     {&CDesignValues::Ud2, &CDesignInputs::Ud2, "Ud2", EUse::Output2},
     {&CDesignValues::Ud3, &CDesignInputs::Ud3, "Ud3", EUse::Output3},
-    {&CDesignValues::d31, &CDesignInputs::d31, "d31", EUse::Both,
-     true},
+    {&CDesignValues::d31, &CDesignInputs::d31, "d31", EUse::Both, true},
     {&CDesignValues::tamax, &CDesignInputs::tamax, "tamax", EUse::Both},
     {&CDesignValues::tdmax, &CDesignInputs::tdmax, "tdmax", EUse::Both},
     {&CDesignValues::Racdc0, &CDesignInputs::Racdc0, "Racdc0", EUse::Both},
@@ -84,7 +83,6 @@ struct COutputKeys {
 constexpr COutputKeys kOutputKeys[3] = {
     {"U2_1", "I2_1", "Ud1", "n21"}, {"U2_2", "I2_2", "Ud2", "n22"}, {"U2_3", "I2_3", "Ud3", "n23"}};
 
-
 bool Positive(double x) { return std::isfinite(x) && x > 0; }
 
 // False for a text that holds something other than a number: after blanks,
@@ -108,8 +106,9 @@ bool ReadsAsNumber(const std::string& text) {
 }  // namespace
 
 std::string CRun::SeriesRefusal(const char* reason) const {
-  return Format("Расчеты прерваны.\nДанные серии магнитопроводов \"%s\" непригодны для расчета: %s.",
-                in_.series.c_str(), reason);
+  return Format(
+      "Расчеты прерваны.\nДанные серии магнитопроводов \"%s\" непригодны для расчета: %s.",
+      in_.series.c_str(), reason);
 }
 
 std::string CRun::RangeRefusal() const {
@@ -136,10 +135,8 @@ std::string CRun::Refusal(int selectedCore) const {
     double value;
     const char* what;
   } const geometry[] = {
-      {core.OD, "наружный диаметр"},
-      {core.ID, "внутренний диаметр"},
-      {core.Ae, "площадь сечения Ae"},
-      {core.le, "длина средней линии le"},
+      {core.OD, "наружный диаметр"},   {core.ID, "внутренний диаметр"},
+      {core.Ae, "площадь сечения Ae"}, {core.le, "длина средней линии le"},
       {core.Wa, "площадь окна"},
   };
   for (const auto& g : geometry)
@@ -169,13 +166,20 @@ std::string CRun::Refusal(int selectedCore) const {
       return v_.*kOutputs[k].U2 != 0 && (optimisation || f.value != kOutputs[k].d);
     };
     switch (f.use) {
-      case EUse::Both: return true;
-      case EUse::Optimisation: return optimisation;
-      case EUse::OnResistance: return in_.rds == 1;
-      case EUse::EnteredDrop: return optimisation || in_.rds == 0;
-      case EUse::Output1: return output(0);
-      case EUse::Output2: return output(1);
-      case EUse::Output3: return output(2);
+      case EUse::Both:
+        return true;
+      case EUse::Optimisation:
+        return optimisation;
+      case EUse::OnResistance:
+        return in_.rds == 1;
+      case EUse::EnteredDrop:
+        return optimisation || in_.rds == 0;
+      case EUse::Output1:
+        return output(0);
+      case EUse::Output2:
+        return output(1);
+      case EUse::Output3:
+        return output(2);
     }
     return true;
   };
@@ -192,31 +196,26 @@ std::string CRun::Refusal(int selectedCore) const {
 
   const char* const kAboveZero = "значение должно быть больше нуля";
   if (!(v_.F > 0)) return FieldRefusal("F", kAboveZero);
-  if (!(v_.ki > 0))
-    return FieldRefusal("ki", kAboveZero);
+  if (!(v_.ki > 0)) return FieldRefusal("ki", kAboveZero);
   if (!(v_.j > 0)) return FieldRefusal("j", kAboveZero);
   if (v_.stek <= 0) return FieldRefusal("stek", kAboveZero);
   // No core can ever be filled to 0 or less: such a limit would have the
   // automatic choice try every core in vain.
   if (!(v_.ko > 0)) return FieldRefusal("ko", kAboveZero);
   // A duty cycle above 1 is no pulse.
-  if (!(v_.ki <= 1))
-    return FieldRefusal("ki",
-                        "значение должно быть не больше 1");
+  if (!(v_.ki <= 1)) return FieldRefusal("ki", "значение должно быть не больше 1");
   // The copper resistance model 1 + 0.00428·(T − 20) must stay positive.
   if (!(1 + physics::kCopperTempCoef * (v_.tamax - 20) > 0))
-    return FieldRefusal("tamax",
-                        "значение должно быть больше -213");
+    return FieldRefusal("tamax", "значение должно быть больше -213");
   if (!optimisation && !(v_.tdmax > v_.tamax))
     return FieldRefusal(
-        "tdmax", Format("значение должно быть больше значения поля \"%s\"", Label("tamax")).c_str());
+        "tdmax",
+        Format("значение должно быть больше значения поля \"%s\"", Label("tamax")).c_str());
 
   // A switch that gives back what it drops is no switch.
   const char* const kNotNegative = "значение не должно быть меньше нуля";
-  if (in_.rds == 1 && v_.Rds < 0)
-    return FieldRefusal("Rds", kNotNegative);
-  if ((optimisation || in_.rds == 0) && v_.Unas < 0)
-    return FieldRefusal("Unas", kNotNegative);
+  if (in_.rds == 1 && v_.Rds < 0) return FieldRefusal("Rds", kNotNegative);
+  if ((optimisation || in_.rds == 0) && v_.Unas < 0) return FieldRefusal("Unas", kNotNegative);
 
   // The supply as DC at the switch; the automatic run with the on-resistance
   // model computes its drop later and checks it there.
@@ -226,12 +225,8 @@ std::string CRun::Refusal(int selectedCore) const {
   if (!supply.empty()) return supply;
 
   if (optimisation) {
-    if (!(v_.w11 >= 1))
-      return FieldRefusal("w11",
-                          "значение должно быть не меньше 1");
-    if (v_.n11 < 1)
-      return FieldRefusal("n11",
-                          "значение должно быть не меньше 1");
+    if (!(v_.w11 >= 1)) return FieldRefusal("w11", "значение должно быть не меньше 1");
+    if (v_.n11 < 1) return FieldRefusal("n11", "значение должно быть не меньше 1");
   }
   for (int k = 0; k < 3; ++k) {
     const COutput& o = kOutputs[k];
@@ -243,16 +238,15 @@ std::string CRun::Refusal(int selectedCore) const {
     if (v_.*o.I2 < 0) return FieldRefusal(key.I2, kNotNegative);
     if (!(v_.*o.U2 + v_.*o.Ud > 0))
       return FieldRefusal(key.Ud, "сумма с номинальным напряжением выхода должна быть больше нуля");
-    if (optimisation && v_.*o.n < 1)
-      return FieldRefusal(key.n, "значение должно быть не меньше 1");
+    if (optimisation && v_.*o.n < 1) return FieldRefusal(key.n, "значение должно быть не меньше 1");
   }
 
   // The permeability at the working frequency sets the inductance and the
   // magnetising current.
   double muF = CCoreLossModel(series_).MuAtFrequency(v_.F);
   if (!Positive(muF))
-    return FieldRefusal("F",
-                        "магнитная проницаемость материала на этой частоте должна быть больше нуля");
+    return FieldRefusal(
+        "F", "магнитная проницаемость материала на этой частоте должна быть больше нуля");
   // No magnetic material comes near a permeability of a million (the best
   // nickel alloys and nanocrystalline tapes stay below); a larger figure
   // is a fault of the catalogue and would overflow the inductance.

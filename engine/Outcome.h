@@ -72,38 +72,38 @@ struct CWindingOutcome {
   // The layout, filled once the layout reached this winding (laid): what a
   // drawing of the cross-section needs.
   bool laid = false;
-  int order = -1;                   // place in the winding order, 0 = wound first
-  double freeDiameterBefore = 0;    // free hole diameter the winding starts on, mm
-  double freeDiameterAfter = 0;     // free hole diameter it leaves, mm
-  double pitch = 0;                 // 1.05 × insulated diameter, mm
-  std::vector<int> turnsPerLayer;   // passes (turns × parallel wires) laid in each layer
-  std::vector<double> turnLength;   // length of one turn in each of those layers, mm
+  int order = -1;                  // place in the winding order, 0 = wound first
+  double freeDiameterBefore = 0;   // free hole diameter the winding starts on, mm
+  double freeDiameterAfter = 0;    // free hole diameter it leaves, mm
+  double pitch = 0;                // 1.05 × insulated diameter, mm
+  std::vector<int> turnsPerLayer;  // passes (turns × parallel wires) laid in each layer
+  std::vector<double> turnLength;  // length of one turn in each of those layers, mm
 };
 
 // The figures of the design as a whole, each as the window shows it.
 struct CFigures {
   // The core stack.
-  CFigure OD, ID, H;     // outer and inner diameter, stack height, mm
+  CFigure OD, ID, H;  // outer and inner diameter, stack height, mm
   // The operating point.
-  CFigure dB;            // flux swing in the core, T
-  CFigure Pgab;          // overall (rated) power of the transformer, W
-  CFigure Pout;          // power drawn by the load, W
-  CFigure L11;           // primary inductance, mH
-  CFigure Imag;          // largest magnetising current of the primary, A
-  CFigure I1max;         // current amplitude of the primary, A
-  CFigure I1dc;          // nominal supply current (DC), A
-  CFigure Iac;           // largest mains current (AC supply), A
+  CFigure dB;                      // flux swing in the core, T
+  CFigure Pgab;                    // overall (rated) power of the transformer, W
+  CFigure Pout;                    // power drawn by the load, W
+  CFigure L11;                     // primary inductance, mH
+  CFigure Imag;                    // largest magnetising current of the primary, A
+  CFigure I1max;                   // current amplitude of the primary, A
+  CFigure I1dc;                    // nominal supply current (DC), A
+  CFigure Iac;                     // largest mains current (AC supply), A
   CFigure ki_min, ki_nom, ki_max;  // duty cycles at minimum, nominal, maximum supply
-  CFigure delta;         // skin depth at the working frequency, mm
+  CFigure delta;                   // skin depth at the working frequency, mm
   // Losses, fill and temperature.
-  CFigure kfill;         // window fill: copper area over window area
-  CFigure Pcu;           // copper loss of all windings, W
-  CFigure Pfe;           // core loss, W
-  CFigure Ptot;          // total loss, W
-  CFigure eta;           // efficiency of the converter (0..1)
-  CFigure dT;            // expected temperature rise, °C
-  CFigure Tt;            // expected transformer temperature, °C
-  CFigure Dt, Ht;        // outline of the wound transformer (diameter, height), mm
+  CFigure kfill;   // window fill: copper area over window area
+  CFigure Pcu;     // copper loss of all windings, W
+  CFigure Pfe;     // core loss, W
+  CFigure Ptot;    // total loss, W
+  CFigure eta;     // efficiency of the converter (0..1)
+  CFigure dT;      // expected temperature rise, °C
+  CFigure Tt;      // expected transformer temperature, °C
+  CFigure Dt, Ht;  // outline of the wound transformer (diameter, height), mm
 };
 
 // Name and unit of a figure, as scripts see it.
@@ -165,23 +165,23 @@ struct CNotice {
 // emptied at a pass start as the result fields are, so they may lag behind
 // the figures when a run stops).
 struct CTipFigures {
-  bool skin = false;           // skin depth tip (1049) written
-  CFigure skinDiameter;        // 2 δ, mm
-  bool duty = false;           // duty-cycle tip (1051) written
+  bool skin = false;     // skin depth tip (1049) written
+  CFigure skinDiameter;  // 2 δ, mm
+  bool duty = false;     // duty-cycle tip (1051) written
   CFigure dutyMin, dutyNom, dutyMax;
   // Amplitude tips (1057, 1092, 1062): `amplitudesCleared` means the
   // nominal one was emptied at a pass start and not written again.
   bool amplitudes = false;
   bool amplitudesCleared = false;
   bool amplitudesEverCleared = false;  // a pass start emptied them at all
-  CFigure amplitude[3][3];     // [output][min, nom, max], V
-  bool densities = false;      // current-density tips (1088, 1084..1086) written
-  CFigure density[4];          // primary, outputs 1..3, A/mm²
-  bool layers = false;         // layer tips (1047, 1050, 1052, 1053, 1055) written
-  bool layersCleared = false;  // emptied because a layer count was not a number
-  CFigure layer[kWindingCount];  // computed iff the winding was laid
-  bool inductanceUnit = false;   // the inductance's unit (1082) written
-  bool millihenry = false;       // in mH, else in µH
+  CFigure amplitude[3][3];             // [output][min, nom, max], V
+  bool densities = false;              // current-density tips (1088, 1084..1086) written
+  CFigure density[4];                  // primary, outputs 1..3, A/mm²
+  bool layers = false;                 // layer tips (1047, 1050, 1052, 1053, 1055) written
+  bool layersCleared = false;          // emptied because a layer count was not a number
+  CFigure layer[kWindingCount];        // computed iff the winding was laid
+  bool inductanceUnit = false;         // the inductance's unit (1082) written
+  bool millihenry = false;             // in mH, else in µH
 };
 
 enum class ERunKind { Automatic, Optimisation };

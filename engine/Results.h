@@ -1,6 +1,5 @@
 // CRunValues: every working value of one calculation run; and CalcStatus,
-// the status of a run. (The texts the window makes of them live in
-// app/ResultTexts.h.)
+// the status of a run, with the message that reports it.
 #pragma once
 
 

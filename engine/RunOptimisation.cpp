@@ -21,8 +21,8 @@ const char* const kPrimarySnapMsg =
 
 class COptimisationRun : public CRun {
  public:
-  COptimisationRun(const CDesignInputs& design, const CCoreSeries& series,
-                   const CWireTable& wires, const CRunValues& previous, CRunOutcome& out)
+  COptimisationRun(const CDesignInputs& design, const CCoreSeries& series, const CWireTable& wires,
+                   const CRunValues& previous, CRunOutcome& out)
       : CRun(ERunKind::Optimisation, design, series, wires, previous, out) {}
 
   // The CalcStatus of the run on `selectedCore`.
@@ -105,7 +105,8 @@ bool COptimisationRun::Prepare(int selectedCore) {
   // First estimate of the reflected current, at an efficiency of 0.93; the
   // load power itself is computed by the passes.
   res_.eta = 0.93;
-  res_.I1load = (v_.U2_1 * v_.I2_1 + v_.U2_2 * v_.I2_2 + v_.U2_3 * v_.I2_3) / 0.93 / v_.Unom / v_.ki;
+  res_.I1load =
+      (v_.U2_1 * v_.I2_1 + v_.U2_2 * v_.I2_2 + v_.U2_3 * v_.I2_3) / 0.93 / v_.Unom / v_.ki;
   res_.muF = CCoreLossModel(series_).MuAtFrequency(v_.F);
   res_.Ptot = 0;
   return true;
@@ -151,8 +152,7 @@ int COptimisationRun::Pass() {
   if (!fault.empty()) return OutOfRange();
   bool haveLoss = CoreLossAtWork();
   if (!fault.empty()) return OutOfRange();
-  if (!haveLoss)
-    return Fail(CalcCoreLossUnavailable, CalcStatusMessage(CalcCoreLossUnavailable));
+  if (!haveLoss) return Fail(CalcCoreLossUnavailable, CalcStatusMessage(CalcCoreLossUnavailable));
   DutyAndLoad();
   PrimaryCurrents();
   DemagWireCheck();

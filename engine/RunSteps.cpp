@@ -5,13 +5,14 @@
 // Every figure that the window shows is checked where it is computed: a
 // run that meets one that is not a number records the quantity in `fault`
 // and stops as a refusal naming it before the figure is shown.
+#include "RunSteps.h"
+
 #include <cmath>
 #include <string>
 
 #include "CoreLoss.h"
 #include "Layout.h"
 #include "Physics.h"
-#include "RunSteps.h"
 #include "catalogue/TextRules.h"
 
 namespace kolvar::detail {
@@ -82,12 +83,12 @@ struct CCorrectable {
   std::string CDesignInputs::*text;
 };
 constexpr CCorrectable kCorrectable[] = {
-    {"core", &CDesignInputs::core}, {"Unas", &CDesignInputs::Unas},
+    {"core", &CDesignInputs::core},   {"Unas", &CDesignInputs::Unas},
     {"tdmax", &CDesignInputs::tdmax}, {"w11", &CDesignInputs::w11},
-    {"d11", &CDesignInputs::d11},   {"d21", &CDesignInputs::d21},
-    {"d22", &CDesignInputs::d22},   {"d23", &CDesignInputs::d23},
-    {"d31", &CDesignInputs::d31},   {"n11", &CDesignInputs::n11},
-    {"n21", &CDesignInputs::n21},   {"n22", &CDesignInputs::n22},
+    {"d11", &CDesignInputs::d11},     {"d21", &CDesignInputs::d21},
+    {"d22", &CDesignInputs::d22},     {"d23", &CDesignInputs::d23},
+    {"d31", &CDesignInputs::d31},     {"n11", &CDesignInputs::n11},
+    {"n21", &CDesignInputs::n21},     {"n22", &CDesignInputs::n22},
     {"n23", &CDesignInputs::n23},
 };
 
@@ -159,8 +160,10 @@ bool CRun::CheckLayout() {
     double value;
     const char* what;
   } figures[] = {
-      {res_.Pcu, "потери в обмотках"},         {res_.Ptot, "суммарные потери"},
-      {res_.Tt, "ожидаемая температура"},      {res_.Dt, "габариты намотанного трансформатора"},
+      {res_.Pcu, "потери в обмотках"},
+      {res_.Ptot, "суммарные потери"},
+      {res_.Tt, "ожидаемая температура"},
+      {res_.Dt, "габариты намотанного трансформатора"},
       {res_.Ht, "габариты намотанного трансформатора"},
   };
   for (const auto& f : figures)
@@ -170,8 +173,8 @@ bool CRun::CheckLayout() {
   auto bad = [](const CFigure& f, double scale = 1) {
     return f.computed && !std::isfinite(f.value * scale);
   };
-  bool badText = bad(fig_.Dt) || bad(fig_.Ht) || bad(fig_.Tt) || bad(fig_.Ptot) ||
-                 bad(fig_.Pcu) || bad(fig_.dT);
+  bool badText = bad(fig_.Dt) || bad(fig_.Ht) || bad(fig_.Tt) || bad(fig_.Ptot) || bad(fig_.Pcu) ||
+                 bad(fig_.dT);
   for (int k = 0; k < 4; ++k) {
     const CWindingOutcome& w = Winding(k);
     badText = badText || bad(w.l) || bad(w.R, 1000) || bad(w.P) || (k > 0 && bad(w.kac));
@@ -359,9 +362,9 @@ void CRun::PrimaryCurrents() {
   Show(fig_.Imag, res_.Imag);
   res_.I1max = res_.I1load + res_.Imag;
   Show(fig_.I1max, res_.I1max);
-  res_.Irms11 = std::sqrt(res_.kiUnom) *
-                std::sqrt(res_.I1load * res_.I1load + res_.I1load * res_.Imag +
-                          res_.Imag * res_.Imag / 3);
+  res_.Irms11 =
+      std::sqrt(res_.kiUnom) *
+      std::sqrt(res_.I1load * res_.I1load + res_.I1load * res_.Imag + res_.Imag * res_.Imag / 3);
   if (Check(res_.Irms11, "действующий ток первичной обмотки") && fault.empty()) res_.haveRun = true;
 }
 
@@ -409,8 +412,8 @@ void CRun::Efficiency() {
 
 void CRun::OverallPower() {
   double share = 1 + res_.eta;
-  res_.Pgab = share != 0 ? std::sqrt(res_.kiUnom) * (res_.U1nom / v_.w11) * res_.Wa * v_.j *
-                               v_.ko * res_.eta / share
+  res_.Pgab = share != 0 ? std::sqrt(res_.kiUnom) * (res_.U1nom / v_.w11) * res_.Wa * v_.j * v_.ko *
+                               res_.eta / share
                          : 0.0;
   Show(fig_.Pgab, res_.Pgab);
 }

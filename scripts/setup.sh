@@ -6,9 +6,11 @@ set -euo pipefail
 PKGS=(cmake ninja-build g++ pkg-config python3
       qt6-base-dev libxkbcommon-dev libxcb1-dev qt6-translations-l10n
       libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
+      qt6-charts-dev libqt6opengl6-dev qt6-svg-dev
       fonts-dejavu-core fonts-dejavu-extra xauth xvfb
       desktop-file-utils appstream librsvg2-bin
-      dpkg-dev file lintian man-db)
+      dpkg-dev file lintian man-db
+      qt6-svg-dev poppler-utils)
 
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi

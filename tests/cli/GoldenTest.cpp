@@ -79,8 +79,8 @@ class Golden : public ::testing::TestWithParam<Catalogue> {
       o.file = design;
       std::string out, err;
       int code = cli::RunCalc(o, out, err);
-      all += "### " + design + " " + name + "\n" + out + "### exit " + std::to_string(code) +
-             "\n" + err;
+      all += "### " + design + " " + name + "\n" + out + "### exit " + std::to_string(code) + "\n" +
+             err;
     }
     return all;
   }

@@ -60,7 +60,8 @@ CRunOutcome RunCase(const CDesignCase& c, const CCoreSeries& series, const CWire
 
 bool SameFigure(const CFigure& a, const CFigure& b) {
   // Both not numbers counts as the same figure.
-  return a.computed == b.computed && (a.value == b.value || (a.value != a.value && b.value != b.value));
+  return a.computed == b.computed &&
+         (a.value == b.value || (a.value != a.value && b.value != b.value));
 }
 
 // The first difference between two outcomes, or "".
@@ -131,7 +132,8 @@ TEST(ParallelRuns, ThreadsOnOneSeriesGiveTheSerialOutcomes) {
     });
   }
   for (std::thread& th : threads) th.join();
-  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(failures[static_cast<size_t>(t)], "") << "thread " << t;
+  for (int t = 0; t < kThreads; ++t)
+    EXPECT_EQ(failures[static_cast<size_t>(t)], "") << "thread " << t;
 }
 
 }  // namespace

@@ -1,0 +1,81 @@
+// One run of a design as a point of a sweep or a curve: the design and the
+// loaded series go in, the status, the figures and the message of the run
+// come out, as the command-line calculator and the main window would give
+// them. The engine's runs are reentrant; each CDesignRunner keeps its own
+// copy of the series and the wire table all the same, so runners on
+// different threads share no memory they read often.
+//
+// The three runs are those of the command-line calculator:
+//   evaluate   — the optimisation run on the given core (the design's own
+//                turns, wires and parallel wires);
+//   design     — one automatic run on the given core;
+//   autoselect — automatic runs from the smallest core upwards until one
+//                finishes within the limits, as the automatic core choice.
+#pragma once
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "catalogue/CoreSeries.h"
+#include "design/DesignInputs.h"
+#include "engine/Results.h"
+#include "engine/WireTable.h"
+
+namespace kolvar::explorer {
+
+enum class RunKind { Evaluate, Design, Autoselect };
+
+// Status of a point that ran nothing (no core to run on).
+constexpr int kNothingRun = -1;
+
+// The figures of one run. A figure the run did not reach (its result field
+// stays empty in the window) is NaN.
+struct CPointFigures {
+  double dB = NAN;     // working flux swing, T
+  double Pfe = NAN;    // core loss, W
+  double Pcu = NAN;    // copper loss, W
+  double Ptot = NAN;   // total loss, W
+  double dT = NAN;     // temperature rise, °C
+  double Tt = NAN;     // expected temperature, °C
+  double eta = NAN;    // efficiency, fraction
+  double kfill = NAN;  // window fill, fraction
+  double w11 = NAN;    // primary turns the run used
+};
+
+struct CPointResult {
+  // CalcStatus of the run: 0 finished within the limits, 8/16/24 finished
+  // too hot and/or overfilled, 1..5 a winding does not fit, 10 switch drop,
+  // 32 core loss not computable, 64 inputs refused; kNothingRun.
+  int status = kNothingRun;
+  CPointFigures figures;
+  int coreIndex = -1;
+  std::string core;     // name of the core the run used
+  std::string message;  // the message that ended the run, empty if none
+};
+
+// True for a status of a run that went through every pass.
+inline bool Finished(int status) {
+  return status == 0 || status == 8 || status == 16 || status == 24;
+}
+
+class CDesignRunner {
+ public:
+  // REQUIRES: `series` is a loaded series (as the main window loaded it).
+  explicit CDesignRunner(const CCoreSeries& series);
+
+  // Runs `kind` on `design` at core `core` (ignored by autoselect). A core
+  // outside the series runs nothing (status kNothingRun). The caller picks
+  // the core as its command does (the evaluate command takes the first core
+  // whose name begins with the design's, the design command the first of
+  // exactly that name).
+  CPointResult Run(CDesignInputs design, RunKind kind, int core);
+
+  const CCoreSeries& Series() const { return series_; }
+
+ private:
+  CCoreSeries series_;
+  CWireTable wires_;
+};
+
+}  // namespace kolvar::explorer

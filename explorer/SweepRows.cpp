@@ -1,0 +1,135 @@
+#include "explorer/SweepRows.h"
+
+#include <cmath>
+#include <utility>
+
+#include "catalogue/TextRules.h"
+#include "explorer/SweepGrid.h"
+
+namespace kolvar::explorer {
+namespace {
+
+// The figure columns with their formats: the window's precision plus two.
+struct FigureColumn {
+  const char* name;
+  double CPointFigures::*value;
+  const char* format;
+};
+constexpr FigureColumn kFigures[] = {
+    {"dB", &CPointFigures::dB, "%.5f"},       {"Pfe", &CPointFigures::Pfe, "%.5f"},
+    {"Pcu", &CPointFigures::Pcu, "%.5f"},     {"Ptot", &CPointFigures::Ptot, "%.5f"},
+    {"dT", &CPointFigures::dT, "%.3f"},       {"Tt", &CPointFigures::Tt, "%.3f"},
+    {"eta", &CPointFigures::eta, "%.6f"},     {"kfill", &CPointFigures::kfill, "%.5f"},
+};
+
+std::string Figure(double x, const char* format) {
+  return std::isfinite(x) ? Format(format, x) : std::string();
+}
+
+std::string TsvCell(const std::string& s) {
+  std::string out;
+  for (char c : s) {
+    if (c == '\n') out += "\\n";
+    else if (c == '\t') out += "\\t";
+    else if (c == '\\') out += "\\\\";
+    else out += c;
+  }
+  return out;
+}
+
+std::string CsvCell(const std::string& s) {
+  if (s.find_first_of(",\"\n\r") == std::string::npos) return s;
+  std::string out = "\"";
+  for (char c : s) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  return out + "\"";
+}
+
+std::string JsonString(const std::string& s) {
+  std::string out = "\"";
+  for (unsigned char c : s) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20) out += Format("\\u%04x", c);
+        else out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
+}
+
+std::string Joined(const std::vector<std::string>& cells, RowFormat format) {
+  size_t size = cells.size() + 1;
+  for (const std::string& c : cells) size += c.size();
+  std::string line;
+  line.reserve(size + 8);
+  for (size_t i = 0; i < cells.size(); ++i) {
+    if (i) line += format == RowFormat::Csv ? ',' : '\t';
+    // Figures need no quoting: only texts are escaped.
+    if (cells[i].find_first_of(format == RowFormat::Csv ? ",\"\n\r" : "\t\n\\") == std::string::npos)
+      line += cells[i];
+    else
+      line += format == RowFormat::Csv ? CsvCell(cells[i]) : TsvCell(cells[i]);
+  }
+  line += '\n';
+  return line;
+}
+
+}  // namespace
+
+std::vector<std::string> RowCells(const std::vector<std::string>& keys,
+                                  const std::vector<double>& values, const CPointResult& outcome) {
+  std::vector<std::string> cells;
+  for (size_t k = 0; k < keys.size(); ++k) cells.push_back(ValueText(keys[k], values[k]));
+  cells.push_back(outcome.status == kNothingRun ? std::string() : Format("%i", outcome.status));
+  for (const FigureColumn& f : kFigures) cells.push_back(Figure(outcome.figures.*f.value, f.format));
+  cells.push_back(outcome.core);
+  cells.push_back(Figure(outcome.figures.w11, "%.0f"));
+  cells.push_back(outcome.message);
+  return cells;
+}
+
+CRowWriter::CRowWriter(RowFormat format, std::vector<std::string> keys)
+    : format_(format), keys_(std::move(keys)) {
+  std::vector<std::string> c = keys_;
+  c.push_back("status");
+  for (const FigureColumn& f : kFigures) c.push_back(f.name);
+  c.push_back("core");
+  c.push_back("w1");
+  c.push_back("message");
+  columns_ = std::move(c);
+}
+
+std::string CRowWriter::Begin() const {
+  if (format_ == RowFormat::Json) return "[\n";
+  return Joined(Columns(), format_);
+}
+
+std::string CRowWriter::Row(size_t index, const std::vector<double>& values,
+                            const CPointResult& outcome) const {
+  const std::vector<std::string> cells = RowCells(keys_, values, outcome);
+  if (format_ != RowFormat::Json) return Joined(cells, format_);
+  const std::vector<std::string>& names = columns_;
+  std::string out = index ? ",\n  {" : "  {";
+  for (size_t i = 0; i < cells.size(); ++i) {
+    if (i) out += ", ";
+    out += JsonString(names[i]) + ": ";
+    const bool text = names[i] == "core" || names[i] == "message";
+    if (text) out += JsonString(cells[i]);
+    else out += cells[i].empty() ? std::string("null") : cells[i];
+  }
+  return out + "}";
+}
+
+std::string CRowWriter::End(size_t rows) const {
+  if (format_ != RowFormat::Json) return "";
+  return rows ? "\n]\n" : "]\n";
+}
+
+}  // namespace kolvar::explorer

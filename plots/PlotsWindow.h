@@ -1,0 +1,136 @@
+// The plots beside the main window ("Графики"): where the design sits on
+// its material's loss curves, how loss, temperature, efficiency and window
+// fill move with the primary turns and with the frequency, and what the
+// automatic run gives on every core of the series. Drawn with Qt Charts.
+//
+// The what-if points are computed on a pool of threads, one run of the
+// engine per point on a copy of the design; the charts fill in as the
+// points arrive, a progress bar counts them, and a new design cancels the
+// points still to come.
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/Companions.h"
+#include "explorer/DesignRuns.h"
+#include "explorer/MaterialCurves.h"
+#include "explorer/WhatIf.h"
+
+class QChart;
+class QChartView;
+class QLabel;
+class QProgressBar;
+class QTabWidget;
+class QTimer;
+
+namespace kolvar::plots {
+
+// What the plots need of the design as the main window last showed it.
+struct CPlotDesign {
+  CDesignInputs inputs;
+  CCoreSeries series;
+  int core = -1;          // the selected core, may be outside the table
+  bool haveWork = false;  // the last run computed the working flux swing
+  double dBwork = 0;      // T
+  double F = 0;           // kHz, as the last run read it
+  double w11 = 0;         // primary turns of the design
+  double tdmax = 0;       // allowed temperature, °C
+  double ko = 0;          // allowed window fill
+};
+
+// The design of a snapshot of the main window.
+CPlotDesign PlotDesign(const CDesignSnapshot& s);
+
+// The points of one what-if curve as they arrive.
+struct CCurvePoints {
+  std::vector<explorer::CWhatIfJob> jobs;
+  std::vector<explorer::CPointResult> results;  // results[i] of jobs[i], in order
+};
+
+class CPlotsWindow : public QWidget {
+  Q_OBJECT
+ public:
+  explicit CPlotsWindow(QWidget* parent = nullptr);
+  ~CPlotsWindow() override;
+
+  // Shows `design`: the material plot at once, the what-if curves as their
+  // points come (the points of an earlier design still to come are
+  // cancelled).
+  void SetDesign(const CPlotDesign& design);
+
+  // True while what-if points are being computed.
+  bool Busy() const { return done_ < total_; }
+  // Points computed so far and in all, of the current design.
+  size_t Done() const { return done_; }
+  size_t Total() const { return total_; }
+
+  // The chart views by object name: chartLoss, chartMu, chartTurnsLoss,
+  // chartTurnsTemp, chartTurnsFill, chartFreqLoss, chartFreqTemp,
+  // chartFreqFill, chartCoresLoss, chartCoresTemp.
+  QChartView* View(const QString& name) const;
+  const CCurvePoints& Curve(explorer::WhatIfCurve c) const { return curves_[static_cast<int>(c)]; }
+
+  // Writes the chart of `view` to `path`: PNG or SVG by the suffix, or its
+  // data as CSV (".csv"). Returns false and shows the reason in a message
+  // box when the file cannot be written; an existing file is replaced only
+  // once the new one is complete.
+  bool Export(QChartView* view, const QString& path, bool quiet = false);
+
+ protected:
+  // A closed window computes nothing; opening it again starts afresh.
+  void hideEvent(QHideEvent* e) override;
+
+ private:
+  void Cancel();
+  void Start();
+  void OnPoint(unsigned generation, size_t index, explorer::CPointResult result);
+  void Redraw();
+  void DrawMaterial();
+  void DrawCurve(explorer::WhatIfCurve c);
+  void DrawCores();
+  QChartView* AddView(QWidget* page, const QString& name);
+  void ContextMenu(QChartView* view, const QPoint& at);
+
+  CPlotDesign design_;
+  CCurvePoints curves_[3];
+  std::vector<QChartView*> views_;
+  QTabWidget* tabs_ = nullptr;
+  QProgressBar* progress_ = nullptr;
+  QLabel* status_ = nullptr;
+  QTimer* redraw_ = nullptr;
+  bool dirty_ = false;
+  size_t done_ = 0, total_ = 0;
+
+  // The computation of the what-if points.
+  std::thread worker_;
+  std::atomic<bool> cancel_{false};
+  unsigned generation_ = 0;
+};
+
+// The companion of the main window: the menu command "Графики" opens the
+// window (modeless) and the window follows every run.
+class CPlotsCompanion : public ICompanionWindow {
+ public:
+  explicit CPlotsCompanion(int command = kFirstCompanionCommand + 10);
+  ~CPlotsCompanion() override;
+
+  std::vector<ui::MenuCommandDef> MenuCommands() const override;
+  void OnMenuCommand(int command, const CDesignSnapshot& design) override;
+  void DesignChanged(const CDesignSnapshot& design) override;
+
+  // The window, null until the user first opened it and after the main
+  // window that owns it has closed.
+  CPlotsWindow* Window() const { return window_.data(); }
+
+ private:
+  int command_;
+  QPointer<CPlotsWindow> window_;
+};
+
+}  // namespace kolvar::plots

@@ -1,0 +1,36 @@
+// The winding sheet on paper and in files: the A4 page laid out with Qt's
+// painter, the PDF (fonts embedded, so that its text is selectable and
+// searchable), printing through Qt's print dialog, and the drawing alone as
+// SVG or PNG. Every file is written to a temporary file and renamed over
+// the old one: a failed write leaves the old file and returns the reason.
+#pragma once
+
+#include <QRectF>
+#include <QString>
+
+#include "WindingSheet.h"
+
+class QPainter;
+class QWidget;
+
+namespace kolvar::sketch {
+
+// Lays the sheet out on `page` (a whole A4 page in the painter's units).
+void PaintSheet(QPainter& p, const QRectF& page, const CWindingSheet& sheet);
+
+// Writes the sheet as a one-page A4 PDF. Returns false with the reason in
+// Russian ("Не удалось записать файл …: …") when the file cannot be written.
+bool WriteSheetPdf(const QString& path, const CWindingSheet& sheet, QString& error);
+
+// Shows Qt's print dialog over `parent` and prints the sheet on A4 when the
+// user accepts. Returns true when it was printed.
+bool PrintSheet(QWidget* parent, const CWindingSheet& sheet);
+
+// Writes the drawing as SVG (".svg") or PNG (any other name), at
+// SketchImageSize(). Same failure contract as WriteSheetPdf.
+bool WriteSketchImage(const QString& path, const CSketch& sketch, QString& error);
+
+// Today's date as the sheet's header prints it: "24.12.2026".
+std::string TodayText();
+
+}  // namespace kolvar::sketch

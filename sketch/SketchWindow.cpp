@@ -1,0 +1,141 @@
+// The sketch window and the sheet command.
+#include "SketchWindow.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "SheetPainter.h"
+#include "SketchPainter.h"
+
+namespace kolvar::sketch {
+
+namespace {
+const char* const kCaptionWarning = "Внимание!";
+}
+
+CSketchCanvas::CSketchCanvas(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("sketchCanvas"));
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  sketch_.emptyReason = "Расчета еще не было.";
+}
+
+void CSketchCanvas::SetSketch(const CSketch& s) {
+  sketch_ = s;
+  update();
+}
+
+QSize CSketchCanvas::sizeHint() const { return SketchImageSize(); }
+
+void CSketchCanvas::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.fillRect(rect(), Qt::white);
+  PaintSketch(p, sketch_, QRectF(rect()));
+}
+
+CSketchWindow::CSketchWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
+  setObjectName(QStringLiteral("sketchWindow"));
+  setWindowTitle(QStringLiteral("Эскиз намотки - KolvarQDV"));
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  menu_ = new QMenuBar(this);
+  menu_->setObjectName(QStringLiteral("sketchMenu"));
+  QAction* save = menu_->addAction(QStringLiteral("Сохранить как…"));
+  save->setObjectName(QStringLiteral("saveAs"));
+  connect(save, &QAction::triggered, this, [this] { OnSaveAs(); });
+  layout->setMenuBar(menu_);
+  canvas_ = new CSketchCanvas(this);
+  layout->addWidget(canvas_);
+  resize(SketchImageSize() + QSize(0, menu_->sizeHint().height()));
+}
+
+bool CSketchWindow::SaveTo(const QString& path) {
+  QString error;
+  if (WriteSketchImage(path, canvas_->Sketch(), error)) return true;
+  QMessageBox::warning(this, QString::fromUtf8(kCaptionWarning), error);
+  return false;
+}
+
+void CSketchWindow::OnSaveAs() {
+  QString filter;
+  QString path = QFileDialog::getSaveFileName(
+      this, QStringLiteral("Сохранить эскиз намотки"), QStringLiteral("Эскиз намотки.svg"),
+      QStringLiteral("Рисунок SVG (*.svg);;Изображение PNG (*.png)"), &filter);
+  if (path.isEmpty()) return;
+  const bool png = filter.contains(QStringLiteral("png"));
+  if (QFileInfo(path).suffix().isEmpty())
+    path += png ? QStringLiteral(".png") : QStringLiteral(".svg");
+  SaveTo(path);
+}
+
+CSketchCompanion::CSketchCompanion(int firstCommand) : first_(firstCommand) {}
+CSketchCompanion::~CSketchCompanion() { delete window_.data(); }
+
+std::vector<ui::MenuCommandDef> CSketchCompanion::MenuCommands() const {
+  return {{first_, "Эскиз намотки"}, {first_ + 1, "Паспорт намотки…"}};
+}
+
+void CSketchCompanion::Take(const CDesignSnapshot& design) {
+  inputs_ = design.inputs;
+  results_ = design.results;
+  outcome_ = design.outcome;
+}
+
+CSketch CSketchCompanion::Drawing() const { return SketchFromOutcome(outcome_, inputs_, results_); }
+
+void CSketchCompanion::OnMenuCommand(int command, const CDesignSnapshot& design) {
+  Take(design);
+  if (command == first_) {
+    // The main window, whose menu the user just used, is its parent.
+    if (!window_) {
+      QWidget* main = QApplication::activeModalWidget();
+      window_ = new CSketchWindow(main != nullptr ? main : QApplication::activeWindow());
+    }
+    window_->SetSketch(Drawing());
+    window_->show();
+    window_->raise();
+    window_->activateWindow();
+  } else if (command == first_ + 1) {
+    OnSheet();
+  }
+}
+
+void CSketchCompanion::DesignChanged(const CDesignSnapshot& design) {
+  Take(design);
+  if (window_) window_->SetSketch(Drawing());
+}
+
+CWindingSheet CSketchCompanion::Sheet(const std::string& designName) const {
+  return BuildSheet(inputs_, results_, Drawing(), designName, TodayText());
+}
+
+void CSketchCompanion::OnSheet() {
+  QWidget* parent = QApplication::activeWindow();
+  QMessageBox ask(QMessageBox::Question, QStringLiteral("Паспорт намотки"),
+                  QStringLiteral("Паспорт намотки на листе A4: сохранить в PDF или напечатать?"),
+                  QMessageBox::NoButton, parent);
+  QPushButton* pdf = ask.addButton(QStringLiteral("Сохранить PDF…"), QMessageBox::AcceptRole);
+  QPushButton* print = ask.addButton(QStringLiteral("Печать…"), QMessageBox::AcceptRole);
+  ask.addButton(QMessageBox::Cancel);
+  ask.exec();
+  if (ask.clickedButton() == pdf) {
+    QString path = QFileDialog::getSaveFileName(parent, QStringLiteral("Сохранить паспорт намотки"),
+                                                QStringLiteral("Паспорт намотки.pdf"),
+                                                QStringLiteral("Документ PDF (*.pdf)"));
+    if (path.isEmpty()) return;
+    if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".pdf");
+    QString error;
+    if (!WriteSheetPdf(path, Sheet(QFileInfo(path).completeBaseName().toStdString()), error)) {
+      QMessageBox::warning(parent, QString::fromUtf8(kCaptionWarning), error);
+    }
+  } else if (ask.clickedButton() == print) {
+    PrintSheet(parent, Sheet(inputs_.core));
+  }
+}
+
+}  // namespace kolvar::sketch

@@ -1,0 +1,88 @@
+// What the sketch tests share: a design evaluated by the real main window
+// (headless, on the shipped catalogue, as `kolvarqdv-calc evaluate` does),
+// and a small stack laid out by hand.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cli/CalcReport.h"
+#include "design/DesignFile.h"
+#include "sketch/WindingSketch.h"
+#include "tests/design/TempDir.h"
+
+namespace kolvar::testing {
+
+// The main window's records after `evaluate` of a design.
+struct CEvaluated {
+  CDesignInputs in;
+  CCoreSeries series;
+  int core = -1;
+  CDesignResults res;
+  CRunOutcome outcome;  // of the last run
+  std::vector<std::string> messages;
+  int code = -1;  // of RunFlow
+};
+
+inline CEvaluated EvaluateDesign(const CDesignInputs& design) {
+  TempDir dir(/*enter=*/true);
+  for (const auto& e : std::filesystem::directory_iterator(KOLVAR_DATA_DIR)) {
+    if (e.path().extension() == ".txt") {
+      std::filesystem::copy_file(e.path(), dir.Path(e.path().filename().string()));
+    }
+  }
+  CEvaluated out;
+  std::string error, text, err;
+  if (!WriteDesign(design, "design.sav", error)) return out;
+  cli::CalcOptions options;
+  options.file = "design.sav";
+  out.code = cli::RunFlow(
+      options,
+      [&](const CKolvarDlg& dlg, const ui::HeadlessWindow&,
+          const std::vector<ui::ShownMessage>& messages, bool) {
+        out.in = dlg.inputs;
+        out.series = dlg.series;
+        out.core = dlg.selectedCore;
+        out.res = dlg.results;
+        out.outcome = dlg.LastRun();
+        for (const auto& m : messages) out.messages.push_back(m.text);
+      },
+      text, err);
+  return out;
+}
+
+// A stack OD 2, ID 1, H 1 mm wound with one primary of wire 4 (bare 0.1,
+// insulated 0.129 mm): pitch p = 0.13545, spacing 0.14835. The free hole
+// takes 17, 12, 6 and 1 turns in layers 1..4 (2π / (2·asin(s / (x − s)))
+// for x = 1, 0.7291, 0.4582; one turn at x = 0.1873, narrower than two
+// spacings): 36 passes in all. `turns` and `outputTurns` (output 1, same
+// wire; 0: absent) are what the run left.
+struct CHandStack {
+  CDesignInputs in;
+  CCoreSeries series;
+  CDesignResults res;
+  sketch::CSketch Sketch() const { return sketch::SketchFromDesign(in, series, 0, res); }
+};
+
+inline CHandStack HandStack(int turns, int outputTurns = 0) {
+  CHandStack h;
+  h.series.lastCore = 0;
+  h.res.haveRun = true;
+  h.res.OD = 2;
+  h.res.ID = 1;
+  h.res.H = 1;
+  h.in.v.stek = 1;
+  h.in.v.w11 = turns;
+  h.in.v.n11 = 1;
+  h.res.iw11 = 4;
+  h.in.v.U2_1 = outputTurns != 0 ? 5 : 0;
+  h.res.w21 = outputTurns;
+  h.in.v.n21 = 1;
+  h.res.iw21 = 4;
+  h.in.v.U2_2 = h.in.v.U2_3 = 0;
+  h.in.v.d31 = 0;
+  h.in.pri_sec = 0;
+  return h;
+}
+}  // namespace kolvar::testing

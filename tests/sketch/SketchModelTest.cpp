@@ -1,0 +1,301 @@
+// The winding sketch as figures: a small stack laid out by hand, the
+// sketch of real runs compared with the layout's own results, and the
+// winding sheet's instructions and checks.
+#include <gtest/gtest.h>
+
+#include "SketchFixtures.h"
+#include "catalogue/TextRules.h"
+#include "sketch/WindingSheet.h"
+
+using namespace kolvar;
+using namespace kolvar::sketch;
+using kolvar::testing::EvaluateDesign;
+using kolvar::testing::HandStack;
+
+namespace {
+
+constexpr double kP = 0.13545;  // pitch of wire 4: 1.05 × 0.129 mm
+
+TEST(HandStack, PrimaryOfTwoLayersWithItsOutline) {
+  // 20 passes: layer 1 takes 17, layer 2 the other 3 of its 12.
+  const CSketch s = HandStack(20).Sketch();
+  ASSERT_TRUE(s.valid);
+  ASSERT_EQ(s.windings.size(), 1u);
+  const CWindingSketch& w = s.windings[0];
+  EXPECT_TRUE(w.fits);
+  EXPECT_DOUBLE_EQ(w.pitch, kP);
+  ASSERT_EQ(w.layers.size(), 2u);
+  EXPECT_DOUBLE_EQ(w.layers[0].outerDiameter, 1.0);
+  EXPECT_NEAR(w.layers[0].innerDiameter, 1 - 2 * kP, 1e-12);  // 0.7291
+  EXPECT_EQ(w.layers[0].turns, 17);
+  EXPECT_EQ(w.layers[0].capacity, 17);
+  EXPECT_NEAR(w.layers[1].outerDiameter, 0.7291, 1e-12);
+  EXPECT_NEAR(w.layers[1].innerDiameter, 0.4582, 1e-12);
+  EXPECT_EQ(w.layers[1].turns, 3);
+  EXPECT_EQ(w.layers[1].capacity, 12);
+  EXPECT_DOUBLE_EQ(w.layerCount, 1.25);  // 3/12 + 1
+  EXPECT_EQ(w.layersText, "1.250");
+  // The next winding would start at 1 − 2·1.25·p.
+  EXPECT_NEAR(w.freeDiameter, 0.661375, 1e-12);
+  // Build-up: 2 layers → one wire on the outside, two on each face.
+  EXPECT_NEAR(s.Dt, 2 + 2 * kP, 1e-12);  // 2.2709
+  EXPECT_NEAR(s.Ht, 1 + 4 * kP, 1e-12);  // 1.5418
+  // Area model, a = 0.7291, b = 0.4582:
+  // Dw² = 4 + 1 − a² + 3·(a² − b²)/12 = 4.54882308 → Dw = 2.132797009.
+  EXPECT_NEAR(s.Dw, 2.132797009, 1e-9);
+  EXPECT_DOUBLE_EQ(w.outsideInnerDiameter, 2.0);
+  EXPECT_DOUBLE_EQ(w.outsideOuterDiameter, s.Dw);
+}
+
+TEST(HandStack, SecondWindingStartsWhereTheFirstLeftTheHole) {
+  // Output 1, 5 turns, starts at 0.661375: its first layer takes
+  // 2π / (2·asin(0.14835 / 0.513025)) = 10.7 → 10 turns, half of it used.
+  const CSketch s = HandStack(20, 5).Sketch();
+  ASSERT_EQ(s.windings.size(), 2u);
+  const CWindingSketch& out = s.windings[1];
+  EXPECT_EQ(out.code, 2);
+  EXPECT_EQ(out.name, "Вторичная обмотка 1");
+  EXPECT_NEAR(out.startDiameter, 0.661375, 1e-12);
+  ASSERT_EQ(out.layers.size(), 1u);
+  EXPECT_EQ(out.layers[0].capacity, 10);
+  EXPECT_EQ(out.layers[0].turns, 5);
+  EXPECT_DOUBLE_EQ(out.layerCount, 0.5);
+  EXPECT_NEAR(s.Dt, 2 + 4 * kP, 1e-12);  // one more wire on the outside
+  EXPECT_NEAR(s.Ht, 1 + 6 * kP, 1e-12);
+  // Dw² = 4 + 1 − a² + 5·(a² − b²)/10 with a = 0.661375, b = a − 2p.
+  EXPECT_NEAR(s.Dw, 2.169114149, 1e-9);
+  EXPECT_DOUBLE_EQ(out.outsideInnerDiameter, s.windings[0].outsideOuterDiameter);
+}
+
+TEST(HandStack, WindingThatDoesNotFitHoldsWhatTheHoleTookAndStopsTheRest) {
+  // 40 passes in a hole of 36: every layer full, then the run stops.
+  const CSketch s = HandStack(40, 5).Sketch();
+  ASSERT_EQ(s.windings.size(), 1u);
+  const CWindingSketch& w = s.windings[0];
+  EXPECT_FALSE(w.fits);
+  EXPECT_EQ(w.failure, "Не удалось намотать первичную обмотку.");
+  EXPECT_EQ(w.capacity, 36);
+  EXPECT_EQ(w.passes, 40);
+  const int expected[] = {17, 12, 6, 1};
+  ASSERT_EQ(w.layers.size(), 4u);
+  for (size_t k = 0; k < 4; ++k) {
+    EXPECT_EQ(w.layers[k].turns, expected[k]) << k;
+    EXPECT_EQ(w.layers[k].capacity, expected[k]) << k;
+  }
+  EXPECT_EQ(s.notTried, std::vector<std::string>{"Вторичная обмотка 1"});
+  EXPECT_DOUBLE_EQ(s.Dt, 2.0);  // nothing laid
+  EXPECT_DOUBLE_EQ(s.Ht, 1.0);
+}
+
+TEST(HandStack, NoRunGivesAnEmptySketch) {
+  auto h = HandStack(20);
+  h.res.haveRun = false;
+  const CSketch s = h.Sketch();
+  EXPECT_FALSE(s.valid);
+  EXPECT_EQ(s.emptyReason, "Расчета еще не было.");
+}
+
+// The sketch drawn from a run's outcome is the one its windings give when
+// laid again from the window's records.
+void ExpectSameSketch(const CSketch& a, const CSketch& b) {
+  EXPECT_EQ(a.valid, b.valid);
+  EXPECT_DOUBLE_EQ(a.Dt, b.Dt);
+  EXPECT_DOUBLE_EQ(a.Ht, b.Ht);
+  EXPECT_DOUBLE_EQ(a.Dw, b.Dw);
+  EXPECT_EQ(a.notTried, b.notTried);
+  ASSERT_EQ(a.windings.size(), b.windings.size());
+  for (size_t i = 0; i < a.windings.size(); ++i) {
+    const CWindingSketch &x = a.windings[i], &y = b.windings[i];
+    SCOPED_TRACE(x.name);
+    EXPECT_EQ(x.code, y.code);
+    EXPECT_EQ(x.fits, y.fits);
+    EXPECT_EQ(x.passes, y.passes);
+    EXPECT_EQ(x.capacity, y.capacity);
+    EXPECT_DOUBLE_EQ(x.startDiameter, y.startDiameter);
+    EXPECT_DOUBLE_EQ(x.freeDiameter, y.freeDiameter);
+    EXPECT_DOUBLE_EQ(x.layerCount, y.layerCount);
+    EXPECT_EQ(x.lengthText, y.lengthText);
+    ASSERT_EQ(x.layers.size(), y.layers.size());
+    for (size_t k = 0; k < x.layers.size(); ++k) {
+      EXPECT_EQ(x.layers[k].turns, y.layers[k].turns) << k;
+      EXPECT_EQ(x.layers[k].capacity, y.layers[k].capacity) << k;
+      EXPECT_DOUBLE_EQ(x.layers[k].outerDiameter, y.layers[k].outerDiameter) << k;
+    }
+  }
+}
+
+// The sketch of a real run agrees with the layout's own figures: layer
+// counts, lengths, the outline Dt × Ht and Dw, and the chaining of the
+// windings from the hole diameter inwards.
+struct RunCase {
+  const char* name;
+  void (*edit)(CDesignInputs&);
+  std::vector<int> order;  // winding codes expected, in winding order
+};
+
+class SketchAgreesWithRun : public ::testing::TestWithParam<RunCase> {};
+
+TEST_P(SketchAgreesWithRun, LayersOutlineAndTexts) {
+  CDesignInputs design;
+  GetParam().edit(design);
+  const auto run = EvaluateDesign(design);
+  ASSERT_EQ(run.code, 0);
+  ASSERT_TRUE(run.messages.empty()) << run.messages[0];
+  const CSketch s = SketchFromOutcome(run.outcome, run.in, run.res);
+  ASSERT_TRUE(s.valid);
+  ExpectSameSketch(s, SketchFromDesign(run.in, run.series, run.core, run.res));
+  std::vector<int> codes;
+  for (const auto& w : s.windings) codes.push_back(w.code);
+  EXPECT_EQ(codes, GetParam().order);
+
+  const double nl[] = {run.res.nl11, run.res.nl21, run.res.nl22, run.res.nl23, run.res.nl31};
+  const int tips[] = {1047, 1050, 1053, 1055, 1052};
+  const int lengths[] = {1063, 1064, 1065, 1066};
+  double hole = run.res.ID;
+  for (const CWindingSketch& w : s.windings) {
+    SCOPED_TRACE(w.name);
+    EXPECT_TRUE(w.fits);
+    EXPECT_DOUBLE_EQ(w.layerCount, nl[w.code - 1]);
+    EXPECT_EQ("Число слоев " + w.layersText, run.res.Tip(tips[w.code - 1]));
+    if (w.code != 5) {
+      EXPECT_EQ(w.lengthText, run.res.Text(lengths[w.code - 1]));
+    }
+    EXPECT_DOUBLE_EQ(w.startDiameter, hole);
+    for (size_t k = 0; k < w.layers.size(); ++k) {
+      EXPECT_DOUBLE_EQ(w.layers[k].outerDiameter,
+                       w.startDiameter - 2 * static_cast<double>(k) * w.pitch);
+      EXPECT_LE(w.layers[k].turns, w.layers[k].capacity);
+    }
+    hole = w.freeDiameter;
+  }
+  EXPECT_DOUBLE_EQ(s.Dt, run.res.Dt);
+  EXPECT_DOUBLE_EQ(s.Ht, run.res.Ht);
+  EXPECT_DOUBLE_EQ(s.Dw, run.res.Dw);
+  EXPECT_EQ(s.outlineText, Format("%.1f x %.1f", s.Dt, s.Ht));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Designs, SketchAgreesWithRun,
+    ::testing::Values(
+        RunCase{"DefaultDesign", [](CDesignInputs&) {}, {1, 2, 3, 4, 5}},
+        RunCase{"SecondariesFirstWithoutOutput1",
+                [](CDesignInputs& in) {
+                  in.pri_sec = 1;
+                  in.U2_1 = "0";
+                },
+                {3, 4, 1, 5}},
+        RunCase{"NoDemagnetisingWindingTwoPrimaryWires",
+                [](CDesignInputs& in) {
+                  in.d31 = "0";
+                  in.n11 = "2";
+                },
+                {1, 2, 3, 4}},
+        RunCase{"ThreeCoresInTheStack", [](CDesignInputs& in) { in.stek = "3"; }, {1, 2, 3, 4, 5}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SketchOfRun, PrimaryThatDoesNotFitIsDrawnToWhereItStopped) {
+  CDesignInputs design;
+  design.w11 = "2000";
+  const auto run = EvaluateDesign(design);
+  ASSERT_EQ(run.code, 0);
+  ASSERT_FALSE(run.messages.empty());
+  EXPECT_EQ(run.messages.back(), "Не удалось намотать первичную обмотку.");
+  const CSketch s = SketchFromOutcome(run.outcome, run.in, run.res);
+  ExpectSameSketch(s, SketchFromDesign(run.in, run.series, run.core, run.res));
+  ASSERT_EQ(s.windings.size(), 1u);
+  const CWindingSketch& w = s.windings[0];
+  EXPECT_FALSE(w.fits);
+  EXPECT_EQ(w.passes, 2000);
+  EXPECT_LT(w.capacity, 2000);
+  int placed = 0;
+  for (const auto& b : w.layers) placed += b.turns;
+  EXPECT_EQ(placed, w.capacity);
+  EXPECT_EQ(s.notTried.size(), 4u);
+}
+
+TEST(SketchOfRun, RunThatStoppedBeforeTheLayoutDrawsItsReason) {
+  CDesignResults res;
+  CRunOutcome refused;
+  refused.status = CalcInputRefused;
+  refused.refusal = "Недопустимое значение: Частота преобразования, кГц";
+  EXPECT_FALSE(SketchFromOutcome(refused, CDesignInputs{}, res).valid);
+  EXPECT_EQ(SketchFromOutcome(refused, CDesignInputs{}, res).emptyReason, refused.refusal);
+
+  CRunOutcome drop;  // the core selected, then the switch drop stopped it
+  drop.status = CalcSwitchDropTooLarge;
+  drop.coreSelected = true;
+  drop.figures.ID = {9.6, true};
+  const CSketch s = SketchFromOutcome(drop, CDesignInputs{}, res);
+  EXPECT_FALSE(s.valid);
+  EXPECT_EQ(s.emptyReason, CalcStatusMessage(CalcSwitchDropTooLarge));
+}
+
+TEST(Plural, RussianForms) {
+  const struct {
+    long long n;
+    const char* word;
+  } cases[] = {{1, "виток"},    {2, "витка"},   {4, "витка"},   {5, "витков"},   {11, "витков"},
+               {12, "витков"},  {14, "витков"}, {21, "виток"},  {22, "витка"},   {111, "витков"},
+               {185, "витков"}, {0, "витков"},  {101, "виток"}, {1012, "витков"}};
+  for (const auto& c : cases) EXPECT_STREQ(Plural(c.n, "виток", "витка", "витков"), c.word) << c.n;
+}
+
+TEST(WindingInstruction, StepTexts) {
+  CWindingSketch w;
+  w.name = "Первичная обмотка";
+  w.turnsText = "185";
+  w.bareText = "0.25";
+  w.insulatedText = "0.28";
+  w.wiresText = "1";
+  w.layersText = "2.333";
+  w.lengthText = "4.473";
+  EXPECT_EQ(WindingInstruction(1, w),
+            "1. Первичная обмотка: 185 витков, провод 0.25 мм (по изоляции 0.28 мм) в 1 провод, "
+            "2.333 слоя, длина провода 4.473 м");
+  w.name = "Вторичная обмотка 2";
+  w.turnsText = "21";
+  w.wiresText = "3";
+  w.layersText = "1.000";
+  w.lengthText.clear();
+  EXPECT_EQ(WindingInstruction(3, w),
+            "3. Вторичная обмотка 2: 21 виток, провод 0.25 мм (по изоляции 0.28 мм) в 3 провода, "
+            "1.000 слоя");
+  w.fits = false;
+  w.failure = "Не удалось намотать вторую вторичную обмотку.";
+  w.capacity = 40;
+  w.passes = 63;
+  EXPECT_EQ(WindingInstruction(3, w),
+            "3. Вторичная обмотка 2: 21 виток, провод 0.25 мм (по изоляции 0.28 мм) в 3 провода - "
+            "не помещается: Не удалось намотать вторую вторичную обмотку. В свободное отверстие "
+            "входит 40 из 63 проходов.");
+}
+
+TEST(WindingSheet, StepsFollowTheWindingOrderAndChecksCarryTheirLimits) {
+  CDesignInputs design;
+  design.pri_sec = 1;
+  design.tdmax = "80";  // below the expected temperature (90.9)
+  const auto run = EvaluateDesign(design);
+  ASSERT_EQ(run.code, 0);
+  const CWindingSheet sh = BuildSheet(
+      run.in, run.res, SketchFromOutcome(run.outcome, run.in, run.res), "Проба", "24.12.2026");
+  ASSERT_EQ(sh.instructions.size(), 5u);
+  const char* starts[] = {
+      "1. Вторичная обмотка 1: ", "2. Вторичная обмотка 2: ", "3. Вторичная обмотка 3: ",
+      "4. Первичная обмотка: ", "5. Обмотка размагничивания: "};
+  for (size_t i = 0; i < 5; ++i)
+    EXPECT_EQ(sh.instructions[i].rfind(starts[i], 0), 0u) << sh.instructions[i];
+  EXPECT_NE(sh.instructions[3].find(run.res.Text(1047) + " витк"), std::string::npos);
+  EXPECT_NE(sh.instructions[3].find("длина провода " + run.res.Text(1063) + " м"),
+            std::string::npos);
+  ASSERT_EQ(sh.checks.size(), 3u);
+  EXPECT_EQ(sh.checks[0].label, "Коэффициент заполнения окна");
+  EXPECT_EQ(sh.checks[0].value, run.res.Text(1059) + " (не более " + run.in.ko + ")");
+  EXPECT_FALSE(sh.checks[0].overLimit);
+  EXPECT_EQ(sh.checks[1].value, run.res.Text(1083) + " град. (не более 80 град.)");
+  EXPECT_TRUE(sh.checks[1].overLimit);
+  EXPECT_FALSE(sh.checks[2].limited);
+  EXPECT_EQ(sh.windingTable.size(), 6u);
+  EXPECT_EQ(sh.designName, "Проба");
+}
+
+}  // namespace
