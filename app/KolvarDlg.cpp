@@ -272,9 +272,17 @@ Status CKolvarDlg::LoadSeries(const std::string& name) {
     return read;
   }
   w_->ListClear(layout::kListCore);
-  databaseText_ = std::move(text);
-  std::vector<std::string> warnings;
-  const Status loaded = ParseSeriesDatabase(databaseText_, series, &warnings).InFile(file);
+  // The same text read into the very tables its last reading left gives
+  // those tables again: a design loaded in the series it names is not
+  // read twice.
+  if (!(haveParsed_ && text == databaseText_ && series == parsedSeries_)) {
+    databaseText_ = std::move(text);
+    parsedStatus_ = ParseSeriesDatabase(databaseText_, series, &parsedWarnings_);
+    parsedSeries_ = series;
+    haveParsed_ = true;
+  }
+  const std::vector<std::string>& warnings = parsedWarnings_;
+  const Status loaded = parsedStatus_.InFile(file);
   for (int i = 0; i <= series.lastCore; ++i) w_->ListAppend(layout::kListCore, series.cores[i].name);
   // No core is selected until a flow selects one.
   selectedCore = series.lastCore + 1;

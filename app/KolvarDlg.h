@@ -23,6 +23,7 @@
 #include "design/DesignInputs.h"
 #include "engine/Outcome.h"
 #include "engine/Results.h"
+#include "engine/Runs.h"
 #include "engine/WireTable.h"
 #include "ui/Window.h"
 
@@ -103,7 +104,7 @@ class CKolvarDlg : public ui::IDialogHandler, public IRunView {
   void SelectLoadedCore();
   // The runs on `selectedCore`, guarded so that no run computes on a core
   // index outside the loaded table.
-  int RunAutomatic();
+  int RunAutomatic(ERetry retry = ERetry::Full);
   void RunOptimisation();
 
   // Input handlers and spins (KolvarFlows.cpp).
@@ -151,6 +152,12 @@ class CKolvarDlg : public ui::IDialogHandler, public IRunView {
   bool startTimer_;
   std::string seriesListText_;  // "Cores series.txt" as read last
   std::string databaseText_;    // the series database as read last
+  // What reading databaseText_ made of `series` and told, for LoadSeries
+  // to know a reading it has already done.
+  bool haveParsed_ = false;
+  CCoreSeries parsedSeries_;
+  Status parsedStatus_;
+  std::vector<std::string> parsedWarnings_;
   // Whether the figures of the last run decide the flows' red marking: an
   // automatic run on a selected core (KolvarFlows.cpp).
   bool marksOfLastRun_ = false;

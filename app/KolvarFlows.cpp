@@ -46,14 +46,14 @@ using msg::kCaptionWarning;
 // ---------------------------------------------------------------------------
 // The runs on the selected core.
 
-int CKolvarDlg::RunAutomatic() {
+int CKolvarDlg::RunAutomatic(ERetry retry) {
   if (w_) w_->ClearWarnings();
   marksOfLastRun_ = false;
   if (selectedCore < 0 || selectedCore > series.lastCore) return kNothingRun;
   ++runs_;
   ReadControls();
   ConvertForAutomatic(inputs);
-  lastRun_ = kolvar::RunAutomatic(inputs, series, selectedCore, wires, results);
+  lastRun_ = kolvar::RunAutomatic(inputs, series, selectedCore, wires, results, retry);
   PresentRun(lastRun_, series, selectedCore, inputs, results, *this);
   marksOfLastRun_ = true;
   lastStatus = lastRun_.status;
@@ -85,9 +85,14 @@ void CKolvarDlg::AutoSelectCore() {
   if (series.lastCore < 0) {
     ShowMessage(msg::kNoCoreFits, kCaptionWarning);
   } else {
-    // One run per core at most, from the smallest upwards.
+    // One run per core at most, from the smallest upwards. Only the run it
+    // ends on is shown; on the cores before the last one it needs to know
+    // only whether the run succeeds.
+    auto run = [this] {
+      return RunAutomatic(selectedCore < series.lastCore ? ERetry::UntilHopeless : ERetry::Full);
+    };
     selectedCore = 0;
-    int status = RunAutomatic();
+    int status = run();
     while (status != CalcOk) {
       if (status == CalcSwitchDropTooLarge) {
         ShowMessage(msg::kSwitchDropAuto, kCaptionWarning);
@@ -102,12 +107,16 @@ void CKolvarDlg::AutoSelectCore() {
         break;
       }
       ++selectedCore;
-      status = RunAutomatic();
+      status = run();
     }
   }
-  w_->EndWaitCursor();
+  // The final state is written while the window is still busy: it then
+  // shows only that, and leaves the fields whose text came back to what it
+  // showed as they are. The whole window as it is now, background included;
+  // the window need repaint only what changed.
   WriteControls();
-  w_->Repaint();
+  w_->EndWaitCursor();
+  w_->RepaintChanged();
 }
 
 void CKolvarDlg::RunAutoAndReport() {

@@ -18,6 +18,7 @@
 namespace kolvar::bench {
 
 const char* const kSeriesName = "QDVN-TH cores";
+const char* const kOtherSeriesName = "QDVX-TH cores";
 const char* const kLargestCore = "QDVN-16A-TH";
 
 namespace {
@@ -61,10 +62,19 @@ std::vector<Core> Cores() {
 
 // A descriptive comment of exactly `n` bytes (Windows-1251): Cyrillic words,
 // blanks and punctuation only, so that it holds no key, no "QDV" and no "=".
-std::string Filler(size_t n) {
+std::string Filler(size_t n, bool other) {
   static const std::string phrase = Utf8ToCp1251(
       "Кольцо ферритовое для импульсного трансформатора, размеры по чертежу поставщика, "
       "допуск по наружному диаметру плюс минус два процента; ");
+  static const std::string otherPhrase = Utf8ToCp1251(
+      "Кольцо другого поставщика, те же размеры и тот же материал, поставка партиями; ");
+  if (other) {
+    std::string s;
+    s.reserve(n);
+    while (s.size() < n) s += otherPhrase;
+    s.resize(n);
+    return s;
+  }
   std::string s;
   s.reserve(n);
   while (s.size() < n) s += phrase;
@@ -72,7 +82,24 @@ std::string Filler(size_t n) {
   return s;
 }
 
-std::string Database(size_t fillerPerCore, size_t fillerLast) {
+// Specific loss of the pathological table: 10^4 W/kg, rising by a
+// thousandth from one cell to the next, so that the table can be computed
+// on and more turns always lower the loss a little.
+double FlatLoss(int v, int k) { return 10000.0 * (1.0 + 0.001 * (v + k)); }
+
+// 100 rings all large enough for a design with outputs of 1 mA, growing
+// steadily up to the largest core of Cores().
+std::vector<Core> LargeCores() {
+  std::vector<Core> cores;
+  for (int i = 1; i < kCores; ++i) {
+    cores.push_back({Format("QDVN-L%03d", i), 30.0 + 0.1 * i, 18.0 + 0.06 * i, 12.0 + 0.04 * i});
+  }
+  cores.push_back({kLargestCore, 40.0, 24.0, 16.0});
+  return cores;
+}
+
+std::string Database(size_t fillerPerCore, size_t fillerLast, bool flat = false,
+                     bool other = false) {
   std::string t;
   // The material constants come first: the first occurrence of ro, dB and
   // tmax in the file must be their own keys.
@@ -84,16 +111,18 @@ std::string Database(size_t fillerPerCore, size_t fillerLast) {
   for (int v = 0; v < 19; ++v) {
     t += Format("\r\n[F_%i]\r\n", kFreqKhz[v]);
     for (int k = 0; k < 19; ++k)
-      t += Format("B_%i = %.3f\r\n", kFluxMt[k], SpecificLoss(kFreqKhz[v], kFluxMt[k]));
+      t += Format("B_%i = %.3f\r\n", kFluxMt[k],
+                  flat ? FlatLoss(v, k) : SpecificLoss(kFreqKhz[v], kFluxMt[k]));
     t += Format("mu = %.0f\r\n", Permeability(kFreqKhz[v]));
   }
-  const std::vector<Core> cores = Cores();
+  const std::vector<Core> cores = flat ? LargeCores() : Cores();
   for (size_t i = 0; i < cores.size(); ++i) {
     const Core& c = cores[i];
     const double le = kPi * (c.OD + c.ID) / 2;
     const double Ae = (c.OD - c.ID) / 2 * c.OH;
-    t += "\r\n[" + c.name + "]\r\n";
-    t += "; " + Filler(i + 1 == cores.size() ? fillerLast : fillerPerCore) + "\r\n";
+    // The other series names its cores QDVX-... instead of QDVN-...
+    t += "\r\n[" + (other ? "QDVX" + c.name.substr(4) : c.name) + "]\r\n";
+    t += "; " + Filler(i + 1 == cores.size() ? fillerLast : fillerPerCore, other) + "\r\n";
     // OD before OD0 and ID before ID0: the first match of "OD" is then the
     // line meant for it.
     t += Format("OD = %.2f\r\nID = %.2f\r\nOH = %.2f\r\nle = %.2f\r\nAe = %.2f\r\n", c.OD, c.ID,
@@ -105,7 +134,7 @@ std::string Database(size_t fillerPerCore, size_t fillerLast) {
 
 }  // namespace
 
-std::string SeriesDatabaseBytes(size_t bytes) {
+std::string SeriesDatabaseBytes(size_t bytes, bool other) {
   const size_t base = Database(0, 0).size();
   if (bytes < base || bytes >= kDatabaseLimit) {
     std::fprintf(stderr, "series database of %zu bytes asked, the layout needs %zu to %zu\n", bytes,
@@ -114,12 +143,17 @@ std::string SeriesDatabaseBytes(size_t bytes) {
   }
   const size_t filler = bytes - base;
   const size_t per = filler / kCores;
-  std::string t = Database(per, filler - per * (kCores - 1));
+  std::string t = Database(per, filler - per * (kCores - 1), false, other);
   assert(t.size() == bytes);
   return t;
 }
 
-std::string SeriesListBytes() { return Utf8ToCp1251(std::string("series1 = ") + kSeriesName + "\r\n"); }
+std::string PathologicalDatabaseBytes(bool other) { return Database(60, 60, true, other); }
+
+std::string SeriesListBytes() {
+  return Utf8ToCp1251(std::string("series1 = ") + kSeriesName +
+                      "\r\nseries2 = " + kOtherSeriesName + "\r\n");
+}
 
 namespace {
 
@@ -133,7 +167,9 @@ bool WriteAll(const std::string& path, const std::string& bytes, std::string& er
 
 }  // namespace
 
-CTempCatalogue::CTempCatalogue() {
+CTempCatalogue::CTempCatalogue() : CTempCatalogue(SeriesDatabaseBytes()) {}
+
+CTempCatalogue::CTempCatalogue(const std::string& db, const std::string& other) {
   char cwd[4096];
   if (getcwd(cwd, sizeof cwd) == nullptr) {
     error_ = std::string("getcwd: ") + std::strerror(errno);
@@ -149,10 +185,12 @@ CTempCatalogue::CTempCatalogue() {
     return;
   }
   dir_ = buf.data();
-  const std::string db = SeriesDatabaseBytes();
   databaseSize_ = db.size();
   if (!WriteAll(dir_ + "/Cores series.txt", SeriesListBytes(), error_)) return;
   if (!WriteAll(dir_ + "/" + Utf8ToCp1251(kSeriesName) + ".txt", db, error_)) return;
+  if (!WriteAll(dir_ + "/" + Utf8ToCp1251(kOtherSeriesName) + ".txt",
+                other.empty() ? SeriesDatabaseBytes(kDatabaseLimit - 8, true) : other, error_))
+    return;
   if (chdir(dir_.c_str()) != 0) error_ = std::string("chdir: ") + std::strerror(errno);
 }
 

@@ -27,11 +27,15 @@ struct CCoreRecord {
   double le = 0;               // effective magnetic path length, mm
   double Ae = 0;               // effective cross-section, mm²
   double Wa = 0;               // window area ID²·π/4, mm²
+
+  bool operator==(const CCoreRecord&) const = default;
 };
 
 struct CMuEntry {
   double F = 0;   // kHz
   double mu = 0;  // relative permeability at F
+
+  bool operator==(const CMuEntry&) const = default;
 };
 
 // One loaded core series. Loading another series overwrites it in place.
@@ -64,6 +68,9 @@ struct CCoreSeries {
 
   // Frequency of the last row of the loss table, the upper bound of F.
   double LastFrequency() const { return lossTable[nF][0]; }
+
+  // Every member equal (a NaN never equals).
+  bool operator==(const CCoreSeries&) const = default;
 };
 
 // Reads a series database text into `series` (cores sorted by area product,

@@ -82,7 +82,9 @@ size_t CKeyIndex::FindByte(Positions& p, size_t from, char c) const {
 size_t CKeyIndex::Find(std::string_view pattern, size_t from) const {
   if (pattern.empty()) return from <= text_.size() ? from : npos;
   if (from >= text_.size()) return npos;
-  Positions& p = occurrences_[std::string(pattern)];
+  auto it = occurrences_.find(pattern);
+  if (it == occurrences_.end()) it = occurrences_.emplace(std::string(pattern), Positions{}).first;
+  Positions& p = it->second;
   // Overlapping occurrences too: each is a possible first one after some position.
   return FirstAtOrAfter(p, from, [&](size_t at) { return text_.find(pattern, at); });
 }

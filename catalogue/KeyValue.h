@@ -6,6 +6,7 @@
 // the right one. All searches are byte-wise and case-sensitive.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -84,7 +85,12 @@ class CKeyIndex {
   mutable Positions equals_;    // "="
   mutable Positions controls_;  // the bytes 0..13
   mutable Positions crs_;       // CR
-  mutable std::unordered_map<std::string, Positions> occurrences_;
+  // Looked up by the pattern's view, without making a string of it.
+  struct ViewHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  mutable std::unordered_map<std::string, Positions, ViewHash, std::equal_to<>> occurrences_;
   mutable std::unordered_map<std::string, std::unordered_map<std::string, size_t>> numbered_;
 };
 

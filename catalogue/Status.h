@@ -66,6 +66,9 @@ class Status {
   // The Russian message; empty for ok and for the silent errors.
   const std::string& message() const { return message_; }
 
+  // Equal kind, file, key and message.
+  bool operator==(const Status&) const = default;
+
   // The same status about the named file: a text reader's error gets the
   // file its text came from, and an unterminated value its message.
   Status InFile(std::string file) const;

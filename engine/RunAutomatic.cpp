@@ -35,8 +35,8 @@ bool Positive(double x) { return std::isfinite(x) && x > 0; }
 class CAutomaticRun : public CRun {
  public:
   CAutomaticRun(const CDesignInputs& design, const CCoreSeries& series, const CWireTable& wires,
-                const CRunValues& previous, CRunOutcome& out)
-      : CRun(ERunKind::Automatic, design, series, wires, previous, out) {}
+                const CRunValues& previous, ERetry retry, CRunOutcome& out)
+      : CRun(ERunKind::Automatic, design, series, wires, previous, out), retry_(retry) {}
 
   // The CalcStatus of the run on `selectedCore`.
   int Run(int selectedCore);
@@ -67,11 +67,22 @@ class CAutomaticRun : public CRun {
   // more primary turn may cool it.
   int TooHotRetry();
 
+  // True when the turns the retry may still add cannot cool the design
+  // down to tdmax even at one and a half times the mean rate its turns
+  // have cooled it so far.
+  bool Hopeless() const;
+
+  ERetry retry_;
   int addedTurns_ = 0;
-  // The temperature of the design before the first turn added for it.
+  // The temperature of the design before the first turn added for it, and
+  // the turns added while too hot.
   bool hotRetry_ = false;
   double hotRetryFromTt_ = 0;
+  int hotTurns_ = 0;
 };
+
+// Turns the retry adds before its rate of cooling is judged.
+constexpr int kRateTurns = 4;
 
 int CAutomaticRun::OutOfRange() {
   EmptyPassTexts();
@@ -307,17 +318,30 @@ int CAutomaticRun::Pass(bool& restart) {
 int CAutomaticRun::TooHotRetry() {
   const bool cooling = !hotRetry_ || res_.Tt < hotRetryFromTt_;
   if (v_.tdmax < res_.Tt && v_.ko * v_.w11 / (v_.w11 + 1) > res_.kof && res_.Pfe > res_.Pcu &&
-      addedTurns_ < kMaxAddedTurns && cooling) {
+      addedTurns_ < kMaxAddedTurns && cooling && !(retry_ == ERetry::UntilHopeless && Hopeless())) {
     if (!hotRetry_) hotRetryFromTt_ = res_.Tt;
     hotRetry_ = true;
     v_.w11 += 1;
     ++addedTurns_;
+    ++hotTurns_;
     return kGoOn;
   }
   int status = CalcOk;
   if (v_.tdmax < res_.Tt) status |= CalcTooHot;
   if (v_.ko + physics::kFillMargin < res_.kof) status |= CalcWindowOverfilled;
   return status;
+}
+
+// A design cools less with every turn it gains (its core loss falls ever
+// more slowly with the flux, its copper loss grows): the turns still to
+// come cool it by less than the mean of those it has gained; half as much
+// again covers the steps of the rounded output turns. A nearly flat loss
+// table cools it by a degree or two per turn, far too little.
+bool CAutomaticRun::Hopeless() const {
+  if (!hotRetry_ || hotTurns_ < kRateTurns) return false;
+  const double rate = (hotRetryFromTt_ - res_.Tt) / hotTurns_;
+  const int left = kMaxAddedTurns - addedTurns_;
+  return std::isfinite(rate) && res_.Tt - 1.5 * rate * left > v_.tdmax;
 }
 
 int CAutomaticRun::Run(int selectedCore) {
@@ -344,9 +368,9 @@ int CAutomaticRun::Run(int selectedCore) {
 }  // namespace
 
 CRunOutcome RunAutomatic(const CDesignInputs& design, const CCoreSeries& series, int core,
-                         const CWireTable& wires, const CRunValues& previous) {
+                         const CWireTable& wires, const CRunValues& previous, ERetry retry) {
   CRunOutcome out;
-  CAutomaticRun run(design, series, wires, previous, out);
+  CAutomaticRun run(design, series, wires, previous, retry, out);
   out.status = run.Run(core);
   run.Finish();
   return out;

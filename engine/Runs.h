@@ -24,8 +24,17 @@ namespace kolvar {
 // the message in `refusal`. `previous` seeds the working values that the
 // run does not compute (the window passes those of its last run; a fresh
 // evaluation passes nothing).
+//
+// With `retry` ERetry::UntilHopeless the too-hot retry also gives up once
+// the cooling its turns have shown cannot bring the design down to tdmax
+// within the turns it may still add: the status is that of a design that
+// stays too hot, as the full retry would end, but the figures are those of
+// fewer turns. For a caller that needs only whether the run succeeds (the
+// automatic choice, on every core but the one it ends on).
+enum class ERetry { Full, UntilHopeless };
 CRunOutcome RunAutomatic(const CDesignInputs& design, const CCoreSeries& series, int core,
-                         const CWireTable& wires, const CRunValues& previous = {});
+                         const CWireTable& wires, const CRunValues& previous = {},
+                         ERetry retry = ERetry::Full);
 
 // Evaluates the user's winding data on core `core` of `series`.
 // REQUIRES: `design` converted by ConvertForOptimisation; `wires` filled.

@@ -3,6 +3,10 @@
 // the handler's events.
 #include "QtWindow.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -10,6 +14,7 @@
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHelpEvent>
+#include <QIconEngine>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLibraryInfo>
@@ -31,10 +36,6 @@
 #include <QToolButton>
 #include <QToolTip>
 #include <QTranslator>
-#include <xcb/xcb.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <clocale>
@@ -99,16 +100,26 @@ QFont WarningFont(const QFont& dialogFont) {
 // for. A text that would be cut off gets the same font condensed just
 // enough to fit (`fits`), down to 80 % of its natural width; a fitting
 // text keeps the font as it is.
-template <typename Fits>
-QFont CondensedToFit(const QFont& base, Fits fits) {
-  if (fits(base)) return base;
-  // The face's own stretch (DejaVu Sans Condensed: 87), found from widths.
+// The face's own stretch (DejaVu Sans Condensed: 87), found from widths;
+// the same for every text in a font, so found once per font.
+int OwnStretch(const QFont& base) {
+  static std::map<QString, int> known;  // by QFont::key()
+  const QString key = base.key();
+  if (auto it = known.find(key); it != known.end()) return it->second;
   const QString sample = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
   const int natural = QFontMetrics(base).horizontalAdvance(sample);
   QFont wide(base);
   wide.setStretch(100);
   const int at100 = QFontMetrics(wide).horizontalAdvance(sample);
   const int own = at100 > 0 ? std::clamp((natural * 100 + at100 / 2) / at100, 50, 200) : 100;
+  if (known.size() < 64) known.emplace(key, own);
+  return own;
+}
+
+template <typename Fits>
+QFont CondensedToFit(const QFont& base, Fits fits) {
+  if (fits(base)) return base;
+  const int own = OwnStretch(base);
   QFont f(base);
   for (int stretch = own - 1; stretch >= own * 8 / 10; --stretch) {
     f.setStretch(stretch);
@@ -150,13 +161,66 @@ void FitCombo(QComboBox& combo, const QString& widest) {
   if (f != combo.font()) combo.setFont(f);
 }
 
-// The tooltip look of the program: wake-up delay 100 ms.
+// An icon of the style that is made the first time it is drawn or asked
+// about. The menu bar's extension button takes its icon when the bar is
+// built, and making it loads the image format plugins; that button shows
+// only when the bar's commands do not fit, so the window need not wait for
+// it.
+class LazyStyleIcon : public QIconEngine {
+ public:
+  LazyStyleIcon(const QStyle* style, QStyle::StandardPixmap which) : style_(style), which_(which) {}
+
+  void paint(QPainter* p, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+    Icon().paint(p, rect, Qt::AlignCenter, mode, state);
+  }
+  QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+    return Icon().pixmap(size, mode, state);
+  }
+  QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state,
+                       qreal scale) override {
+    return Icon().pixmap(size, scale, mode, state);
+  }
+  QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+    return Icon().actualSize(size, mode, state);
+  }
+  QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
+    return Icon().availableSizes(mode, state);
+  }
+  bool isNull() override { return Icon().isNull(); }
+  QIconEngine* clone() const override { return new LazyStyleIcon(*this); }
+
+ private:
+  const QIcon& Icon() {
+    if (!made_) {
+      icon_ = style_->standardIcon(which_);
+      made_ = true;
+    }
+    return icon_;
+  }
+
+  const QStyle* style_;
+  QStyle::StandardPixmap which_;
+  QIcon icon_;
+  bool made_ = false;
+};
+
+// The tooltip look of the program: wake-up delay 100 ms; the extension
+// buttons' icons made when first needed.
 class KolvarStyle : public QProxyStyle {
  public:
   int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
                 QStyleHintReturn* returnData) const override {
     if (hint == QStyle::SH_ToolTip_WakeUpDelay) return 100;
     return QProxyStyle::styleHint(hint, option, widget, returnData);
+  }
+  QIcon standardIcon(StandardPixmap which, const QStyleOption* option,
+                     const QWidget* widget) const override {
+    if ((which == SP_ToolBarHorizontalExtensionButton ||
+         which == SP_ToolBarVerticalExtensionButton) &&
+        option == nullptr) {
+      return QIcon(new LazyStyleIcon(baseStyle(), which));
+    }
+    return QProxyStyle::standardIcon(which, option, widget);
   }
 };
 
@@ -210,6 +274,10 @@ void DrawToroid(QPainter& p, int size) {
 // ---- free functions ----------------------------------------------------------
 
 QIcon ApplicationIcon() {
+  // Drawn once per application: every window shows it, and a window that
+  // opens should not wait for its anti-aliased drawing.
+  static QIcon* drawn = nullptr;
+  if (drawn != nullptr) return *drawn;
   QIcon icon;
   for (int size : {16, 32, 48}) {
     QPixmap pm(size, size);
@@ -219,6 +287,11 @@ QIcon ApplicationIcon() {
     p.end();
     icon.addPixmap(pm);
   }
+  drawn = new QIcon(icon);
+  qAddPostRoutine([] {
+    delete drawn;
+    drawn = nullptr;
+  });
   return icon;
 }
 
@@ -347,6 +420,8 @@ struct QtWindow::Control {
   int pendingRow = kNoPendingRow;
   bool userChanged = false;  // drop-down lists: the user changed the selection, not yet delivered
   bool textPending = false;  // labels and results: `text` not yet shown
+  std::string shown;         // labels and results: the text the label shows
+  bool refit = false;        // labels and results: fitted again when the text is shown
   Qt::Alignment align;  // labels and results: their own alignment
 };
 
@@ -648,6 +723,7 @@ void QtWindow::BuildControl(const ControlDef& def, int group) {
   } else if (c->radio != nullptr) {
     c->radio->setText(text);
   } else if (c->label != nullptr && def.kind != ControlKind::Icon) {
+    c->shown = def.text;
     c->label->setText(text);
     FitLabel(*c->label);
   } else if (c->box != nullptr) {
@@ -707,13 +783,15 @@ std::string QtWindow::GetText(int id) const {
 void QtWindow::SetText(int id, const std::string& text) {
   Control* c = Find(id);
   if (c == nullptr) return;
-  const QString q = Q(text);
+  // The runs write every field many times with the text it has: the
+  // comparison comes before any conversion.
   if (c->edit != nullptr) {
-    if (c->text != text) c->edit->setText(q);  // setText raises no textEdited
+    if (c->text != text) c->edit->setText(Q(text));  // setText raises no textEdited
     return;
   }
   if (c->combo != nullptr) {
     ShowPending(*c);
+    const QString q = Q(text);
     const QSignalBlocker block(c->combo);
     if (c->combo->currentText() != q) c->combo->setEditText(q);
     return;
@@ -721,6 +799,13 @@ void QtWindow::SetText(int id, const std::string& text) {
   if (c->list != nullptr || c->up != nullptr || c->def.kind == ControlKind::Icon) return;
   if (c->text == text) return;
   c->text = text;
+  if (c->label != nullptr && waitDepth_ > 0) {
+    // A busy window shows only the last of its texts (ShowPending).
+    c->textPending = true;
+    pending_ = true;
+    return;
+  }
+  const QString q = Q(text);
   if (c->button != nullptr) {
     const int width = ToPixels(ControlRect(id)).width();
     c->button->setText((c->def.style & kWrap) != 0
@@ -732,14 +817,9 @@ void QtWindow::SetText(int id, const std::string& text) {
   } else if (c->radio != nullptr) {
     c->radio->setText(q);
   } else if (c->label != nullptr) {
-    if (waitDepth_ > 0) {
-      // A busy window shows only the last of its texts (ShowPending).
-      c->textPending = true;
-      pending_ = true;
-    } else {
-      c->label->setText(q);
-      if (!c->warning) FitLabel(*c->label);
-    }
+    c->shown = text;
+    c->label->setText(q);
+    if (!c->warning) FitLabel(*c->label);
   } else if (c->box != nullptr) {
     c->box->setTitle(q);
   }
@@ -787,7 +867,7 @@ void QtWindow::ListAppend(int id, const std::string& text) {
     // An editable list selects its first entry by itself; the program's
     // selection stays what it was.
     if (c->combo->currentIndex() != selected) c->combo->setCurrentIndex(selected);
-    const int width = QFontMetrics(font()).horizontalAdvance(q);
+    const int width = EntryWidth(text, q);
     if (width > c->widest) {
       c->widest = width;
       FitCombo(*c->combo, q);
@@ -809,6 +889,16 @@ void QtWindow::ListAppend(int id, const std::string& text) {
     }
   }
   c->list->insertItem(at, q);
+}
+
+int QtWindow::EntryWidth(const std::string& text, const QString& q) {
+  if (auto it = entryWidths_.find(text); it != entryWidths_.end()) return it->second;
+  // A bound on the entries kept: a session that loads many series starts
+  // over now and then.
+  if (entryWidths_.size() >= kEntryWidthsKept) entryWidths_.clear();
+  const int width = QFontMetrics(font()).horizontalAdvance(q);
+  entryWidths_.emplace(text, width);
+  return width;
 }
 
 int QtWindow::ListCount(int id) const {
@@ -986,9 +1076,17 @@ void QtWindow::ShowPending(Control& c) {
     c.combo->lineEdit()->setCursorPosition(0);  // a long entry shows its beginning
   }
   if (c.label != nullptr && c.textPending) {
+    // A busy time often ends on the text it began with: such a label is
+    // left as it is, unless its marking went meanwhile.
     c.textPending = false;
-    c.label->setText(Q(c.text));
-    if (!c.warning) FitLabel(*c.label);
+    if (c.text != c.shown) {
+      c.shown = c.text;
+      c.label->setText(Q(c.text));
+      if (!c.warning) FitLabel(*c.label);
+    } else if (c.refit && !c.warning) {
+      FitLabel(*c.label);
+    }
+    c.refit = false;
   }
 }
 
@@ -1007,6 +1105,14 @@ void QtWindow::Repaint() {
   update();
 }
 
+void QtWindow::RepaintChanged() {
+  // A widget asks for its own repaint when its text, selection, font or
+  // palette changes: clearing the marks and showing the texts of a busy
+  // time is all it takes, the other widgets show what they showed.
+  ClearWarnings();
+  ShowPending();
+}
+
 void QtWindow::ApplyWarning(Control& c, bool on) {
   if (c.label == nullptr || c.warning == on) return;
   c.warning = on;
@@ -1022,7 +1128,10 @@ void QtWindow::ApplyWarning(Control& c, bool on) {
   } else {
     c.label->setPalette(QPalette());
     c.label->setAlignment(c.align);
-    if (!c.textPending) FitLabel(*c.label);  // else when its text is shown
+    if (c.textPending)
+      c.refit = true;  // when its text is shown
+    else
+      FitLabel(*c.label);
   }
 }
 

@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "ToolTable.h"
@@ -101,6 +102,7 @@ class QtWindow : public QDialog, public IWindow {
   void BeginWaitCursor() override;
   void EndWaitCursor() override;
   void Repaint() override;
+  void RepaintChanged() override;
   void SetWarning(int id) override;
   void ClearWarnings() override;
   bool HasWarning(int id) const override;
@@ -176,6 +178,12 @@ class QtWindow : public QDialog, public IWindow {
   std::vector<Control*> byId_;  // controls_ by number below kFlatIds, for Find
   std::vector<Control*> radios_;  // the radio buttons with a number, in template order
   bool pending_ = false;  // a control has a text or selection not yet shown
+  // Width of a drop-down entry in the dialog font; the widths measured so
+  // far by entry text, for lists that are filled again with the same
+  // entries (a series loaded again).
+  int EntryWidth(const std::string& text, const QString& q);
+  static constexpr size_t kEntryWidthsKept = 4096;
+  std::unordered_map<std::string, int> entryWidths_;
   bool ended_ = false;
   int endResult_ = 0;
 };

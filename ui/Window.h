@@ -171,6 +171,11 @@ class IWindow {
 
   // Repaints the whole window, background included; clears every red marking.
   virtual void Repaint() = 0;
+  // Shows the same as Repaint, repainting only what differs from what the
+  // window shows: clears every red marking and repaints the controls whose
+  // texts, selections or markings changed since they were last painted.
+  // A back end that cannot tell repaints the whole window.
+  virtual void RepaintChanged() { Repaint(); }
   // Red limit marking: shows the current text of result `id` right-aligned
   // in red semi-bold until the next repaint or ClearWarnings.
   virtual void SetWarning(int id) = 0;

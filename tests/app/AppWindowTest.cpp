@@ -543,6 +543,54 @@ TEST(MainWindowSeries, LoadSeriesReportsAMissingOrUnsafeDatabaseAndKeepsTheOldOn
   EXPECT_EQ(dlg.selectedCore, 3);
 }
 
+// A series loaded again is read as if for the first time: the same tables
+// and list, the same messages in the same order, whether the text and the
+// tables are still those of the last reading (which the window need not
+// read again), the file has changed since, or the tables were changed in
+// between.
+TEST(MainWindowSeries, LoadingASeriesAgainGivesWhatReadingItAgainGives) {
+  ProgramFolder folder;
+  folder.WriteText("Cores series.txt", "series1 = QDVN-TH cores\n");
+  folder.Copy(kFixtureDir + "/Mini cores.txt", "QDVN-TH cores.txt");
+  // Warnings (an empty loss table), then a failed lookup; tmax stays as
+  // the series before left it.
+  const std::string partial = "[QDVT-1]\r\nAe = 5\r\nro = 4\r\ndB = 0,3\r\ntmax = 100";
+  folder.WriteBytes("QDVT.txt", partial);
+  HeadlessFactory factory;
+  CKolvarDlg dlg(factory, true, false);
+  auto w = factory.Open(CKolvarDlg::Template(), dlg);
+
+  auto loadAndCompare = [&](const std::string& text, const char* what) {
+    SCOPED_TRACE(what);
+    CCoreSeries expected = dlg.series;
+    const Status read = ParseSeriesDatabase(Cp1251ToUtf8(text), expected).InFile("QDVT.txt");
+    factory.ClearMessages();
+    const Status loaded = dlg.LoadSeries("QDVT");
+    EXPECT_EQ(loaded.kind(), read.kind());
+    EXPECT_EQ(loaded.key(), read.key());
+    EXPECT_EQ(loaded.message(), read.message());
+    EXPECT_TRUE(dlg.series == expected);
+    std::vector<std::string> texts;
+    for (const auto& m : factory.Messages()) texts.push_back(m.text);
+    return texts;
+  };
+  const auto first = loadAndCompare(partial, "first reading");
+  ASSERT_GE(first.size(), 2u);
+  EXPECT_EQ(loadAndCompare(partial, "the same text again"), first);
+  EXPECT_EQ(Entries(*w, 1002), (std::vector<std::string>{"QDVT-1"}));
+
+  const std::string changed = "[QDVT-2]\r\nAe = 6\r\nro = 4\r\ndB = 0,2\r\ntmax = 90\r\n";
+  folder.WriteBytes("QDVT.txt", changed);
+  loadAndCompare(changed, "the file changed");
+  EXPECT_EQ(dlg.series.tmax, 90);
+  EXPECT_EQ(Entries(*w, 1002), (std::vector<std::string>{"QDVT-2"}));
+
+  dlg.series.tmax = 55;
+  dlg.series.cores[0].Ae = 1;
+  loadAndCompare(changed, "the tables changed in between");
+  EXPECT_EQ(dlg.series.cores[0].Ae, 6);
+}
+
 TEST(MainWindowExit, ButtonEscAndCloseBoxWriteTheStateFile) {
   struct Case {
     const char* name;

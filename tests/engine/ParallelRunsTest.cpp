@@ -67,9 +67,7 @@ bool SameFigure(const CFigure& a, const CFigure& b) {
 // The first difference between two outcomes, or "".
 std::string Difference(const CRunOutcome& a, const CRunOutcome& b) {
   if (a.status != b.status) return "status";
-  if (a.refusal.kind() != b.refusal.kind() || a.refusal.key() != b.refusal.key() ||
-      a.refusal.message() != b.refusal.message())
-    return "refusal";
+  if (a.refusal != b.refusal) return "refusal";
   for (int i = 0; i < kFigureNameCount; ++i) {
     const CFigureName& f = kFigureNames[i];
     if (!SameFigure(a.figures.*f.figure, b.figures.*f.figure)) return f.name;

@@ -14,6 +14,7 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPaintEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -688,6 +689,89 @@ class QtWindowTest : public QObject {
     QCOMPARE(counter.paints[w_.get()], 1);  // two requests, one repaint
     QCOMPARE(counter.paints[w_->Client()], 1);
     for (QObject* o : watched) o->removeEventFilter(&counter);
+  }
+
+  // Repainting what changed clears the marks as a whole repaint does, but
+  // paints only where a control's look changed: the marked result comes
+  // back in its normal colour, the window behind it is painted within its
+  // rectangle only, the other controls not at all; with nothing changed
+  // nothing is painted.
+  void repaintChangedPaintsOnlyWhatChanged() {
+    struct PaintCounter : QObject {
+      QWidget* window = nullptr;
+      std::map<QObject*, int> paints;
+      QRegion area;  // in window coordinates
+      bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::Paint) {
+          ++paints[o];
+          auto* w = static_cast<QWidget*>(o);
+          area += static_cast<QPaintEvent*>(e)->region().translated(w->mapTo(window, QPoint(0, 0)));
+        }
+        return false;
+      }
+    } counter;
+    counter.window = w_.get();
+    w_->SetText(501, "0.412");
+    w_->SetWarning(501);
+    QTest::qWait(20);  // the window has shown its state
+    const std::vector<QObject*> watched = {w_.get(),        w_->Client(),    w_->Widget(501),
+                                           w_->Widget(401), w_->Widget(101), w_->Widget(1)};
+    for (QObject* o : watched) o->installEventFilter(&counter);
+    w_->RepaintChanged();
+    QVERIFY(!w_->HasWarning(501));
+    auto* label = qobject_cast<QLabel*>(w_->Widget(501));
+    QCOMPARE(label->palette().color(QPalette::WindowText),
+             w_->palette().color(QPalette::WindowText));
+    QCOMPARE(label->font(), w_->font());
+    QCOMPARE(label->text(), QStringLiteral("0.412"));
+    QTRY_VERIFY(counter.paints[label] > 0);
+    QTest::qWait(20);
+    for (int id : {401, 101, 1})
+      QVERIFY2(counter.paints[w_->Widget(id)] == 0, qPrintable(QString::number(id)));
+    const QRect labelRect(label->mapTo(w_.get(), QPoint(0, 0)), label->size());
+    QCOMPARE(counter.area.boundingRect(), labelRect);
+
+    counter.paints.clear();
+    w_->RepaintChanged();
+    QTest::qWait(20);
+    for (QObject* o : watched) QVERIFY2(counter.paints[o] == 0, qPrintable(o->objectName()));
+    for (QObject* o : watched) o->removeEventFilter(&counter);
+  }
+
+  // A busy time that ends on the text a result showed leaves it unpainted;
+  // one whose marking went meanwhile shows it in its normal font.
+  void busyTimeEndingOnTheShownTextPaintsNothing() {
+    struct PaintCounter : QObject {
+      int paints = 0;
+      bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) ++paints;
+        return false;
+      }
+    } counter;
+    auto* label = qobject_cast<QLabel*>(w_->Widget(501));
+    w_->SetText(501, "1.5");
+    w_->SetWarning(501);
+    QTest::qWait(20);
+    w_->BeginWaitCursor();
+    w_->ClearWarnings();
+    w_->SetText(501, "");
+    w_->SetText(501, "1.5");
+    w_->EndWaitCursor();
+    QCOMPARE(label->text(), QStringLiteral("1.5"));
+    QCOMPARE(label->font(), w_->font());
+    QCOMPARE(label->palette().color(QPalette::WindowText),
+             w_->palette().color(QPalette::WindowText));
+
+    QTest::qWait(20);
+    label->installEventFilter(&counter);
+    w_->BeginWaitCursor();
+    w_->SetText(501, "9");
+    w_->SetText(501, "1.5");
+    w_->EndWaitCursor();
+    QTest::qWait(20);
+    label->removeEventFilter(&counter);
+    QCOMPARE(counter.paints, 0);
+    QCOMPARE(w_->GetText(501), std::string("1.5"));
   }
 
   void applicationIconHasThreeSizes() {
