@@ -704,10 +704,10 @@ int main(int argc, char** argv) {
   }
   // The design that Load reads back: the window's own.
   {
-    std::string error;
     q.dlg.ReadControls();
-    if (!WriteDesign(q.dlg.inputs, kSavedDesign, error)) {
-      std::fprintf(stderr, "bench: %s: %s\n", kSavedDesign, error.c_str());
+    const Status written = WriteDesign(q.dlg.inputs, kSavedDesign);
+    if (!written.ok()) {
+      std::fprintf(stderr, "bench: %s: %s\n", kSavedDesign, written.message().c_str());
       return 1;
     }
   }
