@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "app/MainLayout.h"
+#include "catalogue/TextEscapes.h"
 #include "catalogue/TextRules.h"
 #include "design/DesignFile.h"
 #include "design/DesignInputs.h"
@@ -98,49 +99,11 @@ size_t DisplayWidth(const std::string& s) {
   return n;
 }
 
-std::string TsvEscape(const std::string& s) {
-  std::string out;
-  out.reserve(s.size());
-  for (char c : s) {
-    if (c == '\n') {
-      out += "\\n";
-    } else if (c == '\t') {
-      out += "\\t";
-    } else if (c == '\\') {
-      out += "\\\\";
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
-
-std::string JsonString(const std::string& s) {
-  std::string out = "\"";
-  for (unsigned char c : s) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (c < 0x20) {
-          out += Format("\\u%04x", c);
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  out += '"';
-  return out;
-}
-
 void Line(std::string& out, std::initializer_list<std::string> fields) {
   bool first = true;
   for (const std::string& f : fields) {
     if (!first) out += '\t';
-    out += TsvEscape(f);
+    out += TsvField(f);
     first = false;
   }
   out += '\n';

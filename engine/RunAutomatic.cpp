@@ -207,13 +207,7 @@ int CAutomaticRun::OutputWinding(int k) {
   }
   res_.*o.w = w2;
   double w1 = v_.w11;
-  if (in_.stab == 0) {
-    Show(W.Umin, w2 * res_.U1min / w1 * res_.kiUnom - v_.*o.Ud);
-    Show(W.Umax, w2 * res_.U1max / w1 * res_.kiUnom - v_.*o.Ud);
-  }
-  Show(W.w, w2);
-  res_.*o.U = w2 * res_.U1nom / w1 * res_.kiUnom - v_.*o.Ud;
-  Show(W.U, res_.*o.U);
+  OutputVoltages(k, w2, w1);
   Show(amplitude[k][0], res_.U1min * w2 / w1);
   Show(amplitude[k][1], res_.U1nom * w2 / w1);
   Show(amplitude[k][2], res_.U1max * w2 / w1);

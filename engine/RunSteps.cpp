@@ -261,6 +261,18 @@ void CRun::EmptyPassTexts() {
     for (CFigure& a : row) a.computed = false;
 }
 
+void CRun::OutputVoltages(int k, double w2, double w1) {
+  const COutput& o = kOutputs[k];
+  CWindingOutcome& W = Winding(k + 1);
+  if (in_.stab == 0) {
+    Show(W.Umin, w2 * res_.U1min / w1 * res_.kiUnom - v_.*o.Ud);
+    Show(W.Umax, w2 * res_.U1max / w1 * res_.kiUnom - v_.*o.Ud);
+  }
+  Show(W.w, w2);
+  res_.*o.U = w2 * res_.U1nom / w1 * res_.kiUnom - v_.*o.Ud;
+  Show(W.U, res_.*o.U);
+}
+
 // Output turns, voltages and currents with the user's primary turns and
 // wires (optimisation run).
 void CRun::OutputsOptimisation() {
@@ -278,13 +290,7 @@ void CRun::OutputsOptimisation() {
       res_.kiUnom = x / res_.U1nom * w1 / w2;
       res_.kiUmax = x / res_.U1max * w1 / w2;
     }
-    if (in_.stab == 0) {
-      Show(W.Umin, w2 * res_.U1min / w1 * res_.kiUnom - v_.*o.Ud);
-      Show(W.Umax, w2 * res_.U1max / w1 * res_.kiUnom - v_.*o.Ud);
-    }
-    Show(W.w, w2);
-    res_.*o.U = w2 * res_.U1nom / w1 * res_.kiUnom - v_.*o.Ud;
-    Show(W.U, res_.*o.U);
+    OutputVoltages(k, w2, w1);
     Show(amplitude[k][0], res_.U1min / w1 * w2);
     Show(amplitude[k][1], res_.U1nom / w1 * w2);
     Show(amplitude[k][2], res_.U1max / w1 * w2);

@@ -107,6 +107,9 @@ class CRun {
   void AcSupply();
   void EmptyPassTexts();
   void OutputsOptimisation();
+  // Output k's turns w2 on the primary's w1: its nominal voltage, and
+  // without stabilisation its voltages at the supply's ends.
+  void OutputVoltages(int k, double w2, double w1);
   void PrimaryInductance(double unitLimit);
   bool CoreLossAtWork();
   void DutyAndLoad();

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <utility>
 
+#include "catalogue/TextEscapes.h"
 #include "catalogue/TextRules.h"
 #include "explorer/SweepGrid.h"
 
@@ -26,44 +27,6 @@ std::string Figure(double x, const char* format) {
   return std::isfinite(x) ? Format(format, x) : std::string();
 }
 
-std::string TsvCell(const std::string& s) {
-  std::string out;
-  for (char c : s) {
-    if (c == '\n') out += "\\n";
-    else if (c == '\t') out += "\\t";
-    else if (c == '\\') out += "\\\\";
-    else out += c;
-  }
-  return out;
-}
-
-std::string CsvCell(const std::string& s) {
-  if (s.find_first_of(",\"\n\r") == std::string::npos) return s;
-  std::string out = "\"";
-  for (char c : s) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  return out + "\"";
-}
-
-std::string JsonString(const std::string& s) {
-  std::string out = "\"";
-  for (unsigned char c : s) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (c < 0x20) out += Format("\\u%04x", c);
-        else out += static_cast<char>(c);
-    }
-  }
-  return out + "\"";
-}
-
 std::string Joined(const std::vector<std::string>& cells, RowFormat format) {
   size_t size = cells.size() + 1;
   for (const std::string& c : cells) size += c.size();
@@ -75,7 +38,7 @@ std::string Joined(const std::vector<std::string>& cells, RowFormat format) {
     if (cells[i].find_first_of(format == RowFormat::Csv ? ",\"\n\r" : "\t\n\\") == std::string::npos)
       line += cells[i];
     else
-      line += format == RowFormat::Csv ? CsvCell(cells[i]) : TsvCell(cells[i]);
+      line += format == RowFormat::Csv ? CsvCell(cells[i]) : TsvField(cells[i]);
   }
   line += '\n';
   return line;

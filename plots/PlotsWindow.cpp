@@ -30,6 +30,7 @@
 #include <cmath>
 #include <limits>
 
+#include "catalogue/TextEscapes.h"
 #include "catalogue/TextRules.h"
 #include "explorer/OrderedPool.h"
 
@@ -153,17 +154,6 @@ std::string StatusText(const CPointResult& r) {
   std::string t = Format("код %i", r.status);
   if (!r.message.empty()) t += ": " + r.message;
   return t;
-}
-
-// CSV cell: quoted when it holds a comma, a quote or a line break.
-std::string CsvCell(const std::string& s) {
-  if (s.find_first_of(",\"\n\r") == std::string::npos) return s;
-  std::string out = "\"";
-  for (char c : s) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  return out + "\"";
 }
 
 }  // namespace
