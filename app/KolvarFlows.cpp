@@ -29,11 +29,11 @@ constexpr int kIdcUnas = layout::kEditUnas;
 constexpr int kIdcFill = layout::kResultFill;
 constexpr int kIdcTemperature = layout::kResultTemp;
 
-constexpr int kSpinTurns = 1098;
+constexpr int kSpinTurns = layout::kSpinTurns;
 constexpr int kSpinD11 = layout::kSpinWire[0];
 constexpr int kSpinD23 = layout::kSpinWire[3];
-constexpr int kSpinN11 = 1103;
-constexpr int kSpinN23 = 1106;
+constexpr int kSpinN11 = layout::kSpinWireCount[0];
+constexpr int kSpinN23 = layout::kSpinWireCount[3];
 
 // RunAutomatic's answer when no core is selected: nothing was computed.
 constexpr int kNothingRun = -1;

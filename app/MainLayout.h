@@ -69,6 +69,10 @@ constexpr int kResultUmax[3] = {1062, 1111, 1112};  // at the maximum supply
 // The wire-diameter spins of the primary and the outputs 1..3 (position =
 // standard wire index).
 constexpr int kSpinWire[4] = {1099, 1100, 1101, 1102};
+// The spin of the primary's turns, and the parallel-wire spins of the
+// primary and the outputs 1..3.
+constexpr int kSpinTurns = 1098;
+constexpr int kSpinWireCount[4] = {1103, 1104, 1105, 1106};
 // "Отношение Rac/Rdc" of the primary and the outputs 1..3.
 constexpr int kResultRacdc[4] = {1077, 1078, 1079, 1080};
 constexpr int kStartupTimer = 1;

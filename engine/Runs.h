@@ -21,9 +21,9 @@ namespace kolvar {
 // `design.v`); `wires` with its copper areas filled.
 // Returns the outcome with its CalcStatus; a core outside 0..lastCore, a
 // series or inputs the physics cannot compute on give CalcInputRefused with
-// the message in `refusal`. `previous` seeds the working values that the
-// run does not compute (the window passes those of its last run; a fresh
-// evaluation passes nothing).
+// `refusal` naming the field and holding the message. `previous` seeds the
+// working values that the run does not compute (the window passes those of
+// its last run; a fresh evaluation passes nothing).
 //
 // With `retry` ERetry::UntilHopeless the too-hot retry also gives up once
 // the cooling its turns have shown cannot bring the design down to tdmax

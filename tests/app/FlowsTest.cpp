@@ -66,7 +66,7 @@ enum {
   kRadioUnas = layout::kRadioUnas, kRadioRds = layout::kRadioRds, kRadioDc = layout::kRadioDc, kRadioAc = layout::kRadioAc,
   kRadioStabOn = 1109, kRadioStabOff = 1110,
   kStack = layout::kResultCore, kTurns = layout::kResultTurns[0], kPrimaryWire = layout::kResultWire[0], kFill = layout::kResultFill, kTemperature = layout::kResultTemp,
-  kSpinD11 = layout::kSpinWire[0], kSpinN11 = 1103,
+  kSpinD11 = layout::kSpinWire[0], kSpinN11 = layout::kSpinWireCount[0],
 };
 // clang-format on
 
@@ -494,7 +494,7 @@ TEST_F(FlowsTest, SeriesWithoutCoresComputesNothing) {
       {"button 1", [&] { win_->Click(kBtnAuto); }, kNoCoreFits},
       {"button 7", [&] { win_->Click(kBtnStart); }, kNoCoreSelected},
       {"Enter", [&] { win_->PressEnter(); }, kNoCoreSelected},
-      {"turns spin", [&] { win_->SpinArrow(1098, true); }, kNoCoreSelected},
+      {"turns spin", [&] { win_->SpinArrow(layout::kSpinTurns, true); }, kNoCoreSelected},
       {"wire spin", [&] { win_->SpinArrow(kSpinD11, true); }, kNoCoreSelected},
       {"button 6", [&] { win_->Click(kBtnNext); }, kLargest},
       {"button 5", [&] { win_->Click(kBtnPrev); }, kSmallest},
