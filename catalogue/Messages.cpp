@@ -45,4 +45,16 @@ std::string ReplaceFile(const std::string& entry) { return "Заменить ф�
 
 std::string HelpNotLoaded(const std::string& why) { return why + "\nПомощь не загружена"; }
 
+std::string CalcNoFolder(const std::string& dir) {
+  return "не удается перейти в папку \"" + dir + "\"";
+}
+
+std::string CalcUnreadableDesign(const std::string& file) {
+  return "не удается прочитать файл проекта \"" + file + "\"";
+}
+
+std::string CalcCoreNotInSeries(const std::string& core, const std::string& series) {
+  return "магнитопровода \"" + core + "\" нет в серии \"" + series + "\"";
+}
+
 }  // namespace kolvar::msg

@@ -58,4 +58,14 @@ constexpr const char* kNoHelpFile = "В папке с программой от�
 // The help window's refusal: "<why>\nПомощь не загружена".
 std::string HelpNotLoaded(const std::string& why);
 
+// The command-line calculator's refusals, after its "kolvarqdv-calc: ".
+constexpr const char* kCalcNoStart = "программа не смогла запуститься в этой папке";
+// "не удается перейти в папку \"<dir>\""
+std::string CalcNoFolder(const std::string& dir);
+// "не удается прочитать файл проекта \"<file>\"" (a file that is missing
+// or cannot be opened; other refusals of a design have their own message).
+std::string CalcUnreadableDesign(const std::string& file);
+// "магнитопровода \"<core>\" нет в серии \"<series>\""
+std::string CalcCoreNotInSeries(const std::string& core, const std::string& series);
+
 }  // namespace kolvar::msg

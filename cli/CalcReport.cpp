@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "app/MainLayout.h"
+#include "catalogue/Messages.h"
 #include "catalogue/TextEscapes.h"
 #include "catalogue/TextRules.h"
 #include "design/DesignFile.h"
@@ -455,7 +456,7 @@ int RunCalc(const CalcOptions& options, std::string& out, std::string& err) {
 
 int RunFlow(const CalcOptions& options, const FlowDone& done, std::string& out, std::string& err) {
   if (!options.dir.empty() && ::chdir(options.dir.c_str()) != 0) {
-    err += "kolvarqdv-calc: не удается перейти в папку \"" + options.dir + "\"\n";
+    err += "kolvarqdv-calc: " + msg::CalcNoFolder(options.dir) + "\n";
     return 2;
   }
   ui::HeadlessFactory factory;
@@ -482,7 +483,7 @@ int RunFlow(const CalcOptions& options, const FlowDone& done, std::string& out, 
   if (w->Ended()) {
     // The initialisation ended the program.
     printMessagesOnly();
-    err += "kolvarqdv-calc: программа не смогла запуститься в этой папке\n";
+    err += std::string("kolvarqdv-calc: ") + msg::kCalcNoStart + "\n";
     return 2;
   }
 
@@ -491,8 +492,7 @@ int RunFlow(const CalcOptions& options, const FlowDone& done, std::string& out, 
   const Status loaded = dlg.LoadDesign(options.file);
   if (!loaded.ok()) {
     err += "kolvarqdv-calc: " +
-           (loaded.message().empty() ? "не удается прочитать файл проекта \"" + options.file + "\""
-                                     : loaded.message()) +
+           (loaded.message().empty() ? msg::CalcUnreadableDesign(options.file) : loaded.message()) +
            "\n";
     return 2;
   }
@@ -514,8 +514,8 @@ int RunFlow(const CalcOptions& options, const FlowDone& done, std::string& out, 
       if (index < 0) {
         // The messages of the loading (a missing database, say) tell why.
         printMessagesOnly();
-        err += "kolvarqdv-calc: магнитопровода \"" + dlg.inputs.core + "\" нет в серии \"" +
-               dlg.inputs.series + "\"\n";
+        err += "kolvarqdv-calc: " + msg::CalcCoreNotInSeries(dlg.inputs.core, dlg.inputs.series) +
+               "\n";
         return 2;
       }
       w->Pick(layout::kListCore, index);

@@ -9,6 +9,7 @@
 #include "app/KolvarDlg.h"
 #include "app/MainLayout.h"
 #include "app/WorkingFolder.h"
+#include "catalogue/Messages.h"
 #include "catalogue/TextRules.h"
 #include "design/DesignFile.h"
 #include "explorer/OrderedPool.h"
@@ -159,11 +160,11 @@ int RunSweep(const SweepOptions& options, std::FILE* out, std::FILE* err, bool p
   };
   if (w->Ended()) {
     tellMessages();
-    std::fputs("kolvarqdv-calc: программа не смогла запуститься в этой папке\n", err);
+    std::fprintf(err, "kolvarqdv-calc: %s\n", msg::kCalcNoStart);
     return 2;
   }
   if (!dlg.LoadDesign(options.file).ok()) {
-    std::fprintf(err, "kolvarqdv-calc: не удается прочитать файл проекта \"%s\"\n", options.file.c_str());
+    std::fprintf(err, "kolvarqdv-calc: %s\n", msg::CalcUnreadableDesign(options.file).c_str());
     return 2;
   }
   tellMessages();
@@ -252,7 +253,7 @@ int SweepMain(const std::vector<std::string>& args) {
   // (FILE.sav is looked for there too), else the catalogue's folder.
   if (!options.dir.empty()) {
     if (::chdir(options.dir.c_str()) != 0) {
-      std::fprintf(stderr, "kolvarqdv-calc: не удается перейти в папку \"%s\"\n", options.dir.c_str());
+      std::fprintf(stderr, "kolvarqdv-calc: %s\n", msg::CalcNoFolder(options.dir).c_str());
       return 2;
     }
   } else if (!EnterCalcFolder(ProcessEnv(), CurrentExecutable(), options.file, error)) {
