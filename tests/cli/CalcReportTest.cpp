@@ -20,6 +20,7 @@
 #include "catalogue/TextRules.h"
 #include "cli/CalcReport.h"
 #include "design/DesignFile.h"
+#include "tests/support/CatalogueFolder.h"
 #include "tests/support/StatusTest.h"
 
 namespace fs = std::filesystem;
@@ -28,45 +29,11 @@ using namespace kolvar;
 namespace {
 
 // A temporary program folder holding the shipped catalogue; the test runs in it.
-class CalcFolder : public ::testing::Test {
+class CalcFolder : public kolvar::testing::CatalogueFolderTest {
  protected:
-  void SetUp() override {
-    old_ = fs::current_path();
-    dir_ = fs::temp_directory_path() / ("kolvar-cli-" + std::to_string(::getpid()) + "-" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    for (const auto& e : fs::directory_iterator(KOLVAR_DATA_DIR)) {
-      if (e.path().extension() == ".txt") fs::copy_file(e.path(), dir_ / e.path().filename());
-    }
-    fs::current_path(dir_);
-    // Without a catalogue here the calculator would turn to the user's
-    // working folder: point it at one that does not exist.
-    ::setenv("KOLVARQDV_HOME", (dir_ / "no-working-folder").c_str(), 1);
-  }
-  void TearDown() override {
-    ::unsetenv("KOLVARQDV_HOME");
-    fs::current_path(old_);
-    fs::remove_all(dir_);
-  }
-
-  // Runs the calculator binary in the folder; returns its exit code.
-  int RunExe(const std::string& args, std::string& out, std::string& err) {
-    std::string cmd = std::string("'") + KOLVAR_CALC_EXE + "' " + args + " >out.tmp 2>err.tmp";
-    int rc = std::system(cmd.c_str());
-    ReadFileBytes("out.tmp", out);
-    ReadFileBytes("err.tmp", err);
-    fs::remove("out.tmp");
-    fs::remove("err.tmp");
-    return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-  }
-
   void Save(const CDesignInputs& in, const std::string& name) {
-    std::string error;
     ASSERT_TRUE(IsOk(WriteDesign(in, name)));
   }
-
-  fs::path old_, dir_;
 };
 
 // Every line of `a` that is not a message record, in order.

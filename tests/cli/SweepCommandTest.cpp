@@ -18,6 +18,7 @@
 #include "catalogue/FileIO.h"
 #include "catalogue/TextRules.h"
 #include "design/DesignFile.h"
+#include "tests/support/CatalogueFolder.h"
 #include "tests/support/StatusTest.h"
 
 namespace fs = std::filesystem;
@@ -42,37 +43,11 @@ std::vector<std::string> Lines(const std::string& text) {
 }
 
 // A program folder with the shipped catalogue; the test runs in it.
-class SweepFolder : public ::testing::Test {
+class SweepFolder : public kolvar::testing::CatalogueFolderTest {
  protected:
-  void SetUp() override {
-    old_ = fs::current_path();
-    dir_ = fs::temp_directory_path() / ("kolvar-sweep-" + std::to_string(::getpid()) + "-" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    for (const auto& e : fs::directory_iterator(KOLVAR_DATA_DIR)) {
-      if (e.path().extension() == ".txt") fs::copy_file(e.path(), dir_ / e.path().filename());
-    }
-    fs::current_path(dir_);
-  }
-  void TearDown() override {
-    fs::current_path(old_);
-    fs::remove_all(dir_);
-  }
-
-  int RunExe(const std::string& args, std::string& out, std::string& err) {
-    std::string cmd = std::string("'") + KOLVAR_CALC_EXE + "' " + args + " >out.tmp 2>err.tmp";
-    int rc = std::system(cmd.c_str());
-    ReadFileBytes("out.tmp", out);
-    ReadFileBytes("err.tmp", err);
-    return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-  }
-
   void Save(const CDesignInputs& in, const std::string& name) {
     ASSERT_TRUE(IsOk(WriteDesign(in, name)));
   }
-
-  fs::path old_, dir_;
 };
 
 // The machine dump of one command, by record.

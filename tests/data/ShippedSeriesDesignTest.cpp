@@ -15,6 +15,7 @@
 #include "cli/CalcReport.h"
 #include "design/DesignFile.h"
 #include "tests/support/StatusTest.h"
+#include "tests/support/CatalogueFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -38,24 +39,7 @@ bool LoadShipped(const std::string& series, CCoreSeries& s) {
 }
 
 // A program folder holding the shipped catalogue; the test runs in it.
-class ShippedFolder : public ::testing::Test {
- protected:
-  void SetUp() override {
-    old_ = fs::current_path();
-    dir_ = fs::temp_directory_path() / ("kolvar-series-" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    for (const auto& e : fs::directory_iterator(kDataDir)) {
-      if (e.path().extension() == ".txt") fs::copy_file(e.path(), dir_ / e.path().filename());
-    }
-    fs::current_path(dir_);
-  }
-  void TearDown() override {
-    fs::current_path(old_);
-    fs::remove_all(dir_);
-  }
-  fs::path old_, dir_;
-};
+using ShippedFolder = kolvar::testing::CatalogueFolderTest;
 
 // The program's default design is a typical small forward converter:
 // 100 kHz, 260…330 V DC, outputs 25 V 2 A, 15 V 0.1 A and 10 V 0.2 A, that
