@@ -14,8 +14,8 @@
 #include "catalogue/FileIO.h"
 #include "cli/CalcReport.h"
 #include "design/DesignFile.h"
-#include "tests/support/StatusTest.h"
 #include "tests/support/CatalogueFolder.h"
+#include "tests/support/StatusTest.h"
 
 namespace fs = std::filesystem;
 
