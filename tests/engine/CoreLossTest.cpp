@@ -1,39 +1,21 @@
-// The core loss model on a synthetic material whose losses follow a
-// separable, piecewise Steinmetz law p = 0.5 · f(F) · g(B): f and g are
-// power laws with a different exponent on each grid interval. The model's
-// log-log interpolation reproduces such a law exactly, inside the grid and,
-// with the slope of the end intervals, beyond it; so the expected value of
-// any point is the law itself, and a wrong interval shows as a wrong
-// exponent.
+// The core loss model on the synthetic material of SteinmetzLaw.h: its
+// log-log interpolation must reproduce that piecewise law exactly, inside
+// the grid and, with the slope of the end intervals, beyond it.
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "engine/CoreLoss.h"
+#include "tests/support/SteinmetzLaw.h"
 
 namespace kolvar {
 namespace {
 
-constexpr double kF[] = {25, 50, 100, 200};     // kHz
-constexpr double kAlpha[] = {1.0, 1.5, 2.0};    // frequency exponent per interval
-constexpr double kB[] = {0.05, 0.1, 0.2, 0.3};  // T
-constexpr double kBeta[] = {2.0, 2.5, 3.0};     // flux exponent per interval
-
-// Piecewise power law through (x[0], 1) with exponent e[i] on
-// [x[i], x[i+1]], the first and last piece extended beyond the grid.
-double Piecewise(const double* x, const double* e, double at) {
-  double y = 1;
-  int i = 0;
-  while (i < 2 && at >= x[i + 1]) {
-    y *= std::pow(x[i + 1] / x[i], e[i]);
-    ++i;
-  }
-  return y * std::pow(at / x[i], e[i]);
-}
-
-// f(50) = 2, f(100) = 2·2^1.5 = 5.65685, f(200) = 22.6274;
-// g(0.1) = 4, g(0.2) = 4·2^2.5 = 22.6274, g(0.3) = 22.6274·1.5³ = 76.3675.
-double Law(double F, double B) { return 0.5 * Piecewise(kF, kAlpha, F) * Piecewise(kB, kBeta, B); }
+using testing::Law;
+using testing::Piecewise;
+constexpr const auto& kF = testing::kLawF;
+constexpr const auto& kB = testing::kLawB;
+constexpr const auto& kBeta = testing::kLawBeta;
 
 class CoreLossTest : public ::testing::Test {
  protected:
@@ -66,7 +48,7 @@ TEST_F(CoreLossTest, GridPointsReturnTheirCell) {
   const double Ve = 20000;
   for (int v = 1; v <= 4; ++v) {
     for (int k = 1; k <= 4; ++k) {
-      SCOPED_TRACE(testing::Message() << "F=" << kF[v - 1] << " B=" << kB[k - 1]);
+      SCOPED_TRACE(::testing::Message() << "F=" << kF[v - 1] << " B=" << kB[k - 1]);
       double pFe = 0, Pfe = 0;
       ASSERT_TRUE(model.CoreLoss(kF[v - 1], kB[k - 1], Ve, pFe, Pfe));
       const double cell = s.lossTable[v][k];

@@ -9,28 +9,17 @@
 #include <cmath>
 
 #include "explorer/MaterialCurves.h"
+#include "tests/support/SteinmetzLaw.h"
 
 namespace kolvar::explorer {
 namespace {
 
-constexpr double kF[] = {25, 50, 100, 200};     // kHz
-constexpr double kAlpha[] = {1.0, 1.5, 2.0};    // frequency exponent per interval
-constexpr double kB[] = {0.05, 0.1, 0.2, 0.3};  // T
-constexpr double kBeta[] = {2.0, 2.5, 3.0};     // flux exponent per interval
+using testing::Law;
+using testing::Piecewise;
+constexpr const auto& kF = testing::kLawF;
+constexpr const auto& kB = testing::kLawB;
+constexpr const auto& kBeta = testing::kLawBeta;
 constexpr double kMu[] = {2500, 2400, 2300, 2000};
-
-// Piecewise power law through (x[0], 1), exponent e[i] on [x[i], x[i+1]].
-double Piecewise(const double* x, const double* e, double at) {
-  double y = 1;
-  int i = 0;
-  while (i < 2 && at >= x[i + 1]) {
-    y *= std::pow(x[i + 1] / x[i], e[i]);
-    ++i;
-  }
-  return y * std::pow(at / x[i], e[i]);
-}
-
-double Law(double F, double B) { return 0.5 * Piecewise(kF, kAlpha, F) * Piecewise(kB, kBeta, B); }
 
 // The permeability, linear over ln F between the table's frequencies.
 double MuLaw(double F) {
