@@ -34,12 +34,7 @@ class SketchWindowTest : public QObject {
   void initTestCase() {
     kolvar::testing::InstallOffscreenNoiseFilter();
     ui::ConfigureApplication(*static_cast<QApplication*>(QCoreApplication::instance()));
-    QVERIFY(folder_.isValid());
-    const QDir data(QStringLiteral(KOLVAR_DATA_DIR));
-    for (const QFileInfo& f : data.entryInfoList(QDir::Files)) {
-      QVERIFY(QFile::copy(f.absoluteFilePath(), folder_.filePath(f.fileName())));
-    }
-    QVERIFY(QDir::setCurrent(folder_.path()));
+    QVERIFY(kolvar::testing::EnterCatalogueFolder(folder_, QStringLiteral(KOLVAR_DATA_DIR)));
   }
 
   void init() {

@@ -1,9 +1,13 @@
 // What the QtTest tests share: the offscreen platform reports the features
 // it lacks (raise, size hints, keyboard grabs of a popup); those lines are dropped, every other message
-// of Qt's passes on.
+// of Qt's passes on. And a program folder holding the shipped catalogue.
 #pragma once
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QString>
+#include <QTemporaryDir>
 #include <QtGlobal>
 
 namespace kolvar::testing {
@@ -26,6 +30,16 @@ inline void FilterOffscreenNoise(QtMsgType type, const QMessageLogContext& conte
 // Installs the filter (call once, in initTestCase).
 inline void InstallOffscreenNoiseFilter() {
   PreviousMessageHandler() = qInstallMessageHandler(FilterOffscreenNoise);
+}
+
+// Copies every file of the folder `data` into `folder` and makes it the
+// current folder; false when a copy or the change fails.
+inline bool EnterCatalogueFolder(const QTemporaryDir& folder, const QString& data) {
+  if (!folder.isValid()) return false;
+  for (const QFileInfo& f : QDir(data).entryInfoList(QDir::Files)) {
+    if (!QFile::copy(f.absoluteFilePath(), folder.filePath(f.fileName()))) return false;
+  }
+  return QDir::setCurrent(folder.path());
 }
 
 }  // namespace kolvar::testing
