@@ -32,6 +32,7 @@
 #include <QToolButton>
 #include <QToolTip>
 #include <QTranslator>
+#include <fontconfig/fontconfig.h>
 #include <xcb/xcb.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -355,6 +356,14 @@ std::string PrepareRuntimeDir() {
   }
   if (dir.empty() || ::setenv("XDG_RUNTIME_DIR", dir.c_str(), 1) != 0) return {};
   return dir;
+}
+
+FontConfigAhead::FontConfigAhead() : thread_([] { FcInit(); }) {}
+
+FontConfigAhead::~FontConfigAhead() { Wait(); }
+
+void FontConfigAhead::Wait() {
+  if (thread_.joinable()) thread_.join();
 }
 
 void ConfigureApplication(QApplication& app) {
