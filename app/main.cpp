@@ -15,8 +15,10 @@
 
 int main(int argc, char** argv) {
   kolvar::ui::PrepareRuntimeDir();
+  kolvar::ui::FontConfigAhead fonts;  // while the application connects to its display
   QApplication qapp(argc, argv);
   kolvar::ui::ConfigureApplication(qapp);
+  fonts.Wait();
   QGuiApplication::setDesktopFileName(QStringLiteral(KOLVAR_APP_ID));
   kolvar::ui::ArmStartCheck(qapp, 1041, {1041, 1071, 1047, 1097});
   std::string folderError;

@@ -457,14 +457,17 @@ struct CEmptyWindow {
   }
 };
 
-// Child: the program's start as its main does it (the application, its
-// look, the main window run modally with its state file and its start-up
-// timer; the catalogue folder is the current one); prints the end of the first paint of the window
-// and that of the first paint that shows results, in nanoseconds of the steady clock.
+// Child: the program's start as its main does it (the font configuration
+// read ahead, the application, its look, the main window run modally with
+// its state file and its start-up timer; the catalogue folder is the
+// current one); prints the end of the first paint of the window and that of the
+// first paint that shows results, in nanoseconds of the steady clock.
 int ChildColdMain(int argc, char** argv) {
   ui::PrepareRuntimeDir();
+  ui::FontConfigAhead fonts;
   CBenchApp app(argc, argv);
   ui::ConfigureApplication(app);
+  fonts.Wait();
   ui::QtFactory factory;
   CKolvarDlg dlg(factory);
   long long firstPaint = 0;

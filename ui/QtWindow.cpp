@@ -3,6 +3,7 @@
 // the handler's events.
 #include "QtWindow.h"
 
+#include <fontconfig/fontconfig.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
@@ -116,15 +117,51 @@ int OwnStretch(const QFont& base) {
   return own;
 }
 
-template <typename Fits>
-QFont CondensedToFit(const QFont& base, Fits fits) {
-  if (fits(base)) return base;
+// `measure(font, ratio)` tells whether the text fits in `font` and sets
+// `ratio` to the room over the room the text needs (below 1 when it does
+// not fit). The text's extent grows with the stretch, so the largest
+// stretch that fits is looked for where the ratio of the natural font puts
+// it and stepped to from there: two or three fonts made instead of one for
+// every stretch between the natural and the one that fits.
+template <typename Measure>
+QFont CondensedToFit(const QFont& base, Measure measure) {
+  double ratio = 1;
+  if (measure(base, ratio)) return base;
   const int own = OwnStretch(base);
+  const int lo = own * 8 / 10;
+  const int hi = own - 1;
   QFont f(base);
-  for (int stretch = own - 1; stretch >= own * 8 / 10; --stretch) {
+  if (hi < lo) return f;
+  const auto fitsAt = [&](int stretch) {
+    double unused = 1;
     f.setStretch(stretch);
-    if (fits(f)) break;
+    return measure(f, unused);
+  };
+  const double guess = std::floor(own * std::clamp(ratio, 0.0, 1.0));
+  int s = std::clamp(static_cast<int>(guess), lo, hi);
+  // `good`: the largest stretch known to fit, `bad`: the smallest known
+  // not to; the guess and its neighbour settle most texts.
+  int good = lo - 1;
+  int bad = hi + 1;
+  if (fitsAt(s)) {
+    good = s;
+    if (s < hi) {
+      if (fitsAt(s + 1)) good = s + 1;
+      else bad = s + 1;
+    }
+  } else {
+    bad = s;
+    if (s > lo) {
+      if (fitsAt(s - 1)) good = s - 1;
+      else bad = s - 1;
+    }
   }
+  while (bad - good > 1) {
+    const int mid = good + (bad - good) / 2;
+    if (fitsAt(mid)) good = mid;
+    else bad = mid;
+  }
+  f.setStretch(std::max(good, lo));
   return f;
 }
 
@@ -133,10 +170,15 @@ void FitLabel(QLabel& label) {
   const QString text = label.text();
   if (text.isEmpty()) return;
   const int flags = int(label.alignment()) | (label.wordWrap() ? int(Qt::TextWordWrap) : 0);
-  const QFont f = CondensedToFit(label.font(), [&](const QFont& font) {
+  const QFont f = CondensedToFit(label.font(), [&](const QFont& font, double& ratio) {
     const QRect need =
         QFontMetrics(font).boundingRect(QRect(0, 0, label.width(), 10000), flags, text);
-    return need.width() <= label.width() && need.height() <= label.height();
+    const bool fits = need.width() <= label.width() && need.height() <= label.height();
+    ratio = need.width() > label.width() && need.width() > 0
+                ? static_cast<double>(label.width()) / need.width()
+                : need.height() > 0 ? std::min(1.0, static_cast<double>(label.height()) / need.height())
+                                    : 1.0;
+    return fits;
   });
   if (f != label.font()) label.setFont(f);
 }
@@ -155,8 +197,10 @@ void FitCombo(QComboBox& combo, const QString& widest) {
           ->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, &combo)
           .width();
   const int room = field - 4;  // the line edit's inner margins
-  const QFont f = CondensedToFit(combo.font(), [&](const QFont& font) {
-    return QFontMetrics(font).horizontalAdvance(widest) <= room;
+  const QFont f = CondensedToFit(combo.font(), [&](const QFont& font, double& ratio) {
+    const int need = QFontMetrics(font).horizontalAdvance(widest);
+    ratio = need > 0 ? static_cast<double>(room) / need : 1.0;
+    return need <= room;
   });
   if (f != combo.font()) combo.setFont(f);
 }
@@ -314,6 +358,14 @@ std::string PrepareRuntimeDir() {
   }
   if (dir.empty() || ::setenv("XDG_RUNTIME_DIR", dir.c_str(), 1) != 0) return {};
   return dir;
+}
+
+FontConfigAhead::FontConfigAhead() : thread_([] { FcInit(); }) {}
+
+FontConfigAhead::~FontConfigAhead() { Wait(); }
+
+void FontConfigAhead::Wait() {
+  if (thread_.joinable()) thread_.join();
 }
 
 void ConfigureApplication(QApplication& app) {

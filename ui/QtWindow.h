@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -49,6 +50,24 @@ void ConfigureApplication(QApplication& app);
 // the QApplication is created. Returns the value XDG_RUNTIME_DIR has then
 // (empty when it was not set and no folder could be made).
 std::string PrepareRuntimeDir();
+
+// Reads the system's font configuration and its font list on a thread of
+// its own, so that the window's first text does not wait for them while the
+// application is still connecting to its display. Made before the
+// QApplication; Wait() (or the end of the object) joins the thread before
+// the first window is built. Qt reads the same configuration afterwards and
+// finds it loaded.
+class FontConfigAhead {
+ public:
+  FontConfigAhead();
+  ~FontConfigAhead();
+  FontConfigAhead(const FontConfigAhead&) = delete;
+  FontConfigAhead& operator=(const FontConfigAhead&) = delete;
+  void Wait();
+
+ private:
+  std::thread thread_;
+};
 
 // Splits `text` into lines no wider than `widthPx` in the font `font`,
 // breaking at blanks; the line breaks of the text are kept. A word wider
