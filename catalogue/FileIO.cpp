@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -71,10 +72,13 @@ Status ReadFileBytes(const std::string& path, std::string& bytes, size_t maxByte
     ::close(fd);
     return Status::TooLarge(path, maxBytes);
   }
-  // A file that grows while it is read is still read no further than the bound.
-  bytes.resize(maxBytes + 1);
+  // The buffer is the file's size and one byte more, to see it grow; a file
+  // that grows while it is read is read on no further than the bound.
+  const size_t limit = maxBytes + 1;
+  bytes.resize(std::min(static_cast<size_t>(size) + 1, limit));
   size_t done = 0;
-  while (done < bytes.size()) {
+  while (done < limit) {
+    if (done == bytes.size()) bytes.resize(std::min(bytes.size() * 2, limit));
     ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -91,7 +95,6 @@ Status ReadFileBytes(const std::string& path, std::string& bytes, size_t maxByte
     return Status::TooLarge(path, maxBytes);
   }
   bytes.resize(done);
-  bytes.shrink_to_fit();
   return Status::OK();
 }
 

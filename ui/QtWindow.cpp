@@ -398,6 +398,11 @@ void ConfigureApplication(QApplication& app) {
   QToolTip::setFont(font);
 
   QApplication::setWindowIcon(ApplicationIcon());
+
+  // The menu bars stay in their windows, whose layouts count their height:
+  // a desktop's global menu would take them out. This also spares every
+  // first menu bar the wait on the session bus that asks for that menu.
+  QApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
 }
 
 QStringList WrapText(const QString& text, const QFont& font, int widthPx) {

@@ -245,6 +245,15 @@ TEST_F(FileIOTest, FileAboveItsBoundIsRefusedUnread) {
     EXPECT_EQ(why.message(), c.read ? "" : TooLargeMessage(path, bound));
     EXPECT_EQ(bytes.size(), c.read ? static_cast<size_t>(c.size) : 0u);
   }
+  // A file longer than its size says (the system's own files say 0) is
+  // read on to its end, and refused once it passes the bound.
+  std::string status;
+  ASSERT_TRUE(ReadFileBytes("/proc/self/status", status, bound * 100).ok());
+  EXPECT_GT(status.size(), 200u);
+  EXPECT_EQ(status.rfind("Name:", 0), 0u);
+  EXPECT_NE(status.find("VmHWM:"), std::string::npos);
+  EXPECT_TRUE(ReadFileBytes("/proc/self/status", status, 100).IsTooLarge());
+  EXPECT_EQ(status, "");
   EXPECT_EQ(TooLargeMessage("Cores series.txt", kTextFileCap),
             "Файл Cores series.txt слишком велик (больше 100000 байт) и не прочитан.");
 }

@@ -225,6 +225,7 @@ class QtWindowTest : public QObject {
     // Client 200 x 120 du = 300 x 195 px, below the menu bar.
     QCOMPARE(w_->Client()->size(), QSize(300, 195));
     QVERIFY(w_->Menu() != nullptr);
+    QVERIFY(!w_->Menu()->isNativeMenuBar());  // never taken out by a desktop's global menu
     QVERIFY(w_->Menu()->height() > 0);
     QCOMPARE(w_->Client()->y(), w_->Menu()->height());
     QCOMPARE(w_->size(), QSize(300, 195 + w_->Menu()->height()));
