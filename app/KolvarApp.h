@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/Companions.h"
+#include "app/StartupReadAhead.h"
 #include "ui/Window.h"
 
 namespace kolvar {
@@ -13,8 +14,10 @@ namespace kolvar {
 class CKolvarApp {
  public:
   // `companions` are handed to the main window (see CKolvarDlg::AddCompanion).
-  explicit CKolvarApp(ui::IWindowFactory& factory, std::vector<ICompanionWindow*> companions = {})
-      : factory_(factory), companions_(std::move(companions)) {}
+  // `readAhead`, when given, serves the main window's start-up.
+  explicit CKolvarApp(ui::IWindowFactory& factory, std::vector<ICompanionWindow*> companions = {},
+                      CStartupReadAhead* readAhead = nullptr)
+      : factory_(factory), companions_(std::move(companions)), readAhead_(readAhead) {}
 
   // Runs the main window until it closes; returns false, so that the
   // program ends then.
@@ -23,6 +26,7 @@ class CKolvarApp {
  private:
   ui::IWindowFactory& factory_;
   std::vector<ICompanionWindow*> companions_;
+  CStartupReadAhead* readAhead_;
 };
 
 }  // namespace kolvar

@@ -17,7 +17,7 @@
 namespace kolvar {
 namespace {
 
-constexpr const char* kStateFile = "KolvarQDV.ini";
+constexpr const char* kStateFile = CKolvarDlg::kStateFile;
 constexpr const char* kSeriesListFile = "Cores series.txt";
 using msg::kCaptionError;
 using msg::kCaptionWarning;
@@ -253,6 +253,9 @@ void CKolvarDlg::SelectCoreEntry(const std::string& name) {
 }
 
 Status CKolvarDlg::LoadSeries(const std::string& name) {
+  // The start-up's reading made ahead serves the first load only.
+  CStartupReadAhead* const ahead = readAhead_;
+  readAhead_ = nullptr;
   if (w_ == nullptr) return Status::NotFound(name + ".txt");
   // An empty name (a design file without its series) names the file ".txt"
   // in the program's folder, which is no path: it is looked for like any
@@ -264,7 +267,10 @@ Status CKolvarDlg::LoadSeries(const std::string& name) {
   }
   const std::string file = name + ".txt";
   std::string text;
-  const Status read = ReadTextFile(file, text, kDatabaseFileCap);
+  CSeriesReading early;
+  const bool readEarly = ahead != nullptr && ahead->Take(file, early);
+  const Status read = readEarly ? early.read : ReadTextFile(file, text, kDatabaseFileCap);
+  if (readEarly) text = std::move(early.text);
   if (!read.ok()) {
     // The previous series, its tables and the core list stay as they were.
     ShowMessage(read.IsTooLarge() ? read.message() : std::string(msg::kNoDatabase),
@@ -277,7 +283,13 @@ Status CKolvarDlg::LoadSeries(const std::string& name) {
   // read twice.
   if (!(haveParsed_ && text == databaseText_ && series == parsedSeries_)) {
     databaseText_ = std::move(text);
-    parsedStatus_ = ParseSeriesDatabase(databaseText_, series, &parsedWarnings_);
+    if (readEarly && series == early.before) {
+      series = std::move(early.series);
+      parsedStatus_ = early.parsed;
+      parsedWarnings_ = std::move(early.warnings);
+    } else {
+      parsedStatus_ = ParseSeriesDatabase(databaseText_, series, &parsedWarnings_);
+    }
     parsedSeries_ = series;
     haveParsed_ = true;
   }

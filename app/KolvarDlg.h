@@ -18,6 +18,7 @@
 #include "ResultTexts.h"
 #include "RunPresenter.h"
 #include "app/Companions.h"
+#include "app/StartupReadAhead.h"
 #include "catalogue/CoreSeries.h"
 #include "catalogue/Status.h"
 #include "design/DesignInputs.h"
@@ -34,6 +35,8 @@ class CKolvarDlg : public ui::IDialogHandler, public IRunView {
   // `readStateFile` false leaves the state file unread at start-up and
   // `startTimer` false starts no start-up timer (the command-line tool).
   explicit CKolvarDlg(ui::IWindowFactory& factory, bool readStateFile = true, bool startTimer = true);
+  // The state file in the program's folder: the design of the last session.
+  static constexpr const char* kStateFile = "KolvarQDV.ini";
 
   // The main window's template (dialog 102).
   static const ui::DialogTemplate& Template();
@@ -48,6 +51,9 @@ class CKolvarDlg : public ui::IDialogHandler, public IRunView {
   // fixed ones, and it is told the design after every action that ran a
   // calculation. REQUIRES: before DoModal; `c` outlives the main window.
   void AddCompanion(ICompanionWindow& c) { companions_.push_back(&c); }
+  // The start-up's load takes its database from `r` when `r` read the same
+  // file. REQUIRES: before DoModal; `r` outlives the start-up.
+  void UseReadAhead(CStartupReadAhead& r) { readAhead_ = &r; }
 
   // ui::IDialogHandler: dispatch of the window's events.
   void OnInitDialog(ui::IWindow& w) override;
@@ -165,6 +171,7 @@ class CKolvarDlg : public ui::IDialogHandler, public IRunView {
   // The outcome of the last run of either kind, for the companion windows.
   CRunOutcome lastRun_;
   std::vector<ICompanionWindow*> companions_;
+  CStartupReadAhead* readAhead_ = nullptr;  // until the first LoadSeries
   // Runs started, and how many of them the companion windows have been told.
   int runs_ = 0;
   int runsShown_ = 0;

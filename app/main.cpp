@@ -3,9 +3,12 @@
 // windows beside it.
 #include <QApplication>
 #include <QMessageBox>
+#include <optional>
 #include <string>
 
 #include "app/KolvarApp.h"
+#include "app/KolvarDlg.h"
+#include "app/StartupReadAhead.h"
 #include "app/WorkingFolder.h"
 #include "catalogue/Messages.h"
 #include "plots/PlotsWindow.h"
@@ -15,14 +18,23 @@
 
 int main(int argc, char** argv) {
   kolvar::ui::PrepareRuntimeDir();
+  kolvar::ui::PrepareSessionBus();
   kolvar::ui::FontConfigAhead fonts;  // while the application connects to its display
+  // The working folder first, so that the start-up's series database is
+  // read meanwhile too; a folder that cannot be entered is told once the
+  // application can show a message.
+  std::string folderError;
+  const bool inFolder =
+      kolvar::EnterProgramFolder(kolvar::ProcessEnv(), kolvar::CurrentExecutable(), folderError);
+  std::optional<kolvar::CStartupReadAhead> readAhead;
+  if (inFolder) readAhead.emplace(kolvar::CKolvarDlg::kStateFile);
   QApplication qapp(argc, argv);
   kolvar::ui::ConfigureApplication(qapp);
   fonts.Wait();
+  const kolvar::ui::SessionBusAhead bus;  // while the window is built
   QGuiApplication::setDesktopFileName(QStringLiteral(KOLVAR_APP_ID));
   kolvar::ui::ArmStartCheck(qapp, 1041, {1041, 1071, 1047, 1097});
-  std::string folderError;
-  if (!kolvar::EnterProgramFolder(kolvar::ProcessEnv(), kolvar::CurrentExecutable(), folderError)) {
+  if (!inFolder) {
     QMessageBox::warning(nullptr, QString::fromUtf8(kolvar::msg::kCaptionWarning),
                          QString::fromStdString(folderError));
     return 1;
@@ -30,7 +42,7 @@ int main(int argc, char** argv) {
   kolvar::ui::QtFactory factory;
   kolvar::sketch::CSketchCompanion sketch;
   kolvar::plots::CPlotsCompanion plots;
-  kolvar::CKolvarApp app(factory, {&sketch, &plots});
+  kolvar::CKolvarApp app(factory, {&sketch, &plots}, &*readAhead);
   app.InitInstance();
   return 0;
 }

@@ -20,7 +20,9 @@
 // Exit code 0 when every goal is met, 3 when a goal is missed, 1 when the
 // measurement itself failed. With "--child=MODE" the executable is one of
 // the measured processes (cold start, memory), started by the parent.
+#include <poll.h>
 #include <spawn.h>
+#include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -67,6 +69,7 @@ int kRounds = 41;                   // timed rounds of each action (odd: a true 
 constexpr int kWarmUp = 3;          // with kRounds an even count of spin clicks
 constexpr int kColdRounds = 21;     // cold starts of each kind
 constexpr int kMemoryChoices = 50;  // automatic choices before the peak memory is read
+constexpr int kChildSilenceMs = 30000;  // a measured process silent for so long has hung
 constexpr auto kQuiet = std::chrono::milliseconds(5);  // no paint for so long: idle
 constexpr auto kIdleLimit = std::chrono::seconds(20);  // an action that never idles
 constexpr int kStartupTimerMs = layout::kStartupTimerMs;
@@ -148,8 +151,12 @@ class CBenchApp : public QApplication {
       }
     }
     const long before = paints;
+    ++depth;
     const bool r = QApplication::notify(o, e);
-    if (paints != before) {
+    --depth;
+    // Only the outermost event that painted ends a paint: a window's own
+    // paint event ends before its children are painted and flushed.
+    if (paints != before && depth == 0) {
       lastPaintEnd = Clock::now();
       if (onPainted) onPainted();
     }
@@ -169,6 +176,7 @@ class CBenchApp : public QApplication {
 
   QWidget* watched = nullptr;
   long paints = 0;
+  int depth = 0;  // notify calls under way
   Clock::time_point lastPaintEnd{};
   std::set<QWidget*> painted;
   QRegion area;
@@ -425,12 +433,25 @@ bool RunChild(const std::vector<std::string>& args, std::string& out, Clock::tim
   }
   out.clear();
   char buf[512];
-  for (ssize_t n; out.size() < 4096 && (n = read(fds[0], buf, sizeof buf)) > 0;)
+  // A child that tells nothing for so long has hung (a window never shown):
+  // it is killed and the measurement fails instead of waiting for ever.
+  bool hung = false;
+  while (out.size() < 4096) {
+    pollfd p{fds[0], POLLIN, 0};
+    if (poll(&p, 1, kChildSilenceMs) <= 0) {
+      hung = true;
+      break;
+    }
+    const ssize_t n = read(fds[0], buf, sizeof buf);
+    if (n <= 0) break;
     out.append(buf, static_cast<size_t>(n));
+  }
   close(fds[0]);
+  if (hung) kill(pid, SIGKILL);
   int status = 0;
   waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  if (hung) std::fprintf(stderr, "bench: a child (%s) hung and was killed\n", args[0].c_str());
+  return !hung && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 // The numbers a child printed, one a line.
@@ -457,19 +478,25 @@ struct CEmptyWindow {
   }
 };
 
-// Child: the program's start as its main does it (the font configuration
-// read ahead, the application, its look, the main window run modally with
-// its state file and its start-up timer; the catalogue folder is the
-// current one); prints the end of the first paint of the window and that of the
-// first paint that shows results, in nanoseconds of the steady clock.
+// Child: the program's start as its main does it (the session bus looked
+// for, the font configuration and the start-up's series database read
+// ahead, the application, its look, the session bus connected ahead, the
+// main window run modally with its state file and its start-up timer; the
+// catalogue folder is the current one); prints the end of the first paint
+// of the window and that of the first paint that shows results, in
+// nanoseconds of the steady clock.
 int ChildColdMain(int argc, char** argv) {
   ui::PrepareRuntimeDir();
+  ui::PrepareSessionBus();
   ui::FontConfigAhead fonts;
+  CStartupReadAhead readAhead(CKolvarDlg::kStateFile);
   CBenchApp app(argc, argv);
   ui::ConfigureApplication(app);
   fonts.Wait();
+  const ui::SessionBusAhead bus;
   ui::QtFactory factory;
   CKolvarDlg dlg(factory);
+  dlg.UseReadAhead(readAhead);
   long long firstPaint = 0;
   app.onPainted = [&] {
     const Clock::time_point now = app.lastPaintEnd;
@@ -559,13 +586,20 @@ bool TimeColdStart(QSize size, const std::vector<std::string>& env, const char* 
   for (int i = 0; i < kColdRounds; ++i) {
     std::string out;
     Clock::time_point t0;
-    if (!RunChild({"--child=cold-main", w, h}, out, t0, env)) {
+    // A start that hung (rarely, under Xvfb) is made again, twice at most.
+    const auto start = [&](const char* child, Clock::time_point& t) {
+      for (int attempt = 0; attempt < 3; ++attempt) {
+        if (RunChild({child, w, h}, out, t, env)) return true;
+      }
+      return false;
+    };
+    if (!start("--child=cold-main", t0)) {
       std::fprintf(stderr, "bench: the cold start of the window failed (%s)\n", platform);
       return false;
     }
     const std::vector<long long> m = Numbers(out);
     Clock::time_point t1;
-    if (!RunChild({"--child=cold-empty", w, h}, out, t1, env)) {
+    if (!start("--child=cold-empty", t1)) {
       std::fprintf(stderr, "bench: the cold start of the empty window failed (%s)\n", platform);
       return false;
     }

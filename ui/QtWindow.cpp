@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDBusConnection>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHelpEvent>
@@ -42,6 +43,8 @@
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
+#include <mutex>
+#include <thread>
 #include <utility>
 
 #include "catalogue/TextRules.h"
@@ -104,15 +107,20 @@ QFont WarningFont(const QFont& dialogFont) {
 // The face's own stretch (DejaVu Sans Condensed: 87), found from widths;
 // the same for every text in a font, so found once per font.
 int OwnStretch(const QFont& base) {
+  static std::mutex guard;  // the captions of a new window are fitted on a thread of their own
   static std::map<QString, int> known;  // by QFont::key()
   const QString key = base.key();
-  if (auto it = known.find(key); it != known.end()) return it->second;
+  {
+    const std::lock_guard<std::mutex> lock(guard);
+    if (auto it = known.find(key); it != known.end()) return it->second;
+  }
   const QString sample = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
   const int natural = QFontMetrics(base).horizontalAdvance(sample);
   QFont wide(base);
   wide.setStretch(100);
   const int at100 = QFontMetrics(wide).horizontalAdvance(sample);
   const int own = at100 > 0 ? std::clamp((natural * 100 + at100 / 2) / at100, 50, 200) : 100;
+  const std::lock_guard<std::mutex> lock(guard);
   if (known.size() < 64) known.emplace(key, own);
   return own;
 }
@@ -165,29 +173,58 @@ QFont CondensedToFit(const QFont& base, Measure measure) {
   return f;
 }
 
+// The drawing flags of a caption, from its label.
+int CaptionFlags(const QLabel& label) {
+  return int(label.alignment()) | (label.wordWrap() ? int(Qt::TextWordWrap) : 0);
+}
+
+// A label that shows a fixed text of its template, and its drawing flags
+// as its label takes them.
+bool IsCaption(const ControlDef& def) {
+  return (def.kind == ControlKind::Label || def.kind == ControlKind::Result) && !def.text.empty();
+}
+int CaptionFlags(const ControlDef& def) {
+  const Qt::Alignment h = HorizontalAlignment(
+      def.style, def.kind == ControlKind::Result ? Qt::AlignRight : Qt::AlignLeft);
+  return int(h | Qt::AlignTop) | ((def.style & kWrap) != 0 ? int(Qt::TextWordWrap) : 0);
+}
+
+// The stretch at which `text`, drawn with `flags`, fits in `room` in `base`
+// condensed; 0 when it fits in `base` as it is (or cannot be condensed).
+// Touches no widget: the captions of a new window are fitted on a thread
+// of their own.
+int CaptionStretch(const QFont& base, const QString& text, QSize room, int flags) {
+  const QFont f = CondensedToFit(base, [&](const QFont& font, double& ratio) {
+    const QRect need =
+        QFontMetrics(font).boundingRect(QRect(0, 0, room.width(), 10000), flags, text);
+    const bool fits = need.width() <= room.width() && need.height() <= room.height();
+    ratio = need.width() > room.width() && need.width() > 0
+                ? static_cast<double>(room.width()) / need.width()
+                : need.height() > 0 ? std::min(1.0, static_cast<double>(room.height()) / need.height())
+                                    : 1.0;
+    return fits;
+  });
+  return f == base ? 0 : f.stretch();
+}
+
+// Gives a label whose font has just been reset the stretch found for it.
+void SetCaptionStretch(QLabel& label, int stretch) {
+  if (stretch == 0) return;
+  QFont f(label.font());
+  f.setStretch(stretch);
+  if (f != label.font()) label.setFont(f);
+}
+
 void FitLabel(QLabel& label) {
   label.setFont(QFont());
   const QString text = label.text();
   if (text.isEmpty()) return;
-  const int flags = int(label.alignment()) | (label.wordWrap() ? int(Qt::TextWordWrap) : 0);
-  const QFont f = CondensedToFit(label.font(), [&](const QFont& font, double& ratio) {
-    const QRect need =
-        QFontMetrics(font).boundingRect(QRect(0, 0, label.width(), 10000), flags, text);
-    const bool fits = need.width() <= label.width() && need.height() <= label.height();
-    ratio = need.width() > label.width() && need.width() > 0
-                ? static_cast<double>(label.width()) / need.width()
-                : need.height() > 0 ? std::min(1.0, static_cast<double>(label.height()) / need.height())
-                                    : 1.0;
-    return fits;
-  });
-  if (f != label.font()) label.setFont(f);
+  SetCaptionStretch(label, CaptionStretch(label.font(), text, label.size(), CaptionFlags(label)));
 }
 
-// The same for the text field of a drop-down list and its widest entry.
-void FitCombo(QComboBox& combo, const QString& widest) {
-  combo.setFont(QFont());
-  // The text field's width from the style: the widget may not have been
-  // shown and laid out yet.
+// The room for text in the field of a drop-down list, from the style: the
+// widget may not have been shown and laid out yet.
+int ComboRoom(const QComboBox& combo) {
   QStyleOptionComboBox opt;
   opt.initFrom(&combo);
   opt.editable = true;
@@ -196,13 +233,22 @@ void FitCombo(QComboBox& combo, const QString& widest) {
       combo.style()
           ->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, &combo)
           .width();
-  const int room = field - 4;  // the line edit's inner margins
+  return field - 4;  // the line edit's inner margins
+}
+
+// The same for the text field of a drop-down list and its widest entry.
+// Returns whether the list got a condensed font.
+bool FitCombo(QComboBox& combo, const QString& widest) {
+  combo.setFont(QFont());
+  const int room = ComboRoom(combo);
   const QFont f = CondensedToFit(combo.font(), [&](const QFont& font, double& ratio) {
     const int need = QFontMetrics(font).horizontalAdvance(widest);
     ratio = need > 0 ? static_cast<double>(room) / need : 1.0;
     return need <= room;
   });
-  if (f != combo.font()) combo.setFont(f);
+  if (f == combo.font()) return false;
+  combo.setFont(f);
+  return true;
 }
 
 // An icon of the style that is made the first time it is drawn or asked
@@ -360,11 +406,46 @@ std::string PrepareRuntimeDir() {
   return dir;
 }
 
+bool PrepareSessionBus(const std::string& launcher) {
+  const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  if (address != nullptr && address[0] != '\0') return false;
+  const auto executable = [](const std::string& file) {
+    struct stat st {};
+    return ::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(file.c_str(), X_OK) == 0;
+  };
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && runtime[0] != '\0') {
+    struct stat st {};
+    if (::stat((std::string(runtime) + "/bus").c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) return false;
+  }
+  if (executable(launcher)) return false;
+  // The launcher looked for on the PATH as the bus library looks for it.
+  const std::string name = launcher.substr(launcher.rfind('/') + 1);
+  const char* path = std::getenv("PATH");
+  std::string dirs = path != nullptr ? path : "";
+  size_t at = 0;
+  while (at <= dirs.size()) {
+    size_t end = dirs.find(':', at);
+    if (end == std::string::npos) end = dirs.size();
+    const std::string dir = end > at ? dirs.substr(at, end - at) : ".";
+    if (executable(dir + "/" + name)) return false;
+    at = end + 1;
+  }
+  ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+  return true;
+}
+
 FontConfigAhead::FontConfigAhead() : thread_([] { FcInit(); }) {}
 
 FontConfigAhead::~FontConfigAhead() { Wait(); }
 
 void FontConfigAhead::Wait() {
+  if (thread_.joinable()) thread_.join();
+}
+
+SessionBusAhead::SessionBusAhead()
+    : thread_([] { (void)QDBusConnection::sessionBus().isConnected(); }) {}
+
+SessionBusAhead::~SessionBusAhead() {
   if (thread_.joinable()) thread_.join();
 }
 
@@ -471,6 +552,8 @@ struct QtWindow::Control {
   int lo = 0, hi = 100, pos = 0;  // spins
   bool warning = false;
   int widest = 0;       // drop-down lists: width of the widest entry in the dialog font
+  bool condensed = false;  // drop-down lists: shown in a condensed font (FitCombo)
+  int fieldRoom = -1;      // drop-down lists: room for text in the field (ComboRoom), once known
   std::vector<std::string> folded;  // drop-down lists: their entries in lower case (Fold)
   // Drop-down lists: the entry selected while the window is busy, not yet
   // shown (kNoPendingRow: none).
@@ -555,10 +638,48 @@ void QtWindow::Build() {
   client_->setGeometry(0, menuH, clientW, clientH);
   setFixedSize(clientW, clientH + menuH);
 
+  // Measuring the captions for their condensed fonts is half the making of
+  // a window with many of them. It is done on a thread of its own, from the
+  // template's texts and rooms, while the widgets are made; each label then
+  // takes the stretch found for it. A label whose text, room, drawing flags
+  // or font differ from those measured is fitted here instead.
+  struct CaptionFit {
+    QString text;
+    QSize room;
+    int flags;
+    int stretch = 0;
+  };
+  std::vector<CaptionFit> fits;
+  for (const ControlDef& def : tmpl_.controls) {
+    if (IsCaption(def)) fits.push_back({Q(def.text), ToPixels(RectOf(def)).size(), CaptionFlags(def)});
+  }
+  std::vector<QLabel*> fitted;
+  std::jthread fitter;
+  if (fits.size() >= kCaptionsForAThread) {
+    fitted.reserve(fits.size());
+    captionsFitted_ = &fitted;
+    fitter = std::jthread([&fits, base = font()] {
+      for (CaptionFit& f : fits) f.stretch = CaptionStretch(base, f.text, f.room, f.flags);
+    });
+  }
   int group = 0;
   for (const ControlDef& def : tmpl_.controls) {
     if (def.kind == ControlKind::Radio && ((def.style & kGroup) != 0 || group == 0)) ++group;
     BuildControl(def, group);
+  }
+  captionsFitted_ = nullptr;
+  if (fitter.joinable()) {
+    fitter.join();
+
+    for (size_t i = 0; i < fitted.size(); ++i) {
+      QLabel& label = *fitted[i];
+      label.setFont(QFont());
+      const bool measured = i < fits.size() && label.text() == fits[i].text &&
+                            label.size() == fits[i].room && CaptionFlags(label) == fits[i].flags &&
+                            label.font() == font();
+      if (measured) SetCaptionStretch(label, fits[i].stretch);
+      else FitLabel(label);
+    }
   }
   // Frames stay behind the controls they hold.
   for (auto* box : client_->findChildren<QGroupBox*>(Qt::FindDirectChildrenOnly)) box->lower();
@@ -782,7 +903,8 @@ void QtWindow::BuildControl(const ControlDef& def, int group) {
   } else if (c->label != nullptr && def.kind != ControlKind::Icon) {
     c->shown = def.text;
     c->label->setText(text);
-    FitLabel(*c->label);
+    if (captionsFitted_ != nullptr && IsCaption(def)) captionsFitted_->push_back(c->label);
+    else FitLabel(*c->label);
   } else if (c->box != nullptr) {
     c->box->setTitle(text);
   }
@@ -903,6 +1025,7 @@ void QtWindow::ListClear(int id) {
     c->combo->clear();
     c->combo->setCurrentIndex(-1);
     c->widest = 0;
+    c->condensed = false;
     c->folded.clear();
     c->combo->setFont(QFont());
   } else if (c->list != nullptr) {
@@ -927,7 +1050,10 @@ void QtWindow::ListAppend(int id, const std::string& text) {
     const int width = EntryWidth(text, q);
     if (width > c->widest) {
       c->widest = width;
-      FitCombo(*c->combo, q);
+      // A widest entry that fits the field in the dialog font leaves a list
+      // that has not been condensed as it is, as FitCombo would.
+      if (c->fieldRoom < 0) c->fieldRoom = ComboRoom(*c->combo);
+      if (c->condensed || width > c->fieldRoom) c->condensed = FitCombo(*c->combo, q);
     }
     return;
   }

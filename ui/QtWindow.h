@@ -51,6 +51,17 @@ void ConfigureApplication(QApplication& app);
 // (empty when it was not set and no folder could be made).
 std::string PrepareRuntimeDir();
 
+// Tells the session-bus library that there is no session bus, when there is
+// none to be found or started: no DBUS_SESSION_BUS_ADDRESS, no bus socket in
+// XDG_RUNTIME_DIR and no `launcher` (the bus library's launcher, also looked
+// for by its name on the PATH). The library would otherwise copy the whole
+// program into a child process to try the missing launcher, and the first
+// window's accessibility layer would wait for that. Sets
+// DBUS_SESSION_BUS_ADDRESS to "disabled:" then and returns true; otherwise
+// changes nothing. Call it after PrepareRuntimeDir and before the
+// QApplication is created.
+bool PrepareSessionBus(const std::string& launcher = "/usr/bin/dbus-launch");
+
 // Reads the system's font configuration and its font list on a thread of
 // its own, so that the window's first text does not wait for them while the
 // application is still connecting to its display. Made before the
@@ -64,6 +75,22 @@ class FontConfigAhead {
   FontConfigAhead(const FontConfigAhead&) = delete;
   FontConfigAhead& operator=(const FontConfigAhead&) = delete;
   void Wait();
+
+ private:
+  std::thread thread_;
+};
+
+// Connects to the session bus on a thread of its own. The first window's
+// accessibility layer asks that bus whether a screen reader listens, and
+// the window would otherwise wait there for the connection to be made (or
+// to fail where there is no bus). Made right after the QApplication; the end
+// of the object joins the thread.
+class SessionBusAhead {
+ public:
+  SessionBusAhead();
+  ~SessionBusAhead();
+  SessionBusAhead(const SessionBusAhead&) = delete;
+  SessionBusAhead& operator=(const SessionBusAhead&) = delete;
 
  private:
   std::thread thread_;
@@ -197,6 +224,10 @@ class QtWindow : public QDialog, public IWindow {
   std::vector<Control*> byId_;  // controls_ by number below kFlatIds, for Find
   std::vector<Control*> radios_;  // the radio buttons with a number, in template order
   bool pending_ = false;  // a control has a text or selection not yet shown
+  // While Build makes the widgets: the captions whose fonts are being found
+  // on the fitting thread, in template order.
+  std::vector<QLabel*>* captionsFitted_ = nullptr;
+  static constexpr size_t kCaptionsForAThread = 16;
   // Width of a drop-down entry in the dialog font; the widths measured so
   // far by entry text, for lists that are filled again with the same
   // entries (a series loaded again).

@@ -385,6 +385,62 @@ TEST(MainWindowStartup, StateFileIsRestoredUnlessSwitchedOff) {
   }
 }
 
+// The series database read ahead of the start-up serves the first load of
+// that very file only; the window shows what reading the file would show.
+TEST(MainWindowStartup, DatabaseReadAheadServesTheFirstLoadOfItsFileOnly) {
+  ProgramFolder folder;
+  CopyCatalogue(folder);
+  CDesignInputs saved;
+  saved.series = "QDVB-TH cores";
+  folder.WriteBytes("KolvarQDV.ini", Utf8ToCp1251(FormatDesign(saved)));
+  const auto coresOf = [](bool readState, CStartupReadAhead* ahead, CCoreSeries& series) {
+    HeadlessFactory factory;
+    CKolvarDlg dlg(factory, readState, false);
+    if (ahead != nullptr) dlg.UseReadAhead(*ahead);
+    auto w = factory.Open(CKolvarDlg::Template(), dlg);
+    EXPECT_TRUE(factory.Messages().empty());
+    series = dlg.series;
+    std::vector<std::string> names = Entries(*w, 1002);
+    // A later load reads the file again.
+    dlg.LoadSeries(dlg.inputs.series);
+    EXPECT_EQ(Entries(*w, 1002), names);
+    return names;
+  };
+  CCoreSeries plain, early;
+  const std::vector<std::string> fromFile = coresOf(true, nullptr, plain);
+  ASSERT_FALSE(fromFile.empty());
+  {
+    CStartupReadAhead ahead(CKolvarDlg::kStateFile);
+    EXPECT_EQ(coresOf(true, &ahead, early), fromFile);
+    EXPECT_TRUE(early == plain);
+  }
+  // Read ahead, then the file changes: the start-up shows the reading, the
+  // next load the file.
+  {
+    CStartupReadAhead ahead(CKolvarDlg::kStateFile);
+    ahead.Wait();
+    folder.Copy(kFixtureDir + "/Mini cores.txt", "QDVB-TH cores.txt");
+    HeadlessFactory factory;
+    CKolvarDlg dlg(factory, true, false);
+    dlg.UseReadAhead(ahead);
+    auto w = factory.Open(CKolvarDlg::Template(), dlg);
+    EXPECT_EQ(Entries(*w, 1002), fromFile);
+    dlg.LoadSeries("QDVB-TH cores");
+    EXPECT_NE(Entries(*w, 1002), fromFile);
+    EXPECT_FALSE(Entries(*w, 1002).empty());
+  }
+  // A reading of another series than the window loads is not used.
+  {
+    CStartupReadAhead ahead(CKolvarDlg::kStateFile);
+    CCoreSeries defaults, withAhead;
+    const std::vector<std::string> plainDefault = coresOf(false, nullptr, defaults);
+    EXPECT_EQ(coresOf(false, &ahead, withAhead), plainDefault);
+    EXPECT_TRUE(withAhead == defaults);
+    CSeriesReading left;
+    EXPECT_FALSE(ahead.Take("QDVB-TH cores.txt", left));  // one chance only
+  }
+}
+
 TEST(MainWindowStartup, MissingCatalogueFilesEndTheWindowWithoutStateFile) {
   struct Case {
     const char* name;

@@ -2,7 +2,9 @@
 // size by the dialog-unit rule, which actions raise which events (and that
 // the program's own writes raise none), keys, spins, radio groups, lists,
 // message boxes, tooltips and the red marking.
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <QAbstractItemView>
@@ -209,6 +211,69 @@ class QtWindowTest : public QObject {
 
     qputenv("XDG_RUNTIME_DIR", savedRuntime);
     if (savedTmp.isNull()) qunsetenv("TMPDIR"); else qputenv("TMPDIR", savedTmp);
+  }
+
+  // The session bus is declared missing only where the bus library could
+  // neither find one nor start one.
+  void sessionBusDeclaredMissingOnlyWhenItIs() {
+    const QByteArray savedAddress = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+    const QByteArray savedPath = qgetenv("PATH");
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    const std::string root = tmp.path().toStdString();
+    for (const char* d : {"/run-socket", "/run-file", "/run-empty", "/bin-with", "/bin-without"})
+      QVERIFY(::mkdir((root + d).c_str(), 0700) == 0);
+    // A bus socket, a plain file of the socket's name, a launcher on a PATH.
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    QVERIFY(fd >= 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    const std::string socketPath = root + "/run-socket/bus";
+    QVERIFY(socketPath.size() < sizeof addr.sun_path);
+    std::copy(socketPath.begin(), socketPath.end(), addr.sun_path);
+    QVERIFY(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0);
+    QVERIFY(QFile(QString::fromStdString(root + "/run-file/bus")).open(QIODevice::WriteOnly));
+    const std::string launcherOnPath = root + "/bin-with/dbus-launch";
+    {
+      QFile f(QString::fromStdString(launcherOnPath));
+      QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    QVERIFY(::chmod(launcherOnPath.c_str(), 0755) == 0);
+    const std::string noLauncher = root + "/none/dbus-launch";
+
+    const struct {
+      const char* name;
+      const char* address;  // null: unset
+      const char* runtime;
+      const char* path;
+      std::string launcher;
+      bool declared;
+    } cases[] = {
+        {"an address given", "unix:path=/nowhere", "/run-empty", "/bin-without", noLauncher, false},
+        {"a bus socket", nullptr, "/run-socket", "/bin-without", noLauncher, false},
+        {"the launcher in its place", nullptr, "/run-empty", "/bin-without", launcherOnPath, false},
+        {"the launcher on the PATH", nullptr, "/run-empty", "/bin-without:/bin-with", noLauncher, false},
+        {"none of them", nullptr, "/run-empty", "/bin-without", noLauncher, true},
+        {"a file where the socket would be", nullptr, "/run-file", "/bin-without", noLauncher, true},
+        {"an empty address", "", "/run-empty", "/bin-without", noLauncher, true},
+    };
+    for (const auto& c : cases) {
+      if (c.address != nullptr) qputenv("DBUS_SESSION_BUS_ADDRESS", c.address);
+      else qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+      qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(root + c.runtime));
+      QString path = QString::fromLatin1(c.path);
+      path.replace(QLatin1String("/bin"), QString::fromStdString(root + "/bin"));
+      qputenv("PATH", path.toLocal8Bit());
+      QVERIFY2(PrepareSessionBus(c.launcher) == c.declared, c.name);
+      const QByteArray now = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+      QVERIFY2(c.declared ? now == "disabled:" : now == QByteArray(c.address), c.name);
+    }
+    ::close(fd);
+    if (savedAddress.isNull()) qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    else qputenv("DBUS_SESSION_BUS_ADDRESS", savedAddress);
+    qputenv("XDG_RUNTIME_DIR", savedRuntime);
+    qputenv("PATH", savedPath);
   }
 
   // The dialog font maps to DejaVu Sans Condensed, whose base units are

@@ -1,0 +1,50 @@
+// CStartupReadAhead: the series database that the main window's start-up
+// loads, read and parsed on a thread of its own while the application
+// connects to its display. The main window takes the reading instead of
+// reading the file again, once; everything it shows of that load (the
+// messages, the core list) it still shows itself, in its place.
+#pragma once
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "catalogue/CoreSeries.h"
+#include "catalogue/Status.h"
+
+namespace kolvar {
+
+// One reading of a series database, as the main window's loader does it.
+struct CSeriesReading {
+  std::string file;  // "<series>.txt", as the loader names it
+  Status read;       // of the file
+  std::string text;  // the decoded text when read
+  // The tables the text was read into (fresh ones), what it made of them,
+  // and what the reader told.
+  CCoreSeries before;
+  CCoreSeries series;
+  Status parsed;
+  std::vector<std::string> warnings;
+};
+
+class CStartupReadAhead {
+ public:
+  // Starts reading, in the current folder: the series that `stateFile`
+  // names (the default design's when it names none or cannot be read).
+  explicit CStartupReadAhead(std::string stateFile);
+  ~CStartupReadAhead();
+  CStartupReadAhead(const CStartupReadAhead&) = delete;
+  CStartupReadAhead& operator=(const CStartupReadAhead&) = delete;
+
+  // Waits for the reading and hands it over when it is of `file`; false
+  // otherwise and on every later call.
+  bool Take(const std::string& file, CSeriesReading& out);
+  // Waits until the reading is made.
+  void Wait();
+
+ private:
+  CSeriesReading reading_;
+  bool have_ = false;  // a reading was made and not yet taken
+  std::thread thread_;
+};
+
+}  // namespace kolvar
