@@ -154,11 +154,12 @@ class CBenchApp : public QApplication {
     ++depth;
     const bool r = QApplication::notify(o, e);
     --depth;
-    // Only the outermost event that painted ends a paint: a window's own
-    // paint event ends before its children are painted and flushed.
-    if (paints != before && depth == 0) {
+    if (paints != before) {
       lastPaintEnd = Clock::now();
-      if (onPainted) onPainted();
+      // A window's first paint ends with the outermost event that painted:
+      // its own paint event ends before its children are painted and
+      // flushed.
+      if (depth == 0 && onPainted) onPainted();
     }
     return r;
   }
@@ -180,7 +181,7 @@ class CBenchApp : public QApplication {
   Clock::time_point lastPaintEnd{};
   std::set<QWidget*> painted;
   QRegion area;
-  std::function<void()> onPainted;  // after an event that painted
+  std::function<void()> onPainted;  // after an outermost event that painted
 };
 
 CBenchApp* App() { return static_cast<CBenchApp*>(QCoreApplication::instance()); }
