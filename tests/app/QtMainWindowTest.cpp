@@ -122,6 +122,17 @@ class QtMainWindowTest : public QObject {
       const QRect need = fm.boundingRect(
           QRect(0, 0, label->width(), 10000),
           int(label->alignment()) | (label->wordWrap() ? Qt::TextWordWrap : 0), text);
+      // A condensed caption is condensed just enough: one step wider would
+      // not fit (the captions are measured on a thread of their own).
+      if (label->font().stretch() > 0 && label->font() != w_->font()) {
+        QFont wider(label->font());
+        wider.setStretch(label->font().stretch() + 1);
+        const QRect wide = QFontMetrics(wider).boundingRect(
+            QRect(0, 0, label->width(), 10000),
+            int(label->alignment()) | (label->wordWrap() ? Qt::TextWordWrap : 0), text);
+        if (wide.width() <= label->width() && wide.height() <= label->height())
+          problems.push_back(QStringLiteral("condensed more than needed: ") + text);
+      }
       if (need.width() > label->width() || need.height() > label->height()) {
         problems.push_back(QStringLiteral("%1 needs %2x%3, has %4x%5")
                                .arg(text)
