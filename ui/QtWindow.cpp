@@ -178,15 +178,18 @@ int CaptionFlags(const QLabel& label) {
   return int(label.alignment()) | (label.wordWrap() ? int(Qt::TextWordWrap) : 0);
 }
 
-// A label that shows a fixed text of its template, and its drawing flags
-// as its label takes them.
+// A label that shows a fixed text of its template, and its alignment and
+// drawing flags as its label takes them.
 bool IsCaption(const ControlDef& def) {
   return (def.kind == ControlKind::Label || def.kind == ControlKind::Result) && !def.text.empty();
 }
+Qt::Alignment CaptionAlignment(const ControlDef& def) {
+  return HorizontalAlignment(def.style,
+                             def.kind == ControlKind::Result ? Qt::AlignRight : Qt::AlignLeft) |
+         Qt::AlignTop;
+}
 int CaptionFlags(const ControlDef& def) {
-  const Qt::Alignment h = HorizontalAlignment(
-      def.style, def.kind == ControlKind::Result ? Qt::AlignRight : Qt::AlignLeft);
-  return int(h | Qt::AlignTop) | ((def.style & kWrap) != 0 ? int(Qt::TextWordWrap) : 0);
+  return int(CaptionAlignment(def)) | ((def.style & kWrap) != 0 ? int(Qt::TextWordWrap) : 0);
 }
 
 // The stretch at which `text`, drawn with `flags`, fits in `room` in `base`
@@ -846,9 +849,7 @@ void QtWindow::BuildControl(const ControlDef& def, int group) {
       auto* l = new QLabel(client_);
       l->setTextFormat(Qt::PlainText);
       l->setWordWrap((def.style & kWrap) != 0);
-      const Qt::Alignment h = HorizontalAlignment(
-          def.style, def.kind == ControlKind::Result ? Qt::AlignRight : Qt::AlignLeft);
-      c->align = h | Qt::AlignTop;
+      c->align = CaptionAlignment(def);
       l->setAlignment(c->align);
       c->label = l;
       c->widget = l;
