@@ -36,6 +36,7 @@
 #include <QPaintEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QThread>
 #include <QTimer>
 #include <QtTest/QTest>
 #include <algorithm>
@@ -141,6 +142,10 @@ class CBenchApp : public QApplication {
   CBenchApp(int& argc, char** argv) : QApplication(argc, argv) {}
 
   bool notify(QObject* o, QEvent* e) override {
+    // Events of other threads (the session bus's, the painting pool's) come
+    // here too; they are passed on untouched: only the window's thread
+    // paints, and counting their nesting would race with its own.
+    if (QThread::currentThread() != thread()) return QApplication::notify(o, e);
     if (e->type() == QEvent::Paint && o->isWidgetType()) {
       ++paints;
       auto* widget = static_cast<QWidget*>(o);
@@ -587,7 +592,7 @@ bool TimeColdStart(QSize size, const std::vector<std::string>& env, const char* 
   for (int i = 0; i < kColdRounds; ++i) {
     std::string out;
     Clock::time_point t0;
-    // A start that hung (rarely, under Xvfb) is made again, twice at most.
+    // A start that hung is made again, twice at most.
     const auto start = [&](const char* child, Clock::time_point& t) {
       for (int attempt = 0; attempt < 3; ++attempt) {
         if (RunChild({child, w, h}, out, t, env)) return true;
