@@ -34,6 +34,7 @@
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QStyleOptionComboBox>
+#include <QStyleOptionGroupBox>
 #include <QTimer>
 #include <QToolButton>
 #include <QToolTip>
@@ -301,6 +302,52 @@ class LazyStyleIcon : public QIconEngine {
 // buttons' icons made when first needed.
 class KolvarStyle : public QProxyStyle {
  public:
+  // A captioned frame as on Windows: a one-pixel line in the mid colour
+  // whose top runs through the middle of the caption, the caption centred
+  // on a patch of the window's colour, in the frame's own font.
+  void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* p,
+                          const QWidget* widget) const override {
+    const auto* box = qstyleoption_cast<const QStyleOptionGroupBox*>(option);
+    if (control != CC_GroupBox || box == nullptr) {
+      QProxyStyle::drawComplexControl(control, option, p, widget);
+      return;
+    }
+    p->save();
+    p->setPen(box->palette.color(QPalette::Mid));
+    p->setBrush(Qt::NoBrush);
+    p->drawRect(subControlRect(control, option, SC_GroupBoxFrame, widget).adjusted(0, 0, -1, -1));
+    if (!box->text.isEmpty()) {
+      const QRect label = subControlRect(control, option, SC_GroupBoxLabel, widget);
+      p->fillRect(label, box->palette.window());
+      drawItemText(p, label.adjusted(kCaptionPad, 0, -kCaptionPad, 0),
+                   Qt::AlignCenter | Qt::TextSingleLine, box->palette,
+                   (box->state & State_Enabled) != 0, box->text, QPalette::WindowText);
+    }
+    p->restore();
+  }
+  QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl sub,
+                       const QWidget* widget) const override {
+    const auto* box = qstyleoption_cast<const QStyleOptionGroupBox*>(option);
+    if (control != CC_GroupBox || box == nullptr)
+      return QProxyStyle::subControlRect(control, option, sub, widget);
+    const QRect r = box->rect;
+    const int top = box->fontMetrics.height() / 2;
+    switch (sub) {
+      case SC_GroupBoxFrame:
+        return r.adjusted(0, top, 0, 0);
+      case SC_GroupBoxContents:
+        return r.adjusted(1, top + 1, -1, -1);
+      case SC_GroupBoxLabel: {
+        if (box->text.isEmpty()) return {};
+        const int w =
+            std::min(r.width(), box->fontMetrics.horizontalAdvance(box->text) + 2 * kCaptionPad);
+        return QRect(r.x() + (r.width() - w) / 2, r.y(), w, box->fontMetrics.height());
+      }
+      default:
+        return {};
+    }
+  }
+
   int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
                 QStyleHintReturn* returnData) const override {
     if (hint == QStyle::SH_ToolTip_WakeUpDelay) return 100;
@@ -315,6 +362,9 @@ class KolvarStyle : public QProxyStyle {
     }
     return QProxyStyle::standardIcon(which, option, widget);
   }
+
+ private:
+  static constexpr int kCaptionPad = 4;  // pixels left and right of a frame's caption
 };
 
 void DrawToroid(QPainter& p, int size) {
@@ -856,15 +906,9 @@ void QtWindow::BuildControl(const ControlDef& def, int group) {
       break;
     }
     case ControlKind::GroupBox: {
-      // The caption stands in the frame's top line, as on Windows.
+      // The caption stands in the frame's top line, as on Windows (KolvarStyle).
       auto* g = new QGroupBox(client_);
       g->setAlignment(Qt::AlignHCenter);
-      g->setStyleSheet(
-          QStringLiteral(
-              "QGroupBox { border: 1px solid palette(mid); margin-top: %1px; }"
-              "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top center;"
-              " padding: 0px 2px; background-color: palette(window); }")
-              .arg(QFontMetrics(font()).height() / 2));
       c->box = g;
       c->widget = g;
       break;

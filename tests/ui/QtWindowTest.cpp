@@ -10,6 +10,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -734,6 +735,56 @@ class QtWindowTest : public QObject {
 
   // A repaint of the window is done at the next turn of the event loop,
   // and it reaches the window's background and every control on it.
+  // A frame as on Windows: its line, in the mid colour, runs round the
+  // box with its top through the middle of the caption; the caption, in
+  // the frame's own regular font, stands centred on a gap of the window's
+  // colour a few pixels wider than its text.
+  void frameCaptionStandsInTheTopLine() {
+    auto* box = w_->Client()->findChild<QGroupBox*>();
+    QVERIFY(box != nullptr);
+    QCOMPARE(box->title(), QStringLiteral("Рамка"));
+    const QImage img = box->grab().toImage();
+    const QRgb line = box->palette().color(QPalette::Mid).rgb();
+    const QRgb window = box->palette().color(QPalette::Window).rgb();
+    const QFontMetrics fm(box->font());
+    const int top = fm.height() / 2;
+    const int w = img.width(), h = img.height();
+    const auto at = [&](int x, int y) { return img.pixel(x, y); };
+    // The sides and the bottom.
+    for (int y = top + 1; y < h; y += 7) {
+      QCOMPARE(at(0, y), line);
+      QCOMPARE(at(w - 1, y), line);
+    }
+    for (int x = 0; x < w; x += 7) QCOMPARE(at(x, h - 1), line);
+    // The top line, broken by the caption's gap.
+    int gapFrom = -1, gapTo = -1;
+    for (int x = 0; x < w; ++x) {
+      if (at(x, top) == line) continue;
+      if (gapFrom < 0) gapFrom = x;
+      gapTo = x;
+    }
+    QVERIFY(gapFrom > 0);
+    for (int x = gapFrom; x <= gapTo; ++x) QVERIFY(at(x, top) != line);
+    const int gap = gapTo - gapFrom + 1;
+    QVERIFY2(std::abs(gapFrom - (w - 1 - gapTo)) <= 1, "the caption is centred");
+    const int advance = fm.horizontalAdvance(box->title());
+    QVERIFY2(gap >= advance + 4 && gap <= advance + 10, qPrintable(QString::number(gap)));
+    // The caption's ink lies inside the gap, clear of the line, and is as
+    // wide as the regular font's text (a bold caption would be wider).
+    int inkFrom = w, inkTo = -1;
+    for (int y = 0; y < fm.height(); ++y) {
+      for (int x = 0; x < w; ++x) {
+        if (qGray(at(x, y)) < qGray(window) - 60) {
+          inkFrom = std::min(inkFrom, x);
+          inkTo = std::max(inkTo, x);
+        }
+      }
+    }
+    QVERIFY(inkFrom >= gapFrom + 2 && inkTo <= gapTo - 2);
+    QVERIFY(inkTo - inkFrom + 1 <= advance);
+    QVERIFY(inkTo - inkFrom + 1 >= advance - 4);
+  }
+
   void repaintReachesTheWholeWindow() {
     struct PaintCounter : QObject {
       std::map<QObject*, int> paints;
