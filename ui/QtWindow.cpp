@@ -825,7 +825,12 @@ void QtWindow::BuildControl(const ControlDef& def, int group) {
     }
     case ControlKind::DropList: {
       auto* cb = new QComboBox(client_);
-      cb->setEditable(true);
+      // Editable through its own field: setEditable would build the
+      // drop-down's popup at once, which Qt otherwise makes when it is
+      // first opened.
+      auto* field = new QLineEdit(cb);
+      field->setPalette(cb->palette());
+      cb->setLineEdit(field);
       cb->setInsertPolicy(QComboBox::NoInsert);
       cb->setCompleter(nullptr);
       cb->setMaxVisibleItems(20);
