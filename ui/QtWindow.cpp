@@ -240,18 +240,26 @@ int ComboRoom(const QComboBox& combo) {
   return field - 4;  // the line edit's inner margins
 }
 
-// The same for the text field of a drop-down list and its widest entry.
-// Returns whether the list got a condensed font.
+// The same for the text field of a drop-down list and its widest entry,
+// measured in the font the list inherits; the list's font is set only when
+// the fit changes it (a list filled entry by entry is refitted at every
+// wider entry, and a font set anew is passed on to its field and laid out
+// again). Returns whether the list has a condensed font.
 bool FitCombo(QComboBox& combo, const QString& widest) {
-  combo.setFont(QFont());
+  const QWidget* holder = combo.parentWidget();
+  const QFont base = holder != nullptr ? holder->font() : QApplication::font(&combo);
   const int room = ComboRoom(combo);
-  const QFont f = CondensedToFit(combo.font(), [&](const QFont& font, double& ratio) {
+  const QFont f = CondensedToFit(base, [&](const QFont& font, double& ratio) {
     const int need = QFontMetrics(font).horizontalAdvance(widest);
     ratio = need > 0 ? static_cast<double>(room) / need : 1.0;
     return need <= room;
   });
-  if (f == combo.font()) return false;
-  combo.setFont(f);
+  const bool own = combo.testAttribute(Qt::WA_SetFont);
+  if (f == base) {
+    if (own) combo.setFont(QFont());
+    return false;
+  }
+  if (!own || combo.font() != f) combo.setFont(f);
   return true;
 }
 

@@ -638,6 +638,53 @@ class QtWindowTest : public QObject {
     QCOMPARE(rec_->Take(), QString());
   }
 
+  // A drop-down list whose widest entry would be cut off in its field is
+  // shown condensed just enough for that entry (one step wider would not
+  // fit); entries that fit leave the font alone, and a cleared list is back
+  // in the window's font.
+  void dropDownCondensedForItsWidestEntry() {
+    auto* combo = qobject_cast<QComboBox*>(w_->Widget(401));
+    QVERIFY(combo != nullptr);
+    const int room = combo->lineEdit()->width() - 4;  // the field's inner margins
+    const auto advance = [](const QFont& f, const QString& s) {
+      return QFontMetrics(f).horizontalAdvance(s);
+    };
+    const auto check = [&](const QString& widest, bool condensed) {
+      const QFont f = combo->font();
+      QCOMPARE(f != w_->font(), condensed);
+      QVERIFY2(advance(f, widest) <= room, qPrintable(widest));
+      if (!condensed) return;
+      QFont wider(f);
+      wider.setStretch(f.stretch() + 1);
+      QVERIFY2(advance(wider, widest) > room, qPrintable(widest));
+    };
+    w_->ListAppend(401, "Ш");
+    check(QStringLiteral("Ш"), false);
+    QVERIFY(!QTest::currentTestFailed());
+    // Growing entries, up to 22 % wider than the field: fitted anew each
+    // time one is wider than all before.
+    int condensedEntries = 0;
+    QString widest = QStringLiteral("Ш");
+    for (int n = 0; n < 40; ++n) {
+      widest += QLatin1Char(n % 4 == 0 ? 'W' : 'i');
+      if (advance(w_->font(), widest) > room * 122 / 100) break;
+      w_->ListAppend(401, widest.toStdString());
+      const bool condensed = advance(w_->font(), widest) > room;
+      condensedEntries += condensed ? 1 : 0;
+      check(widest, condensed);
+      if (QTest::currentTestFailed()) return;
+    }
+    QVERIFY(condensedEntries >= 2);
+    const QFont fitted = combo->font();
+    w_->ListAppend(401, "Ш");  // narrower: the font stays
+    QCOMPARE(combo->font(), fitted);
+    w_->ListClear(401);
+    QCOMPARE(combo->font(), w_->font());
+    QVERIFY(!combo->testAttribute(Qt::WA_SetFont));  // inherited again
+    w_->ListAppend(401, "Ш");
+    check(QStringLiteral("Ш"), false);
+  }
+
   void warningMarksInRedUntilRepaint() {
     w_->SetText(501, "0.412");
     w_->SetWarning(501);
