@@ -43,7 +43,10 @@
 #include <cerrno>
 #include <clocale>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
+#include <deque>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -510,6 +513,92 @@ SessionBusAhead::~SessionBusAhead() {
   if (thread_.joinable()) thread_.join();
 }
 
+namespace {
+
+// The thread on which the windows' captions are fitted (QtWindow::Build).
+// It is started with the application and first loads the dialog font:
+// loading a font takes the font database's lock, and the first window's
+// widgets would otherwise wait on that lock while the thread loads the
+// font for itself (the fonts a thread has loaded are its own). Ended with
+// the application, before its fonts go.
+class CaptionFitter {
+ public:
+  explicit CaptionFitter(const QFont& font)
+      : thread_([this, font] {
+          (void)QFontMetrics(font).height();
+          Loop();
+        }) {}
+  ~CaptionFitter() {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+  }
+  CaptionFitter(const CaptionFitter&) = delete;
+  CaptionFitter& operator=(const CaptionFitter&) = delete;
+
+  // A piece of work given to the thread; its end waits until it is done.
+  class Job {
+   public:
+    Job() = default;
+    Job(const Job&) = delete;
+    Job& operator=(const Job&) = delete;
+    ~Job() { Wait(); }
+    void Wait() {
+      if (fitter_ == nullptr) return;
+      std::unique_lock<std::mutex> lock(fitter_->mutex_);
+      fitter_->wake_.wait(lock, [this] { return done_; });
+      fitter_ = nullptr;
+    }
+
+   private:
+    friend class CaptionFitter;
+    CaptionFitter* fitter_ = nullptr;
+    std::function<void()> work_;
+    bool done_ = false;
+  };
+  // Queues `work` as `job`.
+  void Start(Job& job, std::function<void()> work) {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      job.fitter_ = this;
+      job.work_ = std::move(work);
+      queue_.push_back(&job);
+    }
+    wake_.notify_all();
+  }
+
+  static CaptionFitter* instance;  // made by ConfigureApplication
+
+ private:
+  void Loop() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
+      if (queue_.empty()) return;  // stopped with nothing left to do
+      Job* job = queue_.front();
+      queue_.pop_front();
+      lock.unlock();
+      job->work_();
+      lock.lock();
+      job->done_ = true;
+      wake_.notify_all();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<Job*> queue_;
+  bool stop_ = false;
+  std::thread thread_;  // last: started when the rest is ready
+};
+
+CaptionFitter* CaptionFitter::instance = nullptr;
+
+}  // namespace
+
 void ConfigureApplication(QApplication& app) {
   // The dialogs are laid out for "MS Shell Dlg" 8 pt; DejaVu Sans Condensed
   // has its base units (6 x 13 pixels at 96 dpi) and Cyrillic letters.
@@ -520,6 +609,13 @@ void ConfigureApplication(QApplication& app) {
   QApplication::setStyle(new KolvarStyle);  // first: a new style resets the palette
   const QFont font(QStringLiteral("MS Shell Dlg"), 8);
   QApplication::setFont(font);
+  if (CaptionFitter::instance == nullptr) {
+    CaptionFitter::instance = new CaptionFitter(font);
+    qAddPostRoutine([] {
+      delete CaptionFitter::instance;
+      CaptionFitter::instance = nullptr;
+    });
+  }
 
   // QApplication has set the locale from the environment; numbers are
   // always read and printed with a decimal point.
@@ -700,7 +796,7 @@ void QtWindow::Build() {
   setFixedSize(clientW, clientH + menuH);
 
   // Measuring the captions for their condensed fonts is half the making of
-  // a window with many of them. It is done on a thread of its own, from the
+  // a window with many of them. It is done on the fitting thread, from the
   // template's texts and rooms, while the widgets are made; each label then
   // takes the stretch found for it. A label whose text, room, drawing flags
   // or font differ from those measured is fitted here instead.
@@ -715,13 +811,19 @@ void QtWindow::Build() {
     if (IsCaption(def)) fits.push_back({Q(def.text), ToPixels(RectOf(def)).size(), CaptionFlags(def)});
   }
   std::vector<QLabel*> fitted;
-  std::jthread fitter;
-  if (fits.size() >= kCaptionsForAThread) {
+  CaptionFitter::Job fitting;
+  std::jthread fitter;  // where the application has no fitting thread
+  const bool threaded = fits.size() >= kCaptionsForAThread;
+  if (threaded) {
     fitted.reserve(fits.size());
     captionsFitted_ = &fitted;
-    fitter = std::jthread([&fits, base = font()] {
+    auto work = [&fits, base = font()] {
       for (CaptionFit& f : fits) f.stretch = CaptionStretch(base, f.text, f.room, f.flags);
-    });
+    };
+    if (CaptionFitter::instance != nullptr)
+      CaptionFitter::instance->Start(fitting, work);
+    else
+      fitter = std::jthread(work);
   }
   int group = 0;
   for (const ControlDef& def : tmpl_.controls) {
@@ -729,9 +831,9 @@ void QtWindow::Build() {
     BuildControl(def, group);
   }
   captionsFitted_ = nullptr;
-  if (fitter.joinable()) {
-    fitter.join();
-
+  if (threaded) {
+    fitting.Wait();
+    if (fitter.joinable()) fitter.join();
     for (size_t i = 0; i < fitted.size(); ++i) {
       QLabel& label = *fitted[i];
       label.setFont(QFont());
