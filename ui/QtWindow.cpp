@@ -609,6 +609,13 @@ void ConfigureApplication(QApplication& app) {
   QApplication::setStyle(new KolvarStyle);  // first: a new style resets the palette
   const QFont font(QStringLiteral("MS Shell Dlg"), 8);
   QApplication::setFont(font);
+
+  // QApplication has set the locale from the environment; numbers are
+  // always read and printed with a decimal point.
+  std::setlocale(LC_NUMERIC, "C");
+
+  // The fitting thread, once the locale is set: the font library reads
+  // numbers in the locale of the moment.
   if (CaptionFitter::instance == nullptr) {
     CaptionFitter::instance = new CaptionFitter(font);
     qAddPostRoutine([] {
@@ -616,10 +623,6 @@ void ConfigureApplication(QApplication& app) {
       CaptionFitter::instance = nullptr;
     });
   }
-
-  // QApplication has set the locale from the environment; numbers are
-  // always read and printed with a decimal point.
-  std::setlocale(LC_NUMERIC, "C");
 
   auto* translator = new QTranslator(&app);
   if (translator->load(QStringLiteral("qtbase_ru"),
