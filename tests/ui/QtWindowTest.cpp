@@ -780,8 +780,6 @@ class QtWindowTest : public QObject {
     QCOMPARE(shownRow, 2);
   }
 
-  // A repaint of the window is done at the next turn of the event loop,
-  // and it reaches the window's background and every control on it.
   // A frame as on Windows: its line, in the mid colour, runs round the
   // box with its top through the middle of the caption; the caption, in
   // the frame's own regular font, stands centred on a gap of the window's
@@ -832,6 +830,8 @@ class QtWindowTest : public QObject {
     QVERIFY(inkTo - inkFrom + 1 >= advance - 4);
   }
 
+  // A repaint of the window is done at the next turn of the event loop,
+  // and it reaches the window's background and every control on it.
   void repaintReachesTheWholeWindow() {
     struct PaintCounter : QObject {
       std::map<QObject*, int> paints;
