@@ -606,16 +606,15 @@ void ConfigureApplication(QApplication& app) {
                             QStringLiteral("DejaVu Sans Condensed"));
   QFont::insertSubstitution(QStringLiteral("MS Shell Dlg 2"),
                             QStringLiteral("DejaVu Sans Condensed"));
-  QApplication::setStyle(new KolvarStyle);  // first: a new style resets the palette
   const QFont font(QStringLiteral("MS Shell Dlg"), 8);
-  QApplication::setFont(font);
 
   // QApplication has set the locale from the environment; numbers are
   // always read and printed with a decimal point.
   std::setlocale(LC_NUMERIC, "C");
 
-  // The fitting thread, once the locale is set: the font library reads
-  // numbers in the locale of the moment.
+  // The fitting thread, once the locale is set (the font library reads
+  // numbers in the locale of the moment), loads its font while the rest is
+  // set up.
   if (CaptionFitter::instance == nullptr) {
     CaptionFitter::instance = new CaptionFitter(font);
     qAddPostRoutine([] {
@@ -623,6 +622,9 @@ void ConfigureApplication(QApplication& app) {
       CaptionFitter::instance = nullptr;
     });
   }
+
+  QApplication::setStyle(new KolvarStyle);  // first: a new style resets the palette
+  QApplication::setFont(font);
 
   auto* translator = new QTranslator(&app);
   if (translator->load(QStringLiteral("qtbase_ru"),
