@@ -516,7 +516,8 @@ SessionBusAhead::~SessionBusAhead() {
 namespace {
 
 // The thread on which the windows' captions are fitted (QtWindow::Build).
-// It is started with the application and first loads the dialog font:
+// It is started with the application (ConfigureApplication, else by the
+// first window that fits captions) and first loads the dialog font:
 // loading a font takes the font database's lock, and the first window's
 // widgets would otherwise wait on that lock while the thread loads the
 // font for itself (the fonts a thread has loaded are its own). Ended with
@@ -570,9 +571,22 @@ class CaptionFitter {
     wake_.notify_all();
   }
 
-  static CaptionFitter* instance;  // made by ConfigureApplication
+  // The application's fitting thread, started (loading `font` first) when
+  // it is first asked for; it ends with the application.
+  static CaptionFitter& Shared(const QFont& font) {
+    if (instance_ == nullptr) {
+      instance_ = new CaptionFitter(font);
+      qAddPostRoutine([] {
+        delete instance_;
+        instance_ = nullptr;
+      });
+    }
+    return *instance_;
+  }
 
  private:
+  static CaptionFitter* instance_;
+
   void Loop() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
@@ -595,7 +609,7 @@ class CaptionFitter {
   std::thread thread_;  // last: started when the rest is ready
 };
 
-CaptionFitter* CaptionFitter::instance = nullptr;
+CaptionFitter* CaptionFitter::instance_ = nullptr;
 
 }  // namespace
 
@@ -615,13 +629,7 @@ void ConfigureApplication(QApplication& app) {
   // The fitting thread, once the locale is set (the font library reads
   // numbers in the locale of the moment), loads its font while the rest is
   // set up.
-  if (CaptionFitter::instance == nullptr) {
-    CaptionFitter::instance = new CaptionFitter(font);
-    qAddPostRoutine([] {
-      delete CaptionFitter::instance;
-      CaptionFitter::instance = nullptr;
-    });
-  }
+  CaptionFitter::Shared(font);
 
   QApplication::setStyle(new KolvarStyle);  // first: a new style resets the palette
   QApplication::setFont(font);
@@ -817,18 +825,13 @@ void QtWindow::Build() {
   }
   std::vector<QLabel*> fitted;
   CaptionFitter::Job fitting;
-  std::jthread fitter;  // where the application has no fitting thread
   const bool threaded = fits.size() >= kCaptionsForAThread;
   if (threaded) {
     fitted.reserve(fits.size());
     captionsFitted_ = &fitted;
-    auto work = [&fits, base = font()] {
+    CaptionFitter::Shared(font()).Start(fitting, [&fits, base = font()] {
       for (CaptionFit& f : fits) f.stretch = CaptionStretch(base, f.text, f.room, f.flags);
-    };
-    if (CaptionFitter::instance != nullptr)
-      CaptionFitter::instance->Start(fitting, work);
-    else
-      fitter = std::jthread(work);
+    });
   }
   int group = 0;
   for (const ControlDef& def : tmpl_.controls) {
@@ -838,7 +841,6 @@ void QtWindow::Build() {
   captionsFitted_ = nullptr;
   if (threaded) {
     fitting.Wait();
-    if (fitter.joinable()) fitter.join();
     for (size_t i = 0; i < fitted.size(); ++i) {
       QLabel& label = *fitted[i];
       label.setFont(QFont());
