@@ -10,11 +10,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string_view>
 #include <utility>
 
+#include "Messages.h"
 #include "TextRules.h"
 
 namespace kolvar {
@@ -256,6 +258,21 @@ bool FollowLinks(const std::string& path, std::string& target, int& err) {
   return false;
 }
 
+// Why `target` (the end of a chain of links) cannot be replaced by a new
+// file, or "" when it can: a missing name is created and a regular file is
+// replaced, but a folder, a device, a FIFO or a socket is never replaced by
+// a file (a state file that leads to /dev/null, run as root, would otherwise
+// turn the device node into a file).
+std::string NotAFileReason(const std::string& target) {
+  struct stat st {};
+  if (::lstat(target.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return "";
+  if (S_ISDIR(st.st_mode)) return WriteErrorText(EISDIR);
+  if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return msg::kWriteToDevice;
+  if (S_ISFIFO(st.st_mode)) return msg::kWriteToFifo;
+  if (S_ISSOCK(st.st_mode)) return msg::kWriteToSocket;
+  return msg::kWriteToNonFile;
+}
+
 // WriteFileAtomic with the reason of a failure in `error`.
 bool WriteAtomic(const std::string& path, const std::string& bytes, std::string& error) {
   // A symbolic link is written through: its target is replaced, in the
@@ -266,6 +283,8 @@ bool WriteAtomic(const std::string& path, const std::string& bytes, std::string&
     error = WriteErrorText(err);
     return false;
   }
+  error = NotAFileReason(target);
+  if (!error.empty()) return false;
   std::string dir, base;
   SplitPath(target, dir, base);
   if (FolderKeepsEveryName(dir)) {
@@ -324,7 +343,37 @@ bool WriteAtomic(const std::string& path, const std::string& bytes, std::string&
   return true;
 }
 
+// `path` named from the root with its folder resolved (links, ".", ".."),
+// as far as the folder exists; the name itself is kept as it is.
+std::string Resolved(const std::string& path) {
+  std::string dir, base;
+  SplitPath(path, dir, base);
+  char* real = ::realpath(dir.c_str(), nullptr);
+  if (real != nullptr) {
+    dir = real;
+    std::free(real);
+  } else if (dir[0] != '/') {
+    char* cwd = ::getcwd(nullptr, 0);
+    if (cwd != nullptr) {
+      dir = std::string(cwd) + "/" + dir;
+      std::free(cwd);
+    }
+  }
+  return (dir == "/" ? "" : dir) + "/" + base;
+}
+
 }  // namespace
+
+bool SameFileWritten(const std::string& a, const std::string& b) {
+  std::string ta, tb;
+  int err = 0;
+  if (!FollowLinks(a, ta, err)) ta = a;
+  if (!FollowLinks(b, tb, err)) tb = b;
+  if (Resolved(ta) == Resolved(tb)) return true;
+  struct stat sa {}, sb {};
+  return ::stat(ta.c_str(), &sa) == 0 && ::stat(tb.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
 
 Status WriteFileAtomic(const std::string& path, const std::string& bytes) {
   std::string error;

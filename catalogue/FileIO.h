@@ -49,8 +49,12 @@ std::string TooLargeMessage(const std::string& name, size_t maxBytes);
 // Writes `bytes` so that a failure never destroys the file that was there:
 // the data go to a temporary file ".KolvarQDV-XXXXXX" in the same folder,
 // which gets the old file's permissions, is flushed and then renamed over
-// `path`. A symbolic link is written through: the file it leads to is
-// replaced, in that file's folder. Temporary files of the program's name
+// `path`; every write, the flush and the close are checked before the
+// rename. A symbolic link is written through: the file it leads to is
+// replaced, in that file's folder. Only a regular file is replaced (or a
+// new one made): a name that leads to a folder, a device, a FIFO or a
+// socket is refused, with the reason naming what is there, before anything
+// is opened or made. A file marked read-only is never replaced. Temporary files of the program's name
 // patterns older than a minute (left by a write that was killed) are removed
 // from that folder first. Returns WriteFailed on any failure, with `path`
 // and a short reason in Russian as its message ("нет места на диске", "нет
@@ -59,6 +63,11 @@ std::string TooLargeMessage(const std::string& name, size_t maxBytes);
 // a folder whose files can never be renamed or removed (append-only) is
 // refused before anything is made in it.
 Status WriteFileAtomic(const std::string& path, const std::string& bytes);
+
+// True when writes to `a` and to `b` would replace the same file: the same
+// name once their links are followed and their folders resolved, or two
+// names of one existing file (hard links).
+bool SameFileWritten(const std::string& a, const std::string& b);
 
 // The Russian reason WriteFileAtomic gives for the system error `err`; an
 // error without a text of its own is named by its number.

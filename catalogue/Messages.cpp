@@ -57,4 +57,9 @@ std::string CalcCoreNotInSeries(const std::string& core, const std::string& seri
   return "магнитопровода \"" + core + "\" нет в серии \"" + series + "\"";
 }
 
+std::string ReportSameFile(const std::string& first, const std::string& second,
+                           const std::string& file) {
+  return first + " и " + second + " заданы одним файлом \"" + file + "\"";
+}
+
 }  // namespace kolvar::msg

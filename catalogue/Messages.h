@@ -68,4 +68,19 @@ std::string CalcUnreadableDesign(const std::string& file);
 // "магнитопровода \"<core>\" нет в серии \"<series>\""
 std::string CalcCoreNotInSeries(const std::string& core, const std::string& series);
 
+// Reasons of a refused write besides the system's own (WriteErrorText): the
+// name leads to something that is not a file and is never replaced.
+constexpr const char* kWriteToDevice = "под этим именем находится устройство, а не файл";
+constexpr const char* kWriteToFifo = "под этим именем находится именованный канал, а не файл";
+constexpr const char* kWriteToSocket = "под этим именем находится сокет, а не файл";
+constexpr const char* kWriteToNonFile = "под этим именем находится не обычный файл";
+
+// kolvarqdv-calc report's refusals, after its "kolvarqdv-calc: ".
+constexpr const char* kReportNeeds =
+    "нужны файл проекта (.sav) и хотя бы один из --pdf, --svg, --png";
+// "<first> и <second> заданы одним файлом \"<file>\"": two outputs that
+// would replace one file (`file` as given for the second).
+std::string ReportSameFile(const std::string& first, const std::string& second,
+                           const std::string& file);
+
 }  // namespace kolvar::msg

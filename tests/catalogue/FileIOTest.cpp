@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -174,6 +175,61 @@ TEST_F(FileIOTest, WritesThroughSymbolicLinks) {
   const Status loop = WriteFileAtomic(Path("loop1.sav"), "x");
   EXPECT_FALSE(loop.ok());
   EXPECT_EQ(loop.message(), "слишком длинная цепочка символических ссылок");
+}
+
+// Only a regular file is replaced, or a new one made: a FIFO, a device (a
+// private node made here, never one of /dev), a socket, a folder, or a link
+// to one of them is refused with a reason naming what is there, stays what it
+// was, and nothing is made beside it. Nothing is opened, so a FIFO that
+// nobody reads never holds the write.
+TEST_F(FileIOTest, ReplacesOnlyARegularFile) {
+  fs::create_directory(Path("nodes"));
+  ASSERT_EQ(::mkfifo(Path("nodes/fifo").c_str(), 0600), 0);
+  const bool device =
+      ::mknod(Path("nodes/null").c_str(), S_IFCHR | 0666, ::makedev(1, 3)) == 0;
+  const bool socket = ::mknod(Path("nodes/socket").c_str(), S_IFSOCK | 0600, 0) == 0;
+  fs::create_directory(Path("nodes/folder"));
+  const char* const kDevice = "под этим именем находится устройство, а не файл";
+  const char* const kFifo = "под этим именем находится именованный канал, а не файл";
+  const struct {
+    const char* path;  // in the test's folder
+    const char* node;  // what it leads to
+    const char* reason;
+    bool made;
+  } cases[] = {
+      {"nodes/fifo", "nodes/fifo", kFifo, true},
+      {"to-fifo.ini", "nodes/fifo", kFifo, true},
+      {"nodes/null", "nodes/null", kDevice, device},
+      {"KolvarQDV.ini", "nodes/null", kDevice, device},
+      {"nodes/socket", "nodes/socket", "под этим именем находится сокет, а не файл", socket},
+      {"nodes/folder", "nodes/folder", "под этим именем находится папка", true},
+      {"to-folder.sav", "nodes/folder", "под этим именем находится папка", true},
+  };
+  fs::create_symlink("nodes/fifo", Path("to-fifo.ini"));
+  fs::create_symlink("nodes/null", Path("KolvarQDV.ini"));  // "keep no state"
+  fs::create_symlink(Path("nodes/folder"), Path("to-folder.sav"));
+  const std::vector<std::string> top = Entries();
+  ::alarm(30);  // a write that waits on the FIFO ends the test
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    if (!c.made) continue;
+    struct stat was {};
+    ASSERT_EQ(::lstat(Path(c.node).c_str(), &was), 0);
+    const Status why = WriteFileAtomic(Path(c.path), "new");
+    EXPECT_TRUE(why.IsWriteFailed());
+    EXPECT_EQ(why.file(), Path(c.path));
+    EXPECT_EQ(why.message(), c.reason);
+    struct stat now {};
+    ASSERT_EQ(::lstat(Path(c.node).c_str(), &now), 0);
+    EXPECT_EQ(now.st_mode, was.st_mode);
+    EXPECT_EQ(now.st_ino, was.st_ino);
+    EXPECT_EQ(now.st_rdev, was.st_rdev);
+    EXPECT_EQ(Entries(), top);
+    EXPECT_EQ(std::distance(fs::directory_iterator(Path("nodes")), fs::directory_iterator()),
+              2 + device + socket);
+  }
+  ::alarm(0);
+  if (!device) GTEST_SKIP() << "mknod is not permitted here: the device rows were not run";
 }
 
 // Every name the system allows can be written, up to 255 bytes: the
