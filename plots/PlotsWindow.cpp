@@ -1,7 +1,9 @@
 #include "plots/PlotsWindow.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QCursor>
+#include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -9,7 +11,6 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QProgressBar>
-#include <QSaveFile>
 #include <QSvgGenerator>
 #include <QTabWidget>
 #include <QTimer>
@@ -30,6 +31,7 @@
 #include <cmath>
 #include <limits>
 
+#include "catalogue/FileIO.h"
 #include "catalogue/TextEscapes.h"
 #include "catalogue/TextRules.h"
 #include "explorer/OrderedPool.h"
@@ -265,7 +267,10 @@ void CPlotsWindow::ContextMenu(QChartView* view, const QPoint& at) {
 }
 
 bool CPlotsWindow::Export(QChartView* view, const QString& path, bool quiet) {
-  QSaveFile file(path);
+  // The chart is made whole in memory, then written by the program's safe
+  // write (the old file kept on any failure).
+  QByteArray bytes;
+  QBuffer file(&bytes);
   bool ok = file.open(QIODevice::WriteOnly);
   if (ok && path.endsWith(".csv", Qt::CaseInsensitive)) {
     // One line per point of every series: series, x, y (bars: set, category, value).
@@ -304,13 +309,17 @@ bool CPlotsWindow::Export(QChartView* view, const QString& path, bool quiet) {
   } else if (ok) {
     ok = view->grab().save(&file, "PNG");
   }
-  if (ok) ok = file.commit();
-  else file.cancelWriting();
-  if (!ok && !quiet) {
-    QMessageBox::warning(this, "Внимание!",
-                         "Не удалось записать файл " + path + ":\n" + file.errorString());
+  Status written = Status::WriteFailed(path.toStdString(), "график не создается");
+  if (ok) {
+    written = WriteFileAtomic(QFile::encodeName(path).toStdString(),
+                              std::string(bytes.constData(), static_cast<size_t>(bytes.size())));
   }
-  return ok;
+  if (!written.ok() && !quiet) {
+    QMessageBox::warning(this, "Внимание!",
+                         "Не удалось записать файл " + path + ":\n" +
+                             QString::fromStdString(written.message()));
+  }
+  return written.ok();
 }
 
 void CPlotsWindow::hideEvent(QHideEvent* e) {

@@ -1,7 +1,9 @@
 // The A4 winding sheet, its PDF and print, and the drawing's image files.
 #include "SheetPainter.h"
 
+#include <QBuffer>
 #include <QDate>
+#include <QFile>
 #include <QFileInfo>
 #include <QFont>
 #include <QFontMetricsF>
@@ -12,11 +14,12 @@
 #include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QSaveFile>
 #include <QSvgGenerator>
 #include <algorithm>
 
 #include "SketchPainter.h"
+#include "catalogue/FileIO.h"
+#include "catalogue/Messages.h"
 #include "catalogue/TextRules.h"
 
 namespace kolvar::sketch {
@@ -28,8 +31,7 @@ constexpr double kPageWidthMm = 210, kPageHeightMm = 297, kMarginMm = 12;
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 QString WriteError(const QString& path, const QString& reason) {
-  return QStringLiteral("Не удалось записать файл ") + QFileInfo(path).fileName() +
-         QStringLiteral(": ") + reason;
+  return Q(msg::WriteFailed(QFileInfo(path).fileName().toStdString(), reason.toStdString()));
 }
 
 // The page in millimetres over the painter's units.
@@ -90,14 +92,6 @@ double Rows(CPage& pg, double x, double y, double w, const std::vector<CSheetRow
     y += rowH;
   }
   return rowH * static_cast<double>(rows.size());
-}
-
-bool Commit(QSaveFile& f, const QString& path, QString& error) {
-  if (!f.commit()) {
-    error = WriteError(path, f.errorString());
-    return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -200,28 +194,39 @@ void PaintSheet(QPainter& p, const QRectF& page, const CWindingSheet& sh) {
   p.restore();
 }
 
+bool SheetPdfBytes(const CWindingSheet& sheet, QByteArray& bytes) {
+  bytes.clear();
+  QBuffer buffer(&bytes);
+  if (!buffer.open(QIODevice::WriteOnly)) return false;
+  QPdfWriter pdf(&buffer);
+  pdf.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
+  pdf.setResolution(300);
+  pdf.setTitle(Q(sheet.title + ": " + sheet.designName));
+  pdf.setCreator(QStringLiteral("KolvarQDV"));
+  QPainter p;
+  if (!p.begin(&pdf)) return false;
+  PaintSheet(p, QRectF(0, 0, pdf.width(), pdf.height()), sheet);
+  return p.end() && !bytes.isEmpty();
+}
+
+bool SaveBytes(const QString& path, const QByteArray& bytes, QString& reason) {
+  const Status s = WriteFileAtomic(QFile::encodeName(path).toStdString(),
+                                   std::string(bytes.constData(), static_cast<size_t>(bytes.size())));
+  if (s.ok()) return true;
+  reason = Q(s.message());
+  return false;
+}
+
 bool WriteSheetPdf(const QString& path, const CWindingSheet& sheet, QString& error) {
-  QSaveFile f(path);
-  if (!f.open(QIODevice::WriteOnly)) {
-    error = WriteError(path, f.errorString());
+  QByteArray bytes;
+  if (!SheetPdfBytes(sheet, bytes)) {
+    error = WriteError(path, QStringLiteral("PDF не создается"));
     return false;
   }
-  {
-    QPdfWriter pdf(&f);
-    pdf.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
-    pdf.setResolution(300);
-    pdf.setTitle(Q(sheet.title + ": " + sheet.designName));
-    pdf.setCreator(QStringLiteral("KolvarQDV"));
-    QPainter p;
-    if (!p.begin(&pdf)) {
-      f.cancelWriting();
-      error = WriteError(path, QStringLiteral("PDF не создается"));
-      return false;
-    }
-    PaintSheet(p, QRectF(0, 0, pdf.width(), pdf.height()), sheet);
-    p.end();
-  }
-  return Commit(f, path, error);
+  QString reason;
+  if (SaveBytes(path, bytes, reason)) return true;
+  error = WriteError(path, reason);
+  return false;
 }
 
 bool PrintSheet(QWidget* parent, const CWindingSheet& sheet) {
@@ -238,43 +243,45 @@ bool PrintSheet(QWidget* parent, const CWindingSheet& sheet) {
   return p.end();
 }
 
-bool WriteSketchImage(const QString& path, const CSketch& sketch, QString& error) {
-  QSaveFile f(path);
-  if (!f.open(QIODevice::WriteOnly)) {
-    error = WriteError(path, f.errorString());
-    return false;
-  }
+bool SketchImageBytes(const CSketch& sketch, ImageFormat format, QByteArray& bytes) {
+  bytes.clear();
+  QBuffer buffer(&bytes);
+  if (!buffer.open(QIODevice::WriteOnly)) return false;
   const QSize size = SketchImageSize();
-  if (path.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive)) {
+  if (format == ImageFormat::Svg) {
     QSvgGenerator svg;
-    svg.setOutputDevice(&f);
+    svg.setOutputDevice(&buffer);
     svg.setSize(size);
     svg.setViewBox(QRect(QPoint(0, 0), size));
     svg.setTitle(QStringLiteral("Эскиз намотки"));
     svg.setDescription(QStringLiteral("KolvarQDV"));
     QPainter p;
-    if (!p.begin(&svg)) {
-      f.cancelWriting();
-      error = WriteError(path, QStringLiteral("SVG не создается"));
-      return false;
-    }
+    if (!p.begin(&svg)) return false;
     p.fillRect(QRect(QPoint(0, 0), size), Qt::white);
     PaintSketch(p, sketch, QRectF(QPointF(0, 0), size));
-    p.end();
-  } else {
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    {
-      QPainter p(&image);
-      PaintSketch(p, sketch, QRectF(QPointF(0, 0), size));
-    }
-    if (!image.save(&f, "PNG")) {
-      f.cancelWriting();
-      error = WriteError(path, QStringLiteral("PNG не записывается"));
-      return false;
-    }
+    return p.end() && !bytes.isEmpty();
   }
-  return Commit(f, path, error);
+  QImage image(size, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  {
+    QPainter p(&image);
+    PaintSketch(p, sketch, QRectF(QPointF(0, 0), size));
+  }
+  return image.save(&buffer, "PNG") && !bytes.isEmpty();
+}
+
+bool WriteSketchImage(const QString& path, const CSketch& sketch, QString& error) {
+  const bool svg = path.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive);
+  QByteArray bytes;
+  if (!SketchImageBytes(sketch, svg ? ImageFormat::Svg : ImageFormat::Png, bytes)) {
+    error = WriteError(path, svg ? QStringLiteral("SVG не создается")
+                                 : QStringLiteral("PNG не создается"));
+    return false;
+  }
+  QString reason;
+  if (SaveBytes(path, bytes, reason)) return true;
+  error = WriteError(path, reason);
+  return false;
 }
 
 std::string TodayText() {

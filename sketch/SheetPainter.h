@@ -1,10 +1,14 @@
 // The winding sheet on paper and in files: the A4 page laid out with Qt's
 // painter, the PDF (fonts embedded, so that its text is selectable and
 // searchable), printing through Qt's print dialog, and the drawing alone as
-// SVG or PNG. Every file is written to a temporary file and renamed over
-// the old one: a failed write leaves the old file and returns the reason.
+// SVG or PNG. Each file is made whole in memory first, then written by the
+// program's one safe write (WriteFileAtomic: a temporary file, every write,
+// the flush and the close checked, renamed over the old one; only a regular
+// file is replaced): a failed write leaves the old file and returns the
+// reason.
 #pragma once
 
+#include <QByteArray>
 #include <QRectF>
 #include <QString>
 
@@ -17,6 +21,19 @@ namespace kolvar::sketch {
 
 // Lays the sheet out on `page` (a whole A4 page in the painter's units).
 void PaintSheet(QPainter& p, const QRectF& page, const CWindingSheet& sheet);
+
+// The sheet as a one-page A4 PDF in `bytes`; false when Qt cannot make it.
+bool SheetPdfBytes(const CWindingSheet& sheet, QByteArray& bytes);
+
+// The drawing alone, at SketchImageSize(), in `bytes`; false when Qt cannot
+// make it.
+enum class ImageFormat { Svg, Png };
+bool SketchImageBytes(const CSketch& sketch, ImageFormat format, QByteArray& bytes);
+
+// Writes `bytes` to `path` with WriteFileAtomic (the name encoded as Qt
+// encodes file names). Returns false with the Russian reason alone
+// ("нет места на диске", …) in `reason`.
+bool SaveBytes(const QString& path, const QByteArray& bytes, QString& reason);
 
 // Writes the sheet as a one-page A4 PDF. Returns false with the reason in
 // Russian ("Не удалось записать файл …: …") when the file cannot be written.
