@@ -7,20 +7,31 @@
 
 #include "CalcReport.h"
 #include "app/WorkingFolder.h"
+#include "catalogue/FileIO.h"
+#include "catalogue/Messages.h"
 #include "sketch/SheetPainter.h"
-#include "ui/QtWindow.h"
 #include "sketch/WindingSheet.h"
+#include "ui/QtWindow.h"
 
 namespace kolvar::cli {
 
 namespace {
 
 constexpr const char* kUsage =
-    "Использование: kolvarqdv-calc report ФАЙЛ.sav --pdf ПАСПОРТ.pdf [--svg ЭСКИЗ.svg] "
+    "Использование: kolvarqdv-calc report ФАЙЛ.sav [--pdf ПАСПОРТ.pdf] [--svg ЭСКИЗ.svg] "
     "[--png ЭСКИЗ.png] [--dir ПАПКА]\n"
     "\n"
-    "Рассчитывает проект как evaluate и записывает паспорт намотки (лист A4, PDF)\n"
-    "и, если заданы, эскиз намотки в SVG и PNG.\n";
+    "Рассчитывает проект как evaluate и записывает то, что задано (хотя бы одно):\n"
+    "паспорт намотки (лист A4) в PDF, эскиз намотки в SVG, эскиз намотки в PNG.\n"
+    "Формат задает параметр, а не расширение имени файла.\n";
+
+// One output of the command: its option, the file as the user gave it, and
+// the same file named from the starting folder (the flow may enter another).
+struct Output {
+  const char* option;
+  std::string given;
+  std::string path;
+};
 
 }  // namespace
 
@@ -49,8 +60,9 @@ bool ParseReportArguments(const std::vector<std::string>& args, ReportOptions& o
       return false;
     }
   }
-  if (options.file.empty() || options.pdf.empty()) {
-    error = "нужны файл проекта (.sav) и --pdf ФАЙЛ";
+  if (options.file.empty() ||
+      (options.pdf.empty() && options.svg.empty() && options.png.empty())) {
+    error = msg::kReportNeeds;
     return false;
   }
   return true;
@@ -64,12 +76,27 @@ int ReportMain(int argc, char** argv) {
     std::fprintf(stderr, "kolvarqdv-calc: %s\n\n%s", error.c_str(), kUsage);
     return 2;
   }
-  // The design is found, and the catalogue taken, as `evaluate` does; the
-  // files written keep naming what they named here.
-  const ReportOptions given = options;
-  for (std::string* path : {&options.pdf, &options.svg, &options.png}) {
+  // Two outputs into one file would leave only the last: refused before
+  // anything is run or written.
+  const struct {
+    const char* option;
+    const std::string& given;
+  } asked[] = {{"--pdf", options.pdf}, {"--svg", options.svg}, {"--png", options.png}};
+  std::vector<Output> outputs;
+  for (const auto& a : asked) {
+    if (a.given.empty()) continue;
+    for (const Output& earlier : outputs) {
+      if (SameFileWritten(earlier.given, a.given)) {
+        std::fprintf(stderr, "kolvarqdv-calc: %s\n",
+                     msg::ReportSameFile(earlier.option, a.option, a.given).c_str());
+        return 2;
+      }
+    }
+    // The design is found, and the catalogue taken, as `evaluate` does; the
+    // files written keep naming what they named here.
     std::error_code ec;
-    if (!path->empty()) *path = std::filesystem::absolute(*path, ec).string();
+    const std::string path = std::filesystem::absolute(a.given, ec).string();
+    outputs.push_back({a.option, a.given, ec ? a.given : path});
   }
   // A folder named by --dir is entered by the flow itself, as for the other
   // commands; without one the catalogue is looked for as the program does.
@@ -103,25 +130,30 @@ int ReportMain(int argc, char** argv) {
       },
       out, err);
   if (code == 0 && ran) {
-    QString why;
-    const struct {
-      const std::string& path;
-      const std::string& name;  // as given on the command line
-      bool pdf;
-    } files[] = {{options.pdf, given.pdf, true},
-                 {options.svg, given.svg, false},
-                 {options.png, given.png, false}};
-    for (const auto& f : files) {
-      if (f.path.empty()) continue;
-      const QString path = QString::fromStdString(f.path);
-      const bool ok = f.pdf ? sketch::WriteSheetPdf(path, sheet, why)
-                            : sketch::WriteSketchImage(path, sheet.sketch, why);
-      if (!ok) {
-        err += "kolvarqdv-calc: " + why.toStdString() + "\n";
+    // Every output is made whole in memory first, then written by the safe
+    // write, which keeps the old file on any failure; the format is the
+    // option's, whatever the file's name says.
+    for (const Output& o : outputs) {
+      const std::string option = o.option;
+      QByteArray bytes;
+      const bool made = option == "--pdf"
+                            ? sketch::SheetPdfBytes(sheet, bytes)
+                            : sketch::SketchImageBytes(sheet.sketch,
+                                                       option == "--svg" ? sketch::ImageFormat::Svg
+                                                                         : sketch::ImageFormat::Png,
+                                                       bytes);
+      const Status written =
+          made ? WriteFileAtomic(o.path, std::string(bytes.constData(),
+                                                     static_cast<size_t>(bytes.size())))
+               : Status::WriteFailed(o.path, option == "--pdf"   ? "PDF не создается"
+                                             : option == "--svg" ? "SVG не создается"
+                                                                 : "PNG не создается");
+      if (!written.ok()) {
+        err += "kolvarqdv-calc: " + msg::WriteFailed(o.given, written.message()) + "\n";
         code = 2;
         break;
       }
-      out += "Записан файл " + f.name + "\n";
+      out += "Записан файл " + o.given + "\n";
     }
   }
   std::fwrite(out.data(), 1, out.size(), stdout);

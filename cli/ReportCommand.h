@@ -1,7 +1,12 @@
-// kolvarqdv-calc report FILE.sav --pdf OUT.pdf [--svg OUT.svg] [--png OUT.png]:
-// evaluates the saved design as `evaluate` does and writes the winding
-// sheet (one A4 page, PDF) and, when asked, the drawing alone as SVG and
-// PNG, without a display (Qt's offscreen platform unless another is set).
+// kolvarqdv-calc report FILE.sav [--pdf OUT.pdf] [--svg OUT.svg] [--png OUT.png]:
+// evaluates the saved design as `evaluate` does and writes what is asked, at
+// least one of: the winding sheet (one A4 page, PDF), the drawing alone as
+// SVG, the drawing alone as PNG, without a display (Qt's offscreen platform
+// unless another is set). The format is the option's, not the file name's;
+// two outputs into one file are refused; every file goes through the
+// program's safe write (WriteFileAtomic), so that a failed write keeps the
+// old file and ends the command with 2, its reason in Russian naming the
+// file as it was given.
 #pragma once
 
 #include <string>
@@ -21,8 +26,9 @@ bool ParseReportArguments(const std::vector<std::string>& args, ReportOptions& o
 
 // The whole command: `argv` as main got it, with argv[1] == "report".
 // Returns the exit code: 0 when the files were written, 2 for a usage
-// error, an unreadable design, a catalogue that stops the program or a
-// file that cannot be written (the reason on stderr).
+// error, two outputs into one file, an unreadable design, a catalogue that
+// stops the program or a file that cannot be written (the reason on
+// stderr; the outputs before it are written, those after it are not).
 int ReportMain(int argc, char** argv);
 
 }  // namespace kolvar::cli
