@@ -1,138 +1,23 @@
 // Writes that fail, for saving a design ("Сохранить") and for the state file
 // written on exit ("Выход"): a read-only file, a folder nothing can be
-// created in, a full disk. We run as root in CI, so permission bits alone
-// would not stop a write: the folder is made immutable or append-only
-// (chattr +i, +a, skipped where the file system does not support them: an
-// append-only folder takes a new file but never lets it be renamed or
-// removed) and the full disk is a file
-// size limit (RLIMIT_FSIZE, with SIGXFSZ ignored, restored afterwards).
-// Each time the user is told which file, the file that was there is intact
-// byte for byte, no temporary file is left, and the window stays open and
+// created in, a full disk (made as WriteBlocker.h says), and a name that
+// leads to no file but a device or a FIFO. Each time the user is told which
+// file, what was there is intact (a file byte for byte, a device or FIFO
+// still itself), no temporary file is left, and the window stays open and
 // works: once the cause is gone the same command succeeds.
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
-#include <cstdlib>
 #include <set>
 #include <string>
 
 #include "StressSupport.h"
+#include "WriteBlocker.h"
 #include "design/DesignFile.h"
 #include "tests/support/StatusTest.h"
 
 namespace kolvar::stress {
 namespace {
-
-enum class Failure { ReadOnlyFile, ImmutableFolder, AppendOnlyFolder, DiskFull };
-
-const char* Name(Failure f) {
-  switch (f) {
-    case Failure::ReadOnlyFile:
-      return "ReadOnlyFile";
-    case Failure::ImmutableFolder:
-      return "ImmutableFolder";
-    case Failure::AppendOnlyFolder:
-      return "AppendOnlyFolder";
-    case Failure::DiskFull:
-      return "DiskFull";
-  }
-  return "?";
-}
-
-// Makes writes to `file` in `folder` fail while it lives (when Active()).
-class WriteBlocker {
- public:
-  WriteBlocker(Failure f, const fs::path& folder, const fs::path& file)
-      : f_(f), folder_(folder), file_(file) {
-    switch (f_) {
-      case Failure::ReadOnlyFile:
-        fs::permissions(file_,
-                        fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-        active_ = true;
-        break;
-      case Failure::ImmutableFolder:
-        active_ = Chattr("+i");
-        if (active_) {
-          // A file system that takes the flag may still not honour it.
-          std::ofstream probe(folder_ / "probe");
-          if (probe) {
-            probe.close();
-            Lift();
-            fs::remove(folder_ / "probe");
-            active_ = false;
-          }
-        }
-        break;
-      case Failure::AppendOnlyFolder: {
-        // Honoured where a file made before cannot be removed.
-        std::ofstream(folder_ / ".probe").close();
-        active_ = Chattr("+a");
-        std::error_code ec;
-        if (active_ && fs::remove(folder_ / ".probe", ec)) {
-          Chattr("-a");
-          active_ = false;
-        }
-        if (!active_) fs::remove(folder_ / ".probe", ec);
-        break;
-      }
-      case Failure::DiskFull: {
-        oldSignal_ = ::signal(SIGXFSZ, SIG_IGN);
-        ::getrlimit(RLIMIT_FSIZE, &oldLimit_);
-        struct rlimit small = oldLimit_;
-        small.rlim_cur = 64;  // bytes: far less than a design file
-        active_ = ::setrlimit(RLIMIT_FSIZE, &small) == 0;
-        break;
-      }
-    }
-  }
-  ~WriteBlocker() { Lift(); }
-  WriteBlocker(const WriteBlocker&) = delete;
-  WriteBlocker& operator=(const WriteBlocker&) = delete;
-
-  bool Active() const { return active_; }
-
-  void Lift() {
-    if (!active_) return;
-    active_ = false;
-    switch (f_) {
-      case Failure::ReadOnlyFile:
-        fs::permissions(file_, fs::perms::owner_read | fs::perms::owner_write,
-                        fs::perm_options::add);
-        break;
-      case Failure::ImmutableFolder:
-        Chattr("-i");
-        break;
-      case Failure::AppendOnlyFolder:
-        Chattr("-a");
-        fs::remove(folder_ / ".probe");
-        break;
-      case Failure::DiskFull:
-        ::setrlimit(RLIMIT_FSIZE, &oldLimit_);
-        ::signal(SIGXFSZ, oldSignal_);
-        break;
-    }
-  }
-
- private:
-  bool Chattr(const char* flag) const {
-    std::string cmd = std::string("chattr ") + flag + " '" + folder_.string() + "' 2>/dev/null";
-    return std::system(cmd.c_str()) == 0;
-  }
-
-  Failure f_;
-  fs::path folder_, file_;
-  bool active_ = false;
-  struct rlimit oldLimit_ {};
-  void (*oldSignal_)(int) = SIG_DFL;
-};
-
-std::set<std::string> FolderEntries(const fs::path& dir) {
-  std::set<std::string> names;
-  for (const fs::directory_entry& e : fs::directory_iterator(dir))
-    names.insert(e.path().filename());
-  return names;
-}
 
 class WriteFailure : public StressTest, public ::testing::WithParamInterface<Failure> {
  protected:
@@ -238,6 +123,51 @@ INSTANTIATE_TEST_SUITE_P(Stress, WriteFailure,
                          ::testing::Values(Failure::ReadOnlyFile, Failure::ImmutableFolder,
                                            Failure::AppendOnlyFolder, Failure::DiskFull),
                          [](const ::testing::TestParamInfo<Failure>& i) { return Name(i.param); });
+
+// A state file that leads to a device (a link to a null device, as a user
+// keeps no state; here a private node, never /dev/null itself) or is a FIFO,
+// and a design saved under a FIFO's name: never replaced by a file, the
+// user is told, the window stays open.
+TEST_F(StressTest, DeviceOrFifoIsNeverReplaced) {
+  const bool device = ::mknod((root_ / "null").c_str(), S_IFCHR | 0666, ::makedev(1, 3)) == 0;
+  ASSERT_EQ(::mkfifo((root_ / "fifo").c_str(), 0600), 0);
+  const struct {
+    const char* name;
+    const char* node;  // in the scratch folder, what the state file leads to
+  } cases[] = {{"link to a device", "null"}, {"link to a FIFO", "fifo"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (std::string(c.node) == "null" && !device) continue;
+    fs::remove(prog_ / "KolvarQDV.ini");
+    fs::create_symlink(root_ / c.node, prog_ / "KolvarQDV.ini");
+    struct stat was {};
+    ASSERT_EQ(::stat((root_ / c.node).c_str(), &was), 0);
+    Start();
+    const std::set<std::string> entries = FolderEntries(prog_);
+    factory_.ClearMessages();
+    factory_.Answer(ui::IDOK);      // the error message
+    factory_.Answer(ui::IDCANCEL);  // "Выйти без сохранения состояния?": stay
+    win_->Click(layout::kBtnExit);
+    EXPECT_TRUE(SaidAll({"KolvarQDV.ini", "под этим именем находится"})) << AllMessages();
+    ExpectSane();
+    struct stat now {};
+    ASSERT_EQ(::lstat((root_ / c.node).c_str(), &now), 0);
+    EXPECT_EQ(now.st_mode, was.st_mode);
+    EXPECT_EQ(now.st_ino, was.st_ino);
+    EXPECT_EQ(now.st_rdev, was.st_rdev);
+    EXPECT_TRUE(fs::is_symlink(prog_ / "KolvarQDV.ini"));
+    EXPECT_EQ(FolderEntries(prog_), entries);
+    EXPECT_EQ(FolderEntries(root_).size(), device ? 3u : 2u);  // prog, the nodes
+  }
+
+  ASSERT_EQ(::mkfifo((prog_ / "pipe.sav").c_str(), 0600), 0);
+  factory_.ClearMessages();
+  SaveDesign("pipe");
+  EXPECT_TRUE(SaidAll({"pipe.sav", "именованный канал"})) << AllMessages();
+  ExpectSane();
+  EXPECT_EQ(fs::status(prog_ / "pipe.sav").type(), fs::file_type::fifo);
+  if (!device) GTEST_SKIP() << "mknod is not permitted here: the device row was not run";
+}
 
 // A name typed with a folder that does not exist: told, nothing written,
 // and the next save to a plain name works.
