@@ -76,7 +76,7 @@ class WriteBlocker {
         oldSignal_ = ::signal(SIGXFSZ, SIG_IGN);
         ::getrlimit(RLIMIT_FSIZE, &oldLimit_);
         struct rlimit small = oldLimit_;
-        small.rlim_cur = 64;  // bytes: far less than a design file
+        small.rlim_cur = 8;  // bytes: less than any file the program writes
         active_ = ::setrlimit(RLIMIT_FSIZE, &small) == 0;
         break;
       }
