@@ -54,14 +54,14 @@ std::string TooLargeMessage(const std::string& name, size_t maxBytes);
 // replaced, in that file's folder. Only a regular file is replaced (or a
 // new one made): a name that leads to a folder, a device, a FIFO or a
 // socket is refused, with the reason naming what is there, before anything
-// is opened or made. A file marked read-only is never replaced. Temporary files of the program's name
-// patterns older than a minute (left by a write that was killed) are removed
-// from that folder first. Returns WriteFailed on any failure, with `path`
-// and a short reason in Russian as its message ("нет места на диске", "нет
-// прав на запись", …),
-// leaving the old file byte for byte as it was and no temporary file behind;
-// a folder whose files can never be renamed or removed (append-only) is
-// refused before anything is made in it.
+// is opened or made. A file marked read-only is never replaced. Temporary
+// files of the program's name patterns older than a minute (left by a write
+// that was killed) are removed from that folder first. Returns WriteFailed
+// on any failure, with `path` and a short reason in Russian as its message
+// ("нет места на диске", "нет прав на запись", …), leaving the old file byte
+// for byte as it was and no temporary file behind; a folder whose files can
+// never be renamed or removed (append-only) is refused before anything is
+// made in it.
 Status WriteFileAtomic(const std::string& path, const std::string& bytes);
 
 // True when writes to `a` and to `b` would replace the same file: the same
