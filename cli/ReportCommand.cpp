@@ -27,11 +27,32 @@ constexpr const char* kUsage =
 
 // One output of the command: its option, the file as the user gave it, and
 // the same file named from the starting folder (the flow may enter another).
+enum class Kind { Pdf, Svg, Png };
 struct Output {
+  Kind kind;
   const char* option;
   std::string given;
   std::string path;
 };
+
+// The bytes of one output, made whole in memory; false when Qt cannot make them.
+bool Render(Kind kind, const sketch::CWindingSheet& sheet, QByteArray& bytes) {
+  switch (kind) {
+    case Kind::Pdf: return sketch::SheetPdfBytes(sheet, bytes);
+    case Kind::Svg: return sketch::SketchImageBytes(sheet.sketch, sketch::ImageFormat::Svg, bytes);
+    case Kind::Png: return sketch::SketchImageBytes(sheet.sketch, sketch::ImageFormat::Png, bytes);
+  }
+  return false;
+}
+
+const char* NotMade(Kind kind) {
+  switch (kind) {
+    case Kind::Pdf: return "PDF не создается";
+    case Kind::Svg: return "SVG не создается";
+    case Kind::Png: return "PNG не создается";
+  }
+  return "";
+}
 
 }  // namespace
 
@@ -79,9 +100,12 @@ int ReportMain(int argc, char** argv) {
   // Two outputs into one file would leave only the last: refused before
   // anything is run or written.
   const struct {
+    Kind kind;
     const char* option;
     const std::string& given;
-  } asked[] = {{"--pdf", options.pdf}, {"--svg", options.svg}, {"--png", options.png}};
+  } asked[] = {{Kind::Pdf, "--pdf", options.pdf},
+               {Kind::Svg, "--svg", options.svg},
+               {Kind::Png, "--png", options.png}};
   std::vector<Output> outputs;
   for (const auto& a : asked) {
     if (a.given.empty()) continue;
@@ -96,7 +120,7 @@ int ReportMain(int argc, char** argv) {
     // files written keep naming what they named here.
     std::error_code ec;
     const std::string path = std::filesystem::absolute(a.given, ec).string();
-    outputs.push_back({a.option, a.given, ec ? a.given : path});
+    outputs.push_back({a.kind, a.option, a.given, ec ? a.given : path});
   }
   // A folder named by --dir is entered by the flow itself, as for the other
   // commands; without one the catalogue is looked for as the program does.
@@ -134,20 +158,12 @@ int ReportMain(int argc, char** argv) {
     // write, which keeps the old file on any failure; the format is the
     // option's, whatever the file's name says.
     for (const Output& o : outputs) {
-      const std::string option = o.option;
       QByteArray bytes;
-      const bool made = option == "--pdf"
-                            ? sketch::SheetPdfBytes(sheet, bytes)
-                            : sketch::SketchImageBytes(sheet.sketch,
-                                                       option == "--svg" ? sketch::ImageFormat::Svg
-                                                                         : sketch::ImageFormat::Png,
-                                                       bytes);
       const Status written =
-          made ? WriteFileAtomic(o.path, std::string(bytes.constData(),
-                                                     static_cast<size_t>(bytes.size())))
-               : Status::WriteFailed(o.path, option == "--pdf"   ? "PDF не создается"
-                                             : option == "--svg" ? "SVG не создается"
-                                                                 : "PNG не создается");
+          Render(o.kind, sheet, bytes)
+              ? WriteFileAtomic(o.path,
+                                std::string(bytes.constData(), static_cast<size_t>(bytes.size())))
+              : Status::WriteFailed(o.path, NotMade(o.kind));
       if (!written.ok()) {
         err += "kolvarqdv-calc: " + msg::WriteFailed(o.given, written.message()) + "\n";
         code = 2;
