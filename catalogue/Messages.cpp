@@ -69,7 +69,8 @@ std::string SweepFractionalStep(const std::string& key) {
   return "шаг ключа " + key + " должен быть целым числом";
 }
 
-std::string SweepOutOfRange(const std::string& key, const std::string& low, const std::string& high) {
+std::string SweepOutOfRange(const std::string& key, const std::string& low,
+                            const std::string& high) {
   return "значения ключа " + key + " должны быть от " + low + " до " + high;
 }
 

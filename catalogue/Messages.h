@@ -76,6 +76,7 @@ std::string SweepFractionalFrom(const std::string& key);
 // "шаг ключа <key> должен быть целым числом" (an integer key).
 std::string SweepFractionalStep(const std::string& key);
 // "значения ключа <key> должны быть от <low> до <high>"
-std::string SweepOutOfRange(const std::string& key, const std::string& low, const std::string& high);
+std::string SweepOutOfRange(const std::string& key, const std::string& low,
+                            const std::string& high);
 
 }  // namespace kolvar::msg

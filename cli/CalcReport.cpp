@@ -130,7 +130,9 @@ std::string WithUnit(const ui::HeadlessWindow& w, const ResultLabel& r) {
   return text + " " + unit;
 }
 
-const std::string& GivenFile(const CalcOptions& o) { return o.givenFile.empty() ? o.file : o.givenFile; }
+const std::string& GivenFile(const CalcOptions& o) {
+  return o.givenFile.empty() ? o.file : o.givenFile;
+}
 
 const char* CommandName(Command c) {
   switch (c) {
@@ -446,7 +448,9 @@ std::string UsageText() {
          "аргументах, файл проекта не читается или программа не смогла запуститься.\n";
 }
 
-std::string VersionText() { return std::string("kolvarqdv-calc (KolvarQDV) ") + KOLVAR_VERSION + "\n"; }
+std::string VersionText() {
+  return std::string("kolvarqdv-calc (KolvarQDV) ") + KOLVAR_VERSION + "\n";
+}
 
 std::string DesignRefusal(const Status& loaded, const std::string& file, const std::string& given) {
   const std::string& shown = given.empty() ? file : given;

@@ -9,9 +9,9 @@
 #include "app/KolvarDlg.h"
 #include "app/MainLayout.h"
 #include "app/WorkingFolder.h"
-#include "cli/CalcReport.h"
 #include "catalogue/Messages.h"
 #include "catalogue/TextRules.h"
+#include "cli/CalcReport.h"
 #include "design/DesignFile.h"
 #include "explorer/OrderedPool.h"
 #include "ui/Headless.h"
@@ -271,7 +271,8 @@ int SweepMain(const std::vector<std::string>& args) {
     }
   }
   options.givenFile = options.file;
-  if (options.dir.empty() && !EnterCalcFolder(ProcessEnv(), CurrentExecutable(), options.file, error)) {
+  if (options.dir.empty() &&
+      !EnterCalcFolder(ProcessEnv(), CurrentExecutable(), options.file, error)) {
     std::fprintf(stderr, "kolvarqdv-calc: %s\n", error.c_str());
     return 2;
   }

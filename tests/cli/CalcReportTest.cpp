@@ -6,10 +6,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <climits>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -488,7 +488,8 @@ TEST_F(CalcFolder, MessagesNameTheDesignAsTheUserGaveIt) {
   ASSERT_EQ(RunExe("evaluate sub/good.sav --format json", out, err), 0) << err;
   EXPECT_NE(out.find("\"file\": \"sub/good.sav\","), std::string::npos) << out.substr(0, 100);
   ASSERT_EQ(RunExe("design sub/good.sav", out, err), 0) << err;
-  EXPECT_NE(out.find("Команда: design, файл: sub/good.sav\n"), std::string::npos) << out.substr(0, 200);
+  EXPECT_NE(out.find("Команда: design, файл: sub/good.sav\n"), std::string::npos)
+      << out.substr(0, 200);
 }
 
 }  // namespace

@@ -244,7 +244,8 @@ TEST_F(SweepFolder, UsageErrorsAndMissingFiles) {
   std::string dump;
   ASSERT_EQ(RunExe("evaluate nosuch.sav --format tsv", dump, err), 0) << err;
   const std::string warning =
-      "Магнитопровод QDVN-NOSUCH отсутствует в серии QDVN-TH cores. Выбран первый магнитопровод серии.";
+      "Магнитопровод QDVN-NOSUCH отсутствует в серии QDVN-TH cores. Выбран первый магнитопровод "
+      "серии.";
   EXPECT_EQ(dump.rfind("message\tВнимание!\t" + warning + "\n", 0), 0u) << dump.substr(0, 200);
   ASSERT_EQ(RunExe("sweep nosuch.sav --vary F=50:60:10", out, err), 0) << err;
   EXPECT_EQ(err, "kolvarqdv-calc: [Внимание!] " + warning + "\n");
