@@ -62,4 +62,21 @@ std::string ReportSameFile(const std::string& first, const std::string& second,
   return first + " и " + second + " заданы одним файлом \"" + file + "\"";
 }
 
+std::string SweepNotANumber(const std::string& key, const std::string& text) {
+  return "в диапазоне ключа " + key + " \"" + text + "\" не является числом с десятичной точкой";
+}
+
+std::string SweepFractionalFrom(const std::string& key) {
+  return "значение ОТ ключа " + key + " должно быть целым числом";
+}
+
+std::string SweepFractionalStep(const std::string& key) {
+  return "шаг ключа " + key + " должен быть целым числом";
+}
+
+std::string SweepOutOfRange(const std::string& key, const std::string& low,
+                            const std::string& high) {
+  return "значения ключа " + key + " должны быть от " + low + " до " + high;
+}
+
 }  // namespace kolvar::msg

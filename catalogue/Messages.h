@@ -83,4 +83,15 @@ constexpr const char* kReportNeeds =
 std::string ReportSameFile(const std::string& first, const std::string& second,
                            const std::string& file);
 
+// The refusals of a sweep's KEY=FROM:TO:STEP, naming the key.
+// "в диапазоне ключа <key> \"<text>\" не является числом с десятичной точкой"
+std::string SweepNotANumber(const std::string& key, const std::string& text);
+// "значение ОТ ключа <key> должно быть целым числом" (an integer key).
+std::string SweepFractionalFrom(const std::string& key);
+// "шаг ключа <key> должен быть целым числом" (an integer key).
+std::string SweepFractionalStep(const std::string& key);
+// "значения ключа <key> должны быть от <low> до <high>"
+std::string SweepOutOfRange(const std::string& key, const std::string& low,
+                            const std::string& high);
+
 }  // namespace kolvar::msg

@@ -12,6 +12,7 @@
 #include "catalogue/TextRules.h"
 #include "design/DesignFile.h"
 #include "design/DesignInputs.h"
+#include "explorer/DesignRuns.h"
 
 namespace kolvar::cli {
 namespace {
@@ -129,6 +130,10 @@ std::string WithUnit(const ui::HeadlessWindow& w, const ResultLabel& r) {
   return text + " " + unit;
 }
 
+const std::string& GivenFile(const CalcOptions& o) {
+  return o.givenFile.empty() ? o.file : o.givenFile;
+}
+
 const char* CommandName(Command c) {
   switch (c) {
     case Command::Evaluate: return "evaluate";
@@ -142,7 +147,7 @@ std::string FormatText(const CalcOptions& o, const CKolvarDlg& dlg, const ui::He
                        const std::vector<ui::ShownMessage>& messages, bool withStatus) {
   std::string out;
   out += "KolvarQDV - расчет импульсного трансформатора прямоходового преобразователя\n";
-  out += "Команда: " + std::string(CommandName(o.command)) + ", файл: " + o.file + "\n";
+  out += "Команда: " + std::string(CommandName(o.command)) + ", файл: " + GivenFile(o) + "\n";
   if (!messages.empty()) {
     out += "\nСообщения:\n";
     for (const auto& m : messages) {
@@ -211,8 +216,12 @@ std::string FormatText(const CalcOptions& o, const CKolvarDlg& dlg, const ui::He
   return out;
 }
 
-// A figure as a JSON number: the shortest text that reads back exactly.
+// A figure as a JSON number: a whole number (the turns, a core's size) as
+// an integer, any other the shortest text that reads back exactly.
 std::string JsonNumber(double x) {
+  // Whole numbers up to 2^53 are exact; "%.0f" writes them without an
+  // exponent ("20", not "2e+01", which readers take for a real number).
+  if (x == std::trunc(x) && std::fabs(x) < 9007199254740992.0) return Format("%.0f", x);
   for (int digits = 1; digits < 17; ++digits) {
     std::string t = Format("%.*g", digits, x);
     if (CAtof(t) == x) return t;
@@ -250,11 +259,21 @@ std::string FiguresJson(const CRunOutcome& o) {
   return "  \"figures\": {" + figures + "},\n  \"units\": {" + units + "}\n";
 }
 
+// The status of the command's run: that of the last automatic run for
+// design and autoselect; for evaluate the optimisation run's, with the
+// limit flags it marks (as a sweep gives it), or explorer::kNothingRun when
+// there was no core to evaluate.
+int RunStatus(const CKolvarDlg& dlg, bool withStatus) {
+  if (withStatus) return dlg.lastStatus;
+  if (dlg.selectedCore < 0 || dlg.selectedCore > dlg.series.lastCore) return explorer::kNothingRun;
+  return explorer::OptimisationStatus(dlg.LastRun());
+}
+
 std::string FormatJson(const CalcOptions& o, const CKolvarDlg& dlg, const ui::HeadlessWindow& w,
                        const std::vector<ui::ShownMessage>& messages, bool withStatus) {
   std::string out = "{\n";
   out += "  \"command\": " + JsonString(CommandName(o.command)) + ",\n";
-  out += "  \"file\": " + JsonString(o.file) + ",\n";
+  out += "  \"file\": " + JsonString(GivenFile(o)) + ",\n";
   out += "  \"messages\": [";
   for (size_t i = 0; i < messages.size(); ++i) {
     out += i ? ", " : "";
@@ -262,7 +281,7 @@ std::string FormatJson(const CalcOptions& o, const CKolvarDlg& dlg, const ui::He
            ", \"text\": " + JsonString(messages[i].text) + "}";
   }
   out += "],\n";
-  out += withStatus ? Format("  \"status\": %i,\n", dlg.lastStatus) : "  \"status\": null,\n";
+  out += Format("  \"status\": %i,\n", RunStatus(dlg, withStatus));
   out += Format("  \"core\": {\"index\": %i, \"name\": ", dlg.selectedCore) +
          JsonString(CoreName(dlg)) + "},\n";
   out += "  \"lists\": {";
@@ -374,7 +393,8 @@ bool ParseArguments(const std::vector<std::string>& args, CalcOptions& options, 
       } else if (a == "autoselect") {
         options.command = Command::Autoselect;
       } else {
-        error = "неизвестная команда \"" + a + "\": допустимы evaluate, design, autoselect";
+        error = "неизвестная команда \"" + a +
+                "\": допустимы evaluate, design, autoselect, report, sweep, plot";
         return false;
       }
       haveCommand = true;
@@ -395,6 +415,7 @@ bool ParseArguments(const std::vector<std::string>& args, CalcOptions& options, 
 
 std::string UsageText() {
   return "Использование: kolvarqdv-calc КОМАНДА ФАЙЛ.sav [--format text|json|tsv] [--dir ПАПКА]\n"
+         "               kolvarqdv-calc --help | --version\n"
          "\n"
          "Расчет сохраненного проекта трансформатора так же, как в окне программы KolvarQDV.\n"
          "Работает в папке программы, где лежат \"Cores series.txt\" и базы данных серий:\n"
@@ -410,7 +431,13 @@ std::string UsageText() {
          "  autoselect  как кнопка \"Автоматический выбор магнитопровода и его расчет\":\n"
          "              наименьший подходящий магнитопровод серии\n"
          "  report      как evaluate, затем паспорт намотки и эскиз в файлы:\n"
-         "              report ФАЙЛ.sav --pdf ПАСПОРТ.pdf [--svg ЭСКИЗ.svg] [--png ЭСКИЗ.png]\n"
+         "              report ФАЙЛ.sav [--pdf ПАСПОРТ.pdf] [--svg ЭСКИЗ.svg] [--png ЭСКИЗ.png]\n"
+         "  sweep       одна из команд evaluate, design, autoselect по сетке значений\n"
+         "              одного или двух числовых ключей проекта (подробно: sweep --help):\n"
+         "              sweep ФАЙЛ.sav --vary КЛЮЧ=ОТ:ДО:ШАГ [--vary КЛЮЧ2=ОТ:ДО:ШАГ]\n"
+         "  plot        графики окна \"Графики\" в файлы, без экрана:\n"
+         "              plot ФАЙЛ.sav --chart material|turns|frequency|cores\n"
+         "                   [--svg ГРАФИК.svg] [--png ГРАФИК.png] [--csv ТАБЛИЦА.csv]\n"
          "\n"
          "Форматы вывода:\n"
          "  text  (по умолчанию) отчет на русском языке\n"
@@ -419,6 +446,23 @@ std::string UsageText() {
          "\n"
          "Коды завершения: 0 - расчет выполнен (с любым результатом), 2 - ошибка в\n"
          "аргументах, файл проекта не читается или программа не смогла запуститься.\n";
+}
+
+std::string VersionText() {
+  return std::string("kolvarqdv-calc (KolvarQDV) ") + KOLVAR_VERSION + "\n";
+}
+
+std::string DesignRefusal(const Status& loaded, const std::string& file, const std::string& given) {
+  const std::string& shown = given.empty() ? file : given;
+  if (loaded.message().empty()) return msg::CalcUnreadableDesign(shown);
+  // The reader's message names the file by the name it was read under.
+  std::string text = loaded.message();
+  const std::string& read = loaded.file();
+  if (!read.empty() && read != shown) {
+    for (size_t p = text.find(read); p != std::string::npos; p = text.find(read, p + shown.size()))
+      text.replace(p, read.size(), shown);
+  }
+  return text;
 }
 
 std::string FormatTsv(const CKolvarDlg& dlg, const ui::HeadlessWindow& w,
@@ -491,9 +535,7 @@ int RunFlow(const CalcOptions& options, const FlowDone& done, std::string& out, 
   // before it selects the core.
   const Status loaded = dlg.LoadDesign(options.file);
   if (!loaded.ok()) {
-    err += "kolvarqdv-calc: " +
-           (loaded.message().empty() ? msg::CalcUnreadableDesign(options.file) : loaded.message()) +
-           "\n";
+    err += "kolvarqdv-calc: " + DesignRefusal(loaded, options.file, options.givenFile) + "\n";
     return 2;
   }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/KolvarDlg.h"
+#include "catalogue/Status.h"
 #include "ui/Headless.h"
 
 namespace kolvar::cli {
@@ -20,6 +21,10 @@ struct CalcOptions {
   Command command = Command::Evaluate;
   OutputFormat format = OutputFormat::Text;
   std::string file;
+  // `file` as the user named it, for the messages and the report's header
+  // (the run may read it by another name once it has entered the working
+  // folder); empty: `file`.
+  std::string givenFile;
   // The program's folder, in which the calculator runs; empty for the
   // current folder.
   std::string dir;
@@ -32,6 +37,13 @@ bool ParseArguments(const std::vector<std::string>& args, CalcOptions& options, 
 
 // The usage text of --help.
 std::string UsageText();
+
+// The text of --version: the program's name and version, one line.
+std::string VersionText();
+
+// The message of a design that `LoadDesign(file)` refused with `loaded`,
+// naming it `given` (as the user named it; empty: `file`).
+std::string DesignRefusal(const Status& loaded, const std::string& file, const std::string& given);
 
 // The machine dump of the main window's state after a flow: message, status
 // (when `withStatus`), core, list, input, result, tip, spin and warn records.

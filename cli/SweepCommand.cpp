@@ -11,6 +11,7 @@
 #include "app/WorkingFolder.h"
 #include "catalogue/Messages.h"
 #include "catalogue/TextRules.h"
+#include "cli/CalcReport.h"
 #include "design/DesignFile.h"
 #include "explorer/OrderedPool.h"
 #include "ui/Headless.h"
@@ -134,6 +135,8 @@ std::string SweepUsageText() {
          "проекта (w11, F, stek, d11, U2_1, ...): в каждой точке выполняется команда --run\n"
          "(по умолчанию evaluate) над проектом с этими значениями, как kolvarqdv-calc КОМАНДА.\n"
          "Числа пишутся с десятичной точкой; первый ключ меняется медленнее второго.\n"
+         "У целых ключей (rds, setevoe, stab, pri_sec, stek, n11, n21, n22, n23) ОТ и ШАГ -\n"
+         "целые числа, а значения - в пределах от -2147483648 до 2147483647.\n"
          "\n"
          "Вывод: строка заголовка и по строке на точку сетки в порядке сетки при любом числе\n"
          "потоков: значения ключей, status (код результата), dB (Т), Pfe, Pcu, Ptot (Вт),\n"
@@ -163,8 +166,10 @@ int RunSweep(const SweepOptions& options, std::FILE* out, std::FILE* err, bool p
     std::fprintf(err, "kolvarqdv-calc: %s\n", msg::kCalcNoStart);
     return 2;
   }
-  if (!dlg.LoadDesign(options.file).ok()) {
-    std::fprintf(err, "kolvarqdv-calc: %s\n", msg::CalcUnreadableDesign(options.file).c_str());
+  const Status loaded = dlg.LoadDesign(options.file);
+  if (!loaded.ok()) {
+    std::fprintf(err, "kolvarqdv-calc: %s\n",
+                 DesignRefusal(loaded, options.file, options.givenFile).c_str());
     return 2;
   }
   tellMessages();
@@ -172,16 +177,24 @@ int RunSweep(const SweepOptions& options, std::FILE* out, std::FILE* err, bool p
   // The core each command runs on; the varied keys never change it.
   int core = -1;
   if (options.run == RunKind::Evaluate) {
-    // As the saved core is selected: by prefix, else the first core.
+    // As the loaded design's core is selected: by prefix; else the core
+    // still selected when the design's series could not be loaded; else,
+    // with a warning, the first core of the series.
     core = w->ListFindPrefix(layout::kListCore, dlg.inputs.core);
-    if (core < 0 && dlg.series.lastCore >= 0 && w->ListCount(layout::kListCore) > 0) core = 0;
+    if (core < 0 && dlg.selectedCore >= 0 && dlg.selectedCore <= dlg.series.lastCore) {
+      core = dlg.selectedCore;
+    } else if (core < 0 && dlg.series.lastCore >= 0 && w->ListCount(layout::kListCore) > 0) {
+      std::fprintf(err, "kolvarqdv-calc: [%s] %s\n", msg::kCaptionWarning,
+                   msg::CoreNotInSeries(dlg.inputs.core, dlg.inputs.series).c_str());
+      core = 0;
+    }
   } else if (options.run == RunKind::Design) {
     for (int i = 0; i < w->ListCount(layout::kListCore) && core < 0; ++i) {
       if (w->ListText(layout::kListCore, i) == dlg.inputs.core) core = i;
     }
     if (core < 0) {
-      std::fprintf(err, "kolvarqdv-calc: магнитопровода \"%s\" нет в серии \"%s\"\n",
-                   dlg.inputs.core.c_str(), dlg.inputs.series.c_str());
+      std::fprintf(err, "kolvarqdv-calc: %s\n",
+                   msg::CalcCoreNotInSeries(dlg.inputs.core, dlg.inputs.series).c_str());
       return 2;
     }
   }
@@ -256,7 +269,10 @@ int SweepMain(const std::vector<std::string>& args) {
       std::fprintf(stderr, "kolvarqdv-calc: %s\n", msg::CalcNoFolder(options.dir).c_str());
       return 2;
     }
-  } else if (!EnterCalcFolder(ProcessEnv(), CurrentExecutable(), options.file, error)) {
+  }
+  options.givenFile = options.file;
+  if (options.dir.empty() &&
+      !EnterCalcFolder(ProcessEnv(), CurrentExecutable(), options.file, error)) {
     std::fprintf(stderr, "kolvarqdv-calc: %s\n", error.c_str());
     return 2;
   }

@@ -22,6 +22,8 @@ namespace kolvar::cli {
 
 struct SweepOptions {
   std::string file;
+  // `file` as the user named it, for the messages; empty: `file`.
+  std::string givenFile;
   std::vector<explorer::CSweepAxis> axes;
   explorer::RunKind run = explorer::RunKind::Evaluate;
   int threads = 0;  // 0: the number of cores

@@ -12,6 +12,10 @@
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
+  if (!args.empty() && args[0] == "--version") {
+    std::fputs(kolvar::cli::VersionText().c_str(), stdout);
+    return 0;
+  }
   if (!args.empty() && args[0] == "sweep") return kolvar::cli::SweepMain(args);
 #ifdef KOLVAR_HAVE_REPORT
   if (!args.empty() && args[0] == "report") return kolvar::cli::ReportMain(argc, argv);
@@ -29,6 +33,7 @@ int main(int argc, char** argv) {
   }
   // A folder named by --dir is entered by the run itself; without one the
   // calculator looks for its catalogue as the program does.
+  options.givenFile = options.file;
   std::string folderError;
   if (options.dir.empty() && !kolvar::EnterCalcFolder(kolvar::ProcessEnv(),
                                                       kolvar::CurrentExecutable(), options.file,

@@ -37,6 +37,17 @@ void ApplyCorrections(const CRunOutcome& o, CDesignInputs& in) {
 
 }  // namespace
 
+int OptimisationStatus(const CRunOutcome& o) {
+  int status = o.status;
+  // The optimisation run marks its limits rather than reporting them.
+  if (o.status == CalcOk) {
+    if (o.figures.Tt.computed && o.values.tdmax < o.figures.Tt.value) status |= CalcTooHot;
+    if (o.figures.kfill.computed && o.values.ko + physics::kFillMargin < o.figures.kfill.value)
+      status |= CalcWindowOverfilled;
+  }
+  return status;
+}
+
 CDesignRunner::CDesignRunner(const CCoreSeries& series) : series_(series) {
   wires_.FillCopperAreas();
 }
@@ -54,13 +65,7 @@ CPointResult CDesignRunner::Run(CDesignInputs in, RunKind kind, int core) {
       if (core < 0 || core > series_.lastCore) return out;
       ConvertForOptimisation(in);
       o = RunOptimisation(in, series_, core, wires_);
-      out.status = o.status;
-      // The optimisation run marks its limits rather than reporting them.
-      if (o.status == CalcOk) {
-        if (o.figures.Tt.computed && o.values.tdmax < o.figures.Tt.value) out.status |= CalcTooHot;
-        if (o.figures.kfill.computed && o.values.ko + physics::kFillMargin < o.figures.kfill.value)
-          out.status |= CalcWindowOverfilled;
-      }
+      out.status = OptimisationStatus(o);
       out.coreIndex = core;
       break;
     }

@@ -19,6 +19,7 @@
 
 #include "catalogue/CoreSeries.h"
 #include "design/DesignInputs.h"
+#include "engine/Outcome.h"
 #include "engine/Results.h"
 #include "engine/WireTable.h"
 
@@ -58,6 +59,11 @@ struct CPointResult {
 inline bool Finished(int status) {
   return status == 0 || status == 8 || status == 16 || status == 24;
 }
+
+// The status of an optimisation run (the evaluate command) as the
+// automatic run would give it: the run's own, with the flags of the limits
+// it marks (8 too hot, 16 overfilled) when it ran through.
+int OptimisationStatus(const CRunOutcome& o);
 
 class CDesignRunner {
  public:

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <utility>
 
+#include "catalogue/Messages.h"
 #include "catalogue/TextRules.h"
 
 namespace kolvar::explorer {
@@ -28,19 +29,41 @@ const CDesignField* FindField(std::string_view key) {
   return nullptr;
 }
 
-// Reads a number of the range text: only digits, a point, a sign and an
-// exponent, read as CAtof reads them; false for any other character (a
-// comma, a letter), an empty text or a value that is not finite.
-bool ReadNumber(std::string_view text, double& value) {
-  if (text.empty()) return false;
-  for (char c : text) {
-    const bool ok =
-        (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E';
-    if (!ok) return false;
+// True for a number as the C locale writes it: an optional sign, digits
+// with at most one decimal point (one digit at least), then optionally an
+// exponent (e or E, an optional sign, one digit at least). atof would read
+// a prefix of anything else ("1.2.3" as 1.2, "5e" as 5, "-" as 0).
+bool WellFormedNumber(std::string_view t) {
+  const auto digit = [&](size_t i) { return i < t.size() && t[i] >= '0' && t[i] <= '9'; };
+  size_t i = 0;
+  if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+  size_t digits = 0;
+  for (; digit(i); ++i) ++digits;
+  if (i < t.size() && t[i] == '.') {
+    for (++i; digit(i); ++i) ++digits;
   }
+  if (digits == 0) return false;
+  if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+    ++i;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+    if (!digit(i)) return false;
+    while (digit(i)) ++i;
+  }
+  return i == t.size();
+}
+
+// Reads a number of the range text as CAtof reads it; false for a text
+// that is no well-formed number (a comma, a letter, an empty text) or a
+// value that is not finite.
+bool ReadNumber(std::string_view text, double& value) {
+  if (!WellFormedNumber(text)) return false;
   value = CAtof(text);
   return std::isfinite(value);
 }
+
+// The values an integer key can take: those of its int field.
+constexpr double kLowestInteger = -2147483648.0;
+constexpr double kHighestInteger = 2147483647.0;
 
 // Decimals up to which a value is rounded to its decimal number.
 constexpr int kMaxRoundedDecimals = 15;
@@ -92,12 +115,16 @@ bool ParseAxis(std::string_view text, CSweepAxis& axis, std::string& error) {
     error = "диапазон ключа " + std::string(key) + " задается как ОТ:ДО:ШАГ";
     return false;
   }
-  double from = 0, to = 0, step = 0;
-  if (!ReadNumber(range.substr(0, c1), from) || !ReadNumber(range.substr(c1 + 1, c2 - c1 - 1), to) ||
-      !ReadNumber(range.substr(c2 + 1), step)) {
-    error = "в диапазоне ключа " + std::string(key) + " ожидаются числа с десятичной точкой";
-    return false;
+  const std::string_view parts[3] = {range.substr(0, c1), range.substr(c1 + 1, c2 - c1 - 1),
+                                     range.substr(c2 + 1)};
+  double numbers[3] = {0, 0, 0};
+  for (int k = 0; k < 3; ++k) {
+    if (!ReadNumber(parts[k], numbers[k])) {
+      error = msg::SweepNotANumber(std::string(key), std::string(parts[k]));
+      return false;
+    }
   }
+  const double from = numbers[0], to = numbers[1], step = numbers[2];
   if (!(step > 0)) {
     error = "шаг ключа " + std::string(key) + " должен быть больше нуля";
     return false;
@@ -106,10 +133,27 @@ bool ParseAxis(std::string_view text, CSweepAxis& axis, std::string& error) {
     error = "для ключа " + std::string(key) + " значение ДО меньше значения ОТ";
     return false;
   }
+  // An integer key takes whole values only: a fractional FROM or STEP
+  // would be rounded into repeated or skipped values.
+  const bool integer = IsIntegerKey(key);
+  if (integer && from != std::trunc(from)) {
+    error = msg::SweepFractionalFrom(std::string(key));
+    return false;
+  }
+  if (integer && step != std::trunc(step)) {
+    error = msg::SweepFractionalStep(std::string(key));
+    return false;
+  }
   const double steps = std::floor((to - from) / step + kStepSlack);
   if (!(steps < static_cast<double>(kMaxGridPoints))) {
     error = Format("слишком много значений ключа %s: не более %zu", std::string(key).c_str(),
                    kMaxGridPoints);
+    return false;
+  }
+  // Whole values below 2^53 are exact, so the last one is exactly what runs.
+  if (integer && !(from >= kLowestInteger && from + steps * step <= kHighestInteger)) {
+    error = msg::SweepOutOfRange(std::string(key), Format("%.0f", kLowestInteger),
+                                 Format("%.0f", kHighestInteger));
     return false;
   }
   axis.key = std::string(key);

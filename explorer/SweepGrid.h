@@ -41,10 +41,13 @@ struct CSweepAxis {
 // sweep may vary: every key but `series` and `core`.
 bool IsNumericKey(std::string_view key);
 
-// Parses "KEY=FROM:TO:STEP" (numbers with a decimal point, read in the C
-// locale). STEP must be positive and TO not below FROM; FROM = TO gives one
-// value. Returns false with a Russian message in `error` on a bad text, an
-// unknown or non-numeric key, or more than kMaxGridPoints values.
+// Parses "KEY=FROM:TO:STEP" (well-formed numbers with a decimal point, read
+// in the C locale). STEP must be positive and TO not below FROM; FROM = TO
+// gives one value. An integer key (see ValueText) needs a whole FROM and
+// STEP, and every value within the range of int. Returns false with a
+// Russian message naming the key in `error` on a bad text, a malformed
+// number, an unknown or non-numeric key, a fractional or out-of-range value
+// of an integer key, or more than kMaxGridPoints values.
 bool ParseAxis(std::string_view text, CSweepAxis& axis, std::string& error);
 
 // The grid of up to two axes, enumerated in row-major order: the first axis

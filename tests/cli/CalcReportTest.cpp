@@ -6,10 +6,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -357,6 +359,137 @@ TEST_F(CalcFolder, FluxSwingAndRacRdcAboveTheirLimitsAreMarked) {
     ASSERT_GE(tsv.size(), want.size());
     EXPECT_EQ(tsv.substr(tsv.size() - want.size()), want);
   }
+}
+
+// The version of the project, as its top CMakeLists.txt declares it.
+std::string ProjectVersion() {
+  std::string cmake;
+  EXPECT_TRUE(IsOk(ReadFileBytes(std::string(KOLVAR_SOURCE_DIR) + "/CMakeLists.txt", cmake)));
+  std::smatch m;
+  EXPECT_TRUE(std::regex_search(cmake, m, std::regex(R"(project\(KolvarQDV VERSION ([0-9.]+))")));
+  return m.size() > 1 ? m[1].str() : std::string("?");
+}
+
+// --help names every command, --version prints the project's version, and
+// an unknown command is refused with the list of every command.
+TEST_F(CalcFolder, HelpVersionAndUnknownCommandNameEveryCommand) {
+  std::string out, err;
+  ASSERT_EQ(RunExe("--help", out, err), 0);
+  for (const char* command : {"evaluate", "design", "autoselect", "report", "sweep", "plot"}) {
+    SCOPED_TRACE(command);
+    EXPECT_NE(out.find("\n  " + std::string(command) + " "), std::string::npos) << out;
+  }
+  EXPECT_NE(out.find("plot ФАЙЛ.sav --chart material|turns|frequency|cores"), std::string::npos);
+  EXPECT_NE(out.find("--version"), std::string::npos);
+
+  EXPECT_EQ(RunExe("--version", out, err), 0);
+  EXPECT_EQ(out, "kolvarqdv-calc (KolvarQDV) " + ProjectVersion() + "\n");
+  EXPECT_TRUE(err.empty()) << err;
+
+  EXPECT_EQ(RunExe("frobnicate x.sav", out, err), 2);
+  EXPECT_EQ(err.substr(0, err.find('\n')),
+            "kolvarqdv-calc: неизвестная команда \"frobnicate\": допустимы evaluate, design, "
+            "autoselect, report, sweep, plot");
+  EXPECT_TRUE(out.empty());
+}
+
+// The integer after `"status": ` in `text`; INT_MIN when there is none
+// (null, say).
+int JsonStatus(const std::string& text) {
+  std::smatch m;
+  if (!std::regex_search(text, m, std::regex(R"("status": (-?[0-9]+)[,}])"))) return INT_MIN;
+  return std::stoi(m[1].str());
+}
+
+// evaluate's JSON status is the optimisation run's status, as the sweep
+// gives it for the same design: 0 within the limits, the too-hot (8) and
+// overfilled (16) flags where the window marks the temperature (1083) and
+// the fill (1059) red, a winding that does not fit, refused inputs.
+TEST_F(CalcFolder, EvaluateJsonStatusIsTheRunsStatus) {
+  const struct {
+    const char* name;
+    const char* key;
+    const char* text;
+    int status;
+  } cases[] = {
+      {"within every limit", nullptr, nullptr, 0},
+      {"few primary turns overheat", "w11", "100", 8},
+      {"a thick wire overfills the window", "d21", "0,8", 16},
+      {"a thick primary does not fit", "d11", "1,5", 1},
+      {"zero frequency is refused", "F", "0", 64},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CDesignInputs in;
+    if (c.key != nullptr) *FindTextField(in, c.key) = c.text;
+    Save(in, "s.sav");
+    std::string json, tsv, row, err;
+    ASSERT_EQ(RunExe("evaluate s.sav --format json", json, err), 0) << err;
+    ASSERT_EQ(RunExe("evaluate s.sav --format tsv", tsv, err), 0) << err;
+    const int status = JsonStatus(json);
+    EXPECT_EQ(status, c.status) << json.substr(0, 400);
+    if (status == 0 || status == 8 || status == 16 || status == 24) {
+      EXPECT_EQ((status & 8) != 0, tsv.find("warn\t1083\t1\n") != std::string::npos);
+      EXPECT_EQ((status & 16) != 0, tsv.find("warn\t1059\t1\n") != std::string::npos);
+    }
+    // The sweep's row for the same design: its status is the third cell.
+    ASSERT_EQ(RunExe("sweep s.sav --format csv --vary F=" + in.F + ":" + in.F + ":1", row, err), 0)
+        << err;
+    const std::string cells = row.substr(row.find('\n') + 1);
+    EXPECT_EQ(cells.substr(0, cells.find(',', cells.find(',') + 1)), in.F + Format(",%i", status));
+  }
+}
+
+// Whole numbers of the JSON figures (turns, wire counts, a core's size)
+// are integers: "100", never "1e+02", which a reader takes for a real.
+TEST_F(CalcFolder, JsonTurnsAreIntegers) {
+  CDesignInputs in;
+  in.w11 = "100";
+  Save(in, "t.sav");
+  std::string json, tsv, err;
+  ASSERT_EQ(RunExe("evaluate t.sav --format json", json, err), 0) << err;
+  ASSERT_EQ(RunExe("evaluate t.sav --format tsv", tsv, err), 0) << err;
+  EXPECT_NE(json.find("\"11\": {\"w\": 100, \"d\": 0.25, \"n\": 1, "), std::string::npos)
+      << json.substr(json.find("\"windings\""), 200);
+  EXPECT_NE(tsv.find(Format("result\t%i\t100\n", layout::kResultTurns[0])), std::string::npos);
+  // Every turn count of the figures is written as digits alone (output 1
+  // has 20 turns here).
+  const std::string figures = json.substr(0, json.find("\"units\""));
+  const std::regex turns(R"("w": ([^,}]*))");
+  int seen = 0;
+  for (auto it = std::sregex_iterator(figures.begin(), figures.end(), turns);
+       it != std::sregex_iterator(); ++it, ++seen) {
+    EXPECT_TRUE(std::regex_match((*it)[1].str(), std::regex("[0-9]+"))) << (*it)[1].str();
+  }
+  EXPECT_EQ(seen, 4);  // the primary and three outputs
+  EXPECT_NE(figures.find("\"21\": {\"w\": 20, "), std::string::npos);
+  EXPECT_EQ(json.find("e+"), std::string::npos);
+}
+
+// Run from a folder without a catalogue, the calculator works in its
+// working folder; its messages name the design as the user gave it.
+TEST_F(CalcFolder, MessagesNameTheDesignAsTheUserGaveIt) {
+  Save(CDesignInputs{}, "good.sav");
+  fs::create_directories("run/sub");
+  fs::copy_file("ReadMe.txt", "run/sub/r.sav");
+  fs::copy_file("good.sav", "run/sub/good.sav");
+  fs::current_path("run");
+  ::setenv("KOLVARQDV_HOME", dir_.c_str(), 1);
+  for (const char* command : {"evaluate", "design", "autoselect", "sweep"}) {
+    SCOPED_TRACE(command);
+    const std::string vary = std::string(command) == "sweep" ? " --vary F=100:100:1" : "";
+    std::string out, err;
+    EXPECT_EQ(RunExe(std::string(command) + " sub/r.sav" + vary, out, err), 2);
+    EXPECT_EQ(err, "kolvarqdv-calc: Файл sub/r.sav не является файлом проекта.\n");
+    EXPECT_EQ(RunExe(std::string(command) + " sub/none.sav" + vary, out, err), 2);
+    EXPECT_EQ(err, "kolvarqdv-calc: не удается прочитать файл проекта \"sub/none.sav\"\n");
+  }
+  std::string out, err;
+  ASSERT_EQ(RunExe("evaluate sub/good.sav --format json", out, err), 0) << err;
+  EXPECT_NE(out.find("\"file\": \"sub/good.sav\","), std::string::npos) << out.substr(0, 100);
+  ASSERT_EQ(RunExe("design sub/good.sav", out, err), 0) << err;
+  EXPECT_NE(out.find("Команда: design, файл: sub/good.sav\n"), std::string::npos)
+      << out.substr(0, 200);
 }
 
 }  // namespace

@@ -222,6 +222,11 @@ TEST_F(SweepFolder, UsageErrorsAndMissingFiles) {
       {"sweep base.sav --vary F=1:2:1 --format xml", "неизвестный формат \"xml\""},
       {"sweep missing.sav --vary F=1:2:1", "не удается прочитать файл проекта \"missing.sav\""},
       {"sweep base.sav --vary F=1:2:1 --dir no-such-folder", "не удается перейти в папку \"no-such-folder\""},
+      // A malformed number, a fractional step or an out-of-range value of an integer key.
+      {"sweep base.sav --vary F=1.2.3:5:1", "в диапазоне ключа F \"1.2.3\" не является числом"},
+      {"sweep base.sav --vary stek=1:3:0.5", "шаг ключа stek должен быть целым числом"},
+      {"sweep base.sav --vary stek=2147483648:2147483648:1",
+       "значения ключа stek должны быть от -2147483648 до 2147483647"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);
@@ -234,7 +239,18 @@ TEST_F(SweepFolder, UsageErrorsAndMissingFiles) {
   Save(noSuchCore, "nosuch.sav");
   std::string out, err;
   EXPECT_EQ(RunExe("sweep nosuch.sav --vary F=50:60:10 --run design", out, err), 2);
-  EXPECT_NE(err.find("магнитопровода \"QDVN-NOSUCH\" нет в серии"), std::string::npos) << err;
+  EXPECT_EQ(err, "kolvarqdv-calc: магнитопровода \"QDVN-NOSUCH\" нет в серии \"QDVN-TH cores\"\n");
+  // evaluate takes the series' first core, with the warning evaluate gives.
+  std::string dump;
+  ASSERT_EQ(RunExe("evaluate nosuch.sav --format tsv", dump, err), 0) << err;
+  const std::string warning =
+      "Магнитопровод QDVN-NOSUCH отсутствует в серии QDVN-TH cores. Выбран первый магнитопровод "
+      "серии.";
+  EXPECT_EQ(dump.rfind("message\tВнимание!\t" + warning + "\n", 0), 0u) << dump.substr(0, 200);
+  ASSERT_EQ(RunExe("sweep nosuch.sav --vary F=50:60:10", out, err), 0) << err;
+  EXPECT_EQ(err, "kolvarqdv-calc: [Внимание!] " + warning + "\n");
+  const std::string first = dump.substr(dump.find("core\t0\t") + 7);
+  EXPECT_NE(out.find("\t" + first.substr(0, first.find('\n')) + "\t"), std::string::npos) << out;
   // A full disk: the sweep stops at the first failed write and says so.
   if (fs::exists("/dev/full")) {
     const std::string cmd = std::string("'") + KOLVAR_CALC_EXE +
