@@ -923,17 +923,21 @@ void QtWindow::BuildControl(const ControlDef& def, int group) {
           e->setValidator(
               new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), e));
         }
-        // Qt emits textEdited before textChanged: the text kept for GetText
-        // is brought up to date first, so the handler reads this keystroke's
-        // text and a clamp acts on the keystroke that crosses the limit.
-        connect(e, &QLineEdit::textEdited, this, [this, id, e](const QString& now) {
-          if (Control* self = Find(id); self != nullptr && self->edit == e) self->text = S(now);
+        // The text kept for GetText is always read from the field itself,
+        // never taken from a signal's argument. Qt emits textEdited before
+        // textChanged, so it is brought up to date first: the handler reads
+        // this keystroke's text and a clamp acts on the keystroke that
+        // crosses the limit. A clamp sets the field's text from inside
+        // textEdited, and the keystroke's own textChanged arrives after
+        // that, still carrying the text from before the clamp.
+        connect(e, &QLineEdit::textEdited, this, [this, id, e] {
+          if (Control* self = Find(id); self != nullptr && self->edit == e) self->text = S(e->text());
           if (!ended_) handler_.OnEditChange(id);
         });
         // Every change of the field, the user's or the program's, is kept
         // in `text`: the runs read and write the fields many times each.
-        connect(e, &QLineEdit::textChanged, this, [this, id, e](const QString& now) {
-          if (Control* self = Find(id); self != nullptr && self->edit == e) self->text = S(now);
+        connect(e, &QLineEdit::textChanged, this, [this, id, e] {
+          if (Control* self = Find(id); self != nullptr && self->edit == e) self->text = S(e->text());
         });
         c->edit = e;
         c->widget = e;

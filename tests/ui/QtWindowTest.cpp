@@ -26,6 +26,7 @@
 #include <QTimer>
 #include <QToolTip>
 #include <QtTest>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <memory>
@@ -45,6 +46,7 @@ class Recorder : public IDialogHandler {
   std::function<void(IWindow&)> init;
   std::function<void(IWindow&, int)> onCommand;
   std::function<void(IWindow&, int)> onTimer;
+  std::function<void(IWindow&, int)> onEdit;
   IWindow* w = nullptr;
 
   void OnInitDialog(IWindow& win) override {
@@ -55,7 +57,10 @@ class Recorder : public IDialogHandler {
     Log(QStringLiteral("cmd %1").arg(id));
     if (onCommand) onCommand(*w, id);
   }
-  void OnEditChange(int id) override { Log(QStringLiteral("edit %1").arg(id)); }
+  void OnEditChange(int id) override {
+    Log(QStringLiteral("edit %1").arg(id));
+    if (onEdit) onEdit(*w, id);
+  }
   void OnListPick(int id) override { Log(QStringLiteral("pick %1").arg(id)); }
   void OnListDoubleClick(int id) override { Log(QStringLiteral("dbl %1").arg(id)); }
   void OnSpin(int spin, int code, int pos) override {
@@ -351,6 +356,29 @@ class QtWindowTest : public QObject {
     QCOMPARE(w_->GetText(102), std::string("77"));
     QCOMPARE(w_->GetText(501), std::string("0,5"));
     QCOMPARE(qobject_cast<QLabel*>(w_->Widget(501))->text(), QStringLiteral("0,5"));
+  }
+
+  // A handler that replaces the text of the field being typed into (a
+  // clamp): the field shows the handler's text and GetText gives the same,
+  // after the keystroke and after the next one; the keystroke's own
+  // textChanged, which comes after the handler's write and still carries
+  // the typed text, changes neither.
+  void handlerWriteDuringTypingIsTheFieldsText() {
+    rec_->onEdit = [](IWindow& w, int id) {
+      if (id == 102 && std::atoi(w.GetText(102).c_str()) > 50) w.SetText(102, "50");
+    };
+    auto* e102 = qobject_cast<QLineEdit*>(w_->Widget(102));
+    e102->setFocus();
+    e102->selectAll();
+    QTest::keyClicks(e102, "7");
+    QCOMPARE(w_->GetText(102), std::string("7"));
+    QTest::keyClicks(e102, "0");
+    QCOMPARE(e102->text(), QStringLiteral("50"));
+    QCOMPARE(w_->GetText(102), std::string("50"));
+    QTest::keyClick(e102, Qt::Key_Backspace);
+    QCOMPARE(e102->text(), QStringLiteral("5"));
+    QCOMPARE(w_->GetText(102), std::string("5"));
+    QCOMPARE(rec_->Take(), QStringLiteral("edit 102|edit 102|edit 102"));
   }
 
   void keysReachTheHandler() {
