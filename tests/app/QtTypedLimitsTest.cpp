@@ -98,15 +98,15 @@ class QtTypedLimitsTest : public QObject {
 
     struct Case {
       int id;
-      const char* key;     // in the state file
+      const char* key;  // in the state file
       const char* typed;
-      const char* limit;   // the field and the state file after the last keystroke
+      const char* limit;  // the field and the state file after the last keystroke
     };
     const Case cases[] = {
-        {1005, "F", "700", "500"},        // the series' last frequency, kHz
+        {1005, "F", "700", "500"},  // the series' last frequency, kHz
         {1006, "ki", "0.7", "0.5"},
         {1009, "ko", "0.5", "0.4"},
-        {1028, "tdmax", "150", "130"},    // the series' tmax
+        {1028, "tdmax", "150", "130"},  // the series' tmax
     };
     // Every fault is listed, the window's texts and the state file's values.
     QStringList problems;
@@ -114,20 +114,20 @@ class QtTypedLimitsTest : public QObject {
       auto* edit = qobject_cast<QLineEdit*>(w->Widget(c.id));
       QVERIFY(edit != nullptr);
       const QPoint at = edit->mapTo(w.get(), edit->rect().center());
-      const QString err = Xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), window,
-                                   QString::number(at.x()), QString::number(at.y()),
-                                   QStringLiteral("click"), QStringLiteral("1"),
-                                   QStringLiteral("key"), QStringLiteral("ctrl+a"),
-                                   QStringLiteral("type"), QStringLiteral("--delay"),
-                                   QStringLiteral("60"), QString::fromLatin1(c.typed)});
+      const QString err = Xdotool(
+          {QStringLiteral("mousemove"), QStringLiteral("--window"), window, QString::number(at.x()),
+           QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1"),
+           QStringLiteral("key"), QStringLiteral("ctrl+a"), QStringLiteral("type"),
+           QStringLiteral("--delay"), QStringLiteral("60"), QString::fromLatin1(c.typed)});
       QVERIFY2(err.isEmpty(), qPrintable(err));
       QTRY_COMPARE_WITH_TIMEOUT(edit->text(), QString::fromLatin1(c.limit), 5000);
       QTest::qWait(100);  // anything still on its way from the server
       QCOMPARE(edit->text(), QString::fromLatin1(c.limit));
       const QString kept = QString::fromStdString(w->GetText(c.id));
       if (kept != edit->text()) {
-        problems.push_back(
-            QStringLiteral("%1: GetText \"%2\", the field \"%3\"").arg(c.id).arg(kept, edit->text()));
+        problems.push_back(QStringLiteral("%1: GetText \"%2\", the field \"%3\"")
+                               .arg(c.id)
+                               .arg(kept, edit->text()));
       }
     }
 
