@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <xcb/xcb.h>
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -31,6 +32,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QScreen>
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QStyleOptionComboBox>
@@ -265,6 +267,40 @@ bool FitCombo(QComboBox& combo, const QString& widest) {
   if (!own || combo.font() != f) combo.setFont(f);
   return true;
 }
+
+// A drop-down list whose open list shows every entry whole: a list wider
+// than its field opens wider than the field, as wide as its widest entry
+// needs (at most the screen's width). The entries are measured when the
+// list opens, once after every change of them or of the font, so that
+// filling a list (a series of a hundred cores, at every series change)
+// measures nothing more.
+class DropDown : public QComboBox {
+ public:
+  explicit DropDown(QWidget* parent) : QComboBox(parent) {}
+
+  // The entries or the font changed: measured again at the next opening.
+  void EntriesChanged() { measured_ = false; }
+
+  void showPopup() override {
+    if (!measured_) {
+      measured_ = true;
+      QAbstractItemView* v = view();                   // made by Qt when first asked for
+      int need = v->sizeHintForColumn(modelColumn());  // the widest entry, its margins included
+      if (need > 0) {
+        need += 2 * v->frameWidth();
+        if (count() > maxVisibleItems())  // the list scrolls: its scroll bar takes room too
+          need += v->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, v);
+      }
+      if (const QScreen* s = screen(); s != nullptr)
+        need = std::min(need, s->availableGeometry().width());
+      v->setMinimumWidth(std::max(0, need));
+    }
+    QComboBox::showPopup();
+  }
+
+ private:
+  bool measured_ = false;
+};
 
 // An icon of the style that is made the first time it is drawn or asked
 // about. The menu bar's extension button takes its icon when the bar is
@@ -707,7 +743,7 @@ struct QtWindow::Control {
   QWidget* widget = nullptr;
   QLineEdit* edit = nullptr;
   QPlainTextEdit* memo = nullptr;
-  QComboBox* combo = nullptr;
+  DropDown* combo = nullptr;
   QListWidget* list = nullptr;
   QRadioButton* radio = nullptr;
   QPushButton* button = nullptr;
@@ -923,17 +959,23 @@ void QtWindow::BuildControl(const ControlDef& def, int group) {
           e->setValidator(
               new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), e));
         }
-        // Qt emits textEdited before textChanged: the text kept for GetText
-        // is brought up to date first, so the handler reads this keystroke's
-        // text and a clamp acts on the keystroke that crosses the limit.
-        connect(e, &QLineEdit::textEdited, this, [this, id, e](const QString& now) {
-          if (Control* self = Find(id); self != nullptr && self->edit == e) self->text = S(now);
+        // The text kept for GetText is always read from the field itself,
+        // never taken from a signal's argument. Qt emits textEdited before
+        // textChanged, so it is brought up to date first: the handler reads
+        // this keystroke's text and a clamp acts on the keystroke that
+        // crosses the limit. A clamp sets the field's text from inside
+        // textEdited, and the keystroke's own textChanged arrives after
+        // that, still carrying the text from before the clamp.
+        connect(e, &QLineEdit::textEdited, this, [this, id, e] {
+          if (Control* self = Find(id); self != nullptr && self->edit == e)
+            self->text = S(e->text());
           if (!ended_) handler_.OnEditChange(id);
         });
         // Every change of the field, the user's or the program's, is kept
         // in `text`: the runs read and write the fields many times each.
-        connect(e, &QLineEdit::textChanged, this, [this, id, e](const QString& now) {
-          if (Control* self = Find(id); self != nullptr && self->edit == e) self->text = S(now);
+        connect(e, &QLineEdit::textChanged, this, [this, id, e] {
+          if (Control* self = Find(id); self != nullptr && self->edit == e)
+            self->text = S(e->text());
         });
         c->edit = e;
         c->widget = e;
@@ -941,7 +983,7 @@ void QtWindow::BuildControl(const ControlDef& def, int group) {
       break;
     }
     case ControlKind::DropList: {
-      auto* cb = new QComboBox(client_);
+      auto* cb = new DropDown(client_);
       // Editable through its own field: setEditable would build the
       // drop-down's popup at once, which Qt otherwise makes when it is
       // first opened.
@@ -1191,6 +1233,7 @@ void QtWindow::ListClear(int id) {
     const QSignalBlocker block(c->combo);
     c->combo->clear();
     c->combo->setCurrentIndex(-1);
+    c->combo->EntriesChanged();
     c->widest = 0;
     c->condensed = false;
     c->folded.clear();
@@ -1210,6 +1253,7 @@ void QtWindow::ListAppend(int id, const std::string& text) {
     const QSignalBlocker block(c->combo);
     const int selected = c->combo->currentIndex();
     c->combo->addItem(q);
+    c->combo->EntriesChanged();
     c->folded.push_back(Fold(q));
     // An editable list selects its first entry by itself; the program's
     // selection stays what it was.
@@ -1642,6 +1686,17 @@ void QtWindow::ShowToolTip(const QPoint& clientPos, const QPoint& globalPos) {
       tools_.Find([this](int id) { return ControlRect(id); },
                   [&](const Rect& r) { return ToPixels(r).contains(clientPos); });
   if (t == nullptr) {
+    // Over a drop-down list without a tip of its own whose field cannot
+    // show its whole text (a long core name): the tip is that text.
+    for (const auto& [id, c] : controls_) {
+      if (c->combo == nullptr || !c->combo->geometry().contains(clientPos)) continue;
+      const QString shown = c->combo->lineEdit()->text();
+      if (QFontMetrics(c->combo->lineEdit()->font()).horizontalAdvance(shown) <=
+          ComboRoom(*c->combo))
+        break;
+      QToolTip::showText(globalPos, Wrapped(S(shown)), client_, c->combo->geometry(), kTipShowMs);
+      return;
+    }
     QToolTip::hideText();
     return;
   }

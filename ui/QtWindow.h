@@ -5,7 +5,9 @@
 // the program's own writes raise no event, Enter presses the default (or
 // the focused) button, Esc and the close box send IDCANCEL and never close
 // the window by themselves, F1 sends kCmdHelp, and after EndDialog the
-// handler gets nothing more.
+// handler gets nothing more. A drop-down list opens as wide as its widest
+// entry needs, and one whose field cuts its text off (a long core name)
+// shows the whole text as the tip over it, unless it has a tip of its own.
 //
 // Also here: the application's look (ConfigureApplication) and its icon.
 #pragma once

@@ -20,12 +20,14 @@
 #include <QPaintEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolTip>
 #include <QtTest>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <memory>
@@ -45,6 +47,7 @@ class Recorder : public IDialogHandler {
   std::function<void(IWindow&)> init;
   std::function<void(IWindow&, int)> onCommand;
   std::function<void(IWindow&, int)> onTimer;
+  std::function<void(IWindow&, int)> onEdit;
   IWindow* w = nullptr;
 
   void OnInitDialog(IWindow& win) override {
@@ -55,7 +58,10 @@ class Recorder : public IDialogHandler {
     Log(QStringLiteral("cmd %1").arg(id));
     if (onCommand) onCommand(*w, id);
   }
-  void OnEditChange(int id) override { Log(QStringLiteral("edit %1").arg(id)); }
+  void OnEditChange(int id) override {
+    Log(QStringLiteral("edit %1").arg(id));
+    if (onEdit) onEdit(*w, id);
+  }
   void OnListPick(int id) override { Log(QStringLiteral("pick %1").arg(id)); }
   void OnListDoubleClick(int id) override { Log(QStringLiteral("dbl %1").arg(id)); }
   void OnSpin(int spin, int code, int pos) override {
@@ -351,6 +357,29 @@ class QtWindowTest : public QObject {
     QCOMPARE(w_->GetText(102), std::string("77"));
     QCOMPARE(w_->GetText(501), std::string("0,5"));
     QCOMPARE(qobject_cast<QLabel*>(w_->Widget(501))->text(), QStringLiteral("0,5"));
+  }
+
+  // A handler that replaces the text of the field being typed into (a
+  // clamp): the field shows the handler's text and GetText gives the same,
+  // after the keystroke and after the next one; the keystroke's own
+  // textChanged, which comes after the handler's write and still carries
+  // the typed text, changes neither.
+  void handlerWriteDuringTypingIsTheFieldsText() {
+    rec_->onEdit = [](IWindow& w, int id) {
+      if (id == 102 && std::atoi(w.GetText(102).c_str()) > 50) w.SetText(102, "50");
+    };
+    auto* e102 = qobject_cast<QLineEdit*>(w_->Widget(102));
+    e102->setFocus();
+    e102->selectAll();
+    QTest::keyClicks(e102, "7");
+    QCOMPARE(w_->GetText(102), std::string("7"));
+    QTest::keyClicks(e102, "0");
+    QCOMPARE(e102->text(), QStringLiteral("50"));
+    QCOMPARE(w_->GetText(102), std::string("50"));
+    QTest::keyClick(e102, Qt::Key_Backspace);
+    QCOMPARE(e102->text(), QStringLiteral("5"));
+    QCOMPARE(w_->GetText(102), std::string("5"));
+    QCOMPARE(rec_->Take(), QStringLiteral("edit 102|edit 102|edit 102"));
   }
 
   void keysReachTheHandler() {
@@ -683,6 +712,65 @@ class QtWindowTest : public QObject {
     QVERIFY(!combo->testAttribute(Qt::WA_SetFont));  // inherited again
     w_->ListAppend(401, "Ш");
     check(QStringLiteral("Ш"), false);
+  }
+
+  // Entries wider than the list's field (long core names): the open list
+  // is wider than the field and shows every entry whole, also when it
+  // scrolls; resting the mouse on the field tips its whole text, while a
+  // text that fits tips nothing. A list filled again with short entries
+  // opens as wide as its field.
+  void dropDownShowsLongEntriesWhole() {
+    auto* combo = qobject_cast<QComboBox*>(w_->Widget(401));
+    QVERIFY(combo != nullptr);
+    QStringList names = {QStringLiteral("QDV-R12.7x7.9x6.35-N87"),
+                         QStringLiteral("QDV-R38.1x19.05x12.7-N87"), QStringLiteral("R6")};
+    for (int i = 0; i < 22; ++i) names.push_back(QStringLiteral("QDV-R%1x4-N87").arg(i + 10));
+    for (const QString& n : names) w_->ListAppend(401, n.toStdString());
+    QVERIFY(combo->count() > combo->maxVisibleItems());
+    w_->ListSelect(401, 1);
+
+    const auto open = [&] {
+      combo->showPopup();
+      QTRY_VERIFY(combo->view()->isVisible());
+    };
+    const auto close = [&] {
+      combo->hidePopup();
+      QTRY_VERIFY(!combo->view()->isVisible());
+    };
+    open();
+    QAbstractItemView* view = combo->view();
+    QVERIFY(view->verticalScrollBar()->isVisible());
+    QVERIFY2(view->window()->width() > combo->width(), "the open list is not wider than its field");
+    // The text room of an entry as the item views draw it, the focus
+    // frame's margins off both sides: no entry is elided there, and the
+    // view has the room it asks for its widest entry.
+    const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+    const int room = view->viewport()->width() - 2 * margin;
+    const QFontMetrics fm(view->font());
+    for (int row = 0; row < combo->count(); ++row) {
+      const QString text = combo->itemText(row);
+      QVERIFY2(fm.elidedText(text, Qt::ElideMiddle, room) == text, qPrintable(text));
+    }
+    QVERIFY(view->viewport()->width() >= view->sizeHintForColumn(combo->modelColumn()));
+    close();
+
+    // The tip over the field: its whole text when it is cut off.
+    const QPoint field = combo->geometry().center();
+    QVERIFY(QFontMetrics(combo->lineEdit()->font()).horizontalAdvance(names[1]) >
+            combo->lineEdit()->width());
+    HoverForTip(*w_, field);
+    QVERIFY(QToolTip::isVisible());
+    QCOMPARE(QToolTip::text(), names[1]);
+    w_->ListSelect(401, 2);
+    HoverForTip(*w_, field);
+    QTRY_VERIFY(!QToolTip::isVisible());
+
+    // Short entries only: the list opens as wide as its field.
+    w_->ListClear(401);
+    for (const char* n : {"R6", "R9"}) w_->ListAppend(401, n);
+    open();
+    QCOMPARE(combo->view()->window()->width(), combo->width());
+    close();
   }
 
   void warningMarksInRedUntilRepaint() {
