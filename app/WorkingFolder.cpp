@@ -4,12 +4,12 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <vector>
 
@@ -22,6 +22,8 @@ namespace {
 
 constexpr const char* kSeriesList = "Cores series.txt";
 
+// The reason in Russian for the system error `err`, for every message of
+// this unit; an error without a text of its own is named by its number.
 std::string ReasonText(int err) {
   switch (err) {
     case EACCES:
@@ -33,16 +35,34 @@ std::string ReasonText(int err) {
       return "превышена дисковая квота";
     case EROFS:
       return "диск доступен только для чтения";
+    case ENOENT:
+      return "нет такой папки или файла";
     case ENOTDIR:
       return "часть пути не является папкой";
     case EEXIST:
       return "под этим именем находится файл";
+    case EISDIR:
+      return "под этим именем находится папка";
     case ENAMETOOLONG:
       return "слишком длинное имя";
+    case ELOOP:
+      return "слишком длинная цепочка символических ссылок";
+    case EMLINK:
+      return "в папке слишком много вложенных папок";
     case EIO:
       return "ошибка ввода-вывода";
+    case EBUSY:
+    case ETXTBSY:
+      return "файл занят другой программой";
+    case EMFILE:
+    case ENFILE:
+      return "открыто слишком много файлов";
+    case ENOMEM:
+      return "недостаточно памяти";
+    case EINVAL:
+      return "недопустимое имя";
     default:
-      return std::strerror(err);
+      return "системная ошибка (код " + std::to_string(err) + ")";
   }
 }
 
@@ -52,8 +72,8 @@ bool IsRegularFile(const std::string& path) {
 }
 
 // Creates `folder` and its missing parents with mode 0700; an existing
-// folder is left as it is. False with errno set on failure.
-bool MakeFolders(const std::string& folder) {
+// folder is left as it is. False with the reason in `why` on failure.
+bool MakeFolders(const std::string& folder, std::string& why) {
   std::string path;
   size_t pos = 0;
   while (pos <= folder.size()) {
@@ -63,11 +83,18 @@ bool MakeFolders(const std::string& folder) {
     pos = slash + 1;
     if (path.empty() || path == "." || path == "..") continue;
     if (::mkdir(path.c_str(), 0700) == 0) continue;
-    if (errno != EEXIST) return false;
+    if (errno != EEXIST) {
+      why = ReasonText(errno);
+      return false;
+    }
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return false;
+    if (::stat(path.c_str(), &st) != 0) {
+      // The name is taken but leads nowhere: a link to a missing folder.
+      why = errno == ENOENT ? "ссылка " + path + " ведет в несуществующую папку" : ReasonText(errno);
+      return false;
+    }
     if (!S_ISDIR(st.st_mode)) {
-      errno = ENOTDIR;
+      why = ReasonText(ENOTDIR);
       return false;
     }
   }
@@ -166,15 +193,120 @@ bool EndsWith(const std::string& s, const std::string& tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
+// True iff `entry` is a name PlaceNewFile gives the temporary copy of
+// `name`: "." + name + "." and the six letters or digits of mkstemp.
+bool IsCopyInProgressName(const std::string& entry, const std::string& name) {
+  constexpr size_t kRandom = 6;
+  if (entry.size() != name.size() + 2 + kRandom || entry[0] != '.' ||
+      entry.compare(1, name.size(), name) != 0 || entry[name.size() + 1] != '.')
+    return false;
+  for (size_t i = entry.size() - kRandom; i < entry.size(); ++i) {
+    const char c = entry[i];
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+  }
+  return true;
+}
+
+// The seeding's hold on the working folder (an flock on the folder itself,
+// released when the process ends, however it ends): while a seeding holds
+// it, no other start takes that seeding's temporary copies for stale ones.
+class CFolderLock {
+ public:
+  // Tries for about half a second; a folder whose lock cannot be had
+  // (another start seeding, or a file system without locks) is seeded
+  // without taking one.
+  explicit CFolderLock(const std::string& folder) {
+    fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd_ < 0) return;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+      if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+        held_ = true;
+        return;
+      }
+      if (errno != EWOULDBLOCK && errno != EINTR) break;
+      ::usleep(25000);
+    }
+  }
+  ~CFolderLock() {
+    if (fd_ >= 0) ::close(fd_);  // releases the lock
+  }
+  CFolderLock(const CFolderLock&) = delete;
+  CFolderLock& operator=(const CFolderLock&) = delete;
+  bool Held() const { return held_; }
+
+ private:
+  int fd_ = -1;
+  bool held_ = false;
+};
+
+// Removes from `folder` the temporary copies of the shipped `names` that a
+// seeding killed before it gave them their names left behind: regular
+// files of the program's user, named as PlaceNewFile names them. Called
+// with the folder's lock held, so no running seeding owns them. Nothing
+// else is touched; a copy that cannot be removed stays (the seeding works
+// beside it).
+void RemoveStaleCopies(const std::string& folder, const std::vector<std::string>& names) {
+  DIR* d = ::opendir(folder.c_str());
+  if (!d) return;
+  std::vector<std::string> stale;
+  while (const dirent* e = ::readdir(d)) {
+    const std::string entry = e->d_name;
+    if (entry.empty() || entry[0] != '.') continue;
+    for (const std::string& name : names) {
+      if (!IsCopyInProgressName(entry, name)) continue;
+      struct stat st {};
+      const std::string path = folder + "/" + entry;
+      if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid())
+        stale.push_back(path);
+      break;
+    }
+  }
+  ::closedir(d);
+  for (const std::string& path : stale) ::unlink(path.c_str());
+}
+
+// Why the series list of the working folder `folder`, an entry there, is
+// no regular file: what it is instead. Empty when it is a regular file (a
+// link to one is) or there is no entry of that name.
+std::string SeriesListFault(const std::string& folder) {
+  const std::string path = folder + "/" + kSeriesList;
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return {};
+  if (::stat(path.c_str(), &st) != 0) {
+    const int err = errno;
+    std::string what = err == ENOENT ? "это ссылка на несуществующий файл" : ReasonText(err);
+    return "Файл перечня применяемых в программе материалов " + std::string(kSeriesList) +
+           " в рабочей папке программы " + folder + " не может быть прочитан: " + what + ".";
+  }
+  if (S_ISREG(st.st_mode)) return {};
+  const char* what = S_ISDIR(st.st_mode)                            ? "это папка"
+                     : S_ISFIFO(st.st_mode)                         ? "это канал (FIFO)"
+                     : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)   ? "это устройство"
+                     : S_ISSOCK(st.st_mode)                         ? "это сокет"
+                                                                    : "это не обычный файл";
+  return "Файл перечня применяемых в программе материалов " + std::string(kSeriesList) +
+         " в рабочей папке программы " + folder + " не может быть прочитан: " + what + ".";
+}
+
 }  // namespace
 
 EnvLookup ProcessEnv() {
   return [](const char* name) -> const char* { return std::getenv(name); };
 }
 
-std::string WorkingFolderPath(const EnvLookup& env) {
+std::string WorkingFolderPath(const EnvLookup& env, std::string* refusal) {
+  if (refusal) refusal->clear();
   const char* own = env("KOLVARQDV_HOME");
-  if (own && *own) return own;
+  if (own && *own) {
+    if (own[0] == '/') return own;
+    if (refusal) {
+      *refusal = "Не удается определить рабочую папку программы: переменная KOLVARQDV_HOME "
+                 "задает относительный путь \"" +
+                 std::string(own) +
+                 "\", а рабочая папка задается полным путем, от корня \"/\".";
+    }
+    return {};
+  }
   const char* data = env("XDG_DATA_HOME");
   if (data && data[0] == '/') return std::string(data) + "/KolvarQDV";
   std::string home;
@@ -212,8 +344,9 @@ std::string CurrentExecutable() {
 
 bool SeedWorkingFolder(const std::string& shipped, const std::string& folder, std::string& error) {
   error.clear();
-  if (!MakeFolders(folder)) {
-    error = "Не удается создать рабочую папку программы " + folder + ": " + ReasonText(errno) + ".";
+  std::string why;
+  if (!MakeFolders(folder, why)) {
+    error = "Не удается создать рабочую папку программы " + folder + ": " + why + ".";
     return false;
   }
   DIR* d = ::opendir(shipped.c_str());
@@ -229,6 +362,8 @@ bool SeedWorkingFolder(const std::string& shipped, const std::string& folder, st
   }
   ::closedir(d);
 
+  const CFolderLock lock(folder);
+  if (lock.Held()) RemoveStaleCopies(folder, names);
   for (const std::string& name : names) {
     struct stat st {};
     const std::string dest = folder + "/" + name;
@@ -259,14 +394,18 @@ bool EnterProgramFolder(const EnvLookup& env, const std::string& exePath, std::s
   error.clear();
   const std::string shipped = ShippedFolderOf(exePath);
   if (shipped.empty()) return true;
-  const std::string folder = WorkingFolderPath(env);
+  std::string refusal;
+  const std::string folder = WorkingFolderPath(env, &refusal);
   if (folder.empty()) {
-    error =
-        "Не удается определить рабочую папку программы: не известна домашняя папка "
-        "пользователя (переменная HOME).";
+    error = !refusal.empty()
+                ? refusal
+                : "Не удается определить рабочую папку программы: не известна домашняя папка "
+                  "пользователя (переменная HOME).";
     return false;
   }
   if (!SeedWorkingFolder(shipped, folder, error)) return false;
+  error = SeriesListFault(folder);
+  if (!error.empty()) return false;
   if (::chdir(folder.c_str()) != 0) {
     error =
         "Не удается перейти в рабочую папку программы " + folder + ": " + ReasonText(errno) + ".";
@@ -279,10 +418,12 @@ bool EnterCalcFolder(const EnvLookup& env, const std::string& exePath, std::stri
                      std::string& error) {
   error.clear();
   if (IsRegularFile(kSeriesList)) return true;
-  const std::string folder = WorkingFolderPath(env);
-  if (folder.empty()) return true;
+  const std::string folder = WorkingFolderPath(env, &error);
+  if (folder.empty()) return error.empty();
   const std::string shipped = ShippedFolderOf(exePath);
   if (!shipped.empty() && !SeedWorkingFolder(shipped, folder, error)) return false;
+  error = SeriesListFault(folder);
+  if (!error.empty()) return false;
   if (!IsRegularFile(folder + "/" + kSeriesList)) return true;
   if (!file.empty()) {
     std::error_code ec;

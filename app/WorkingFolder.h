@@ -30,8 +30,11 @@ EnvLookup ProcessEnv();
 // values are ignored, as the XDG base directory rules ask); else
 // $HOME/.local/share/KolvarQDV with HOME taken from the environment or,
 // when unset or empty, from the password database. Empty when no home
-// folder is known.
-std::string WorkingFolderPath(const EnvLookup& env);
+// folder is known, and empty too for a KOLVARQDV_HOME that is a relative
+// path: that would name another folder from every folder the program is
+// started in, so it is refused, with the message for the user in
+// `refusal` (when given; cleared otherwise).
+std::string WorkingFolderPath(const EnvLookup& env, std::string* refusal = nullptr);
 
 // The shipped catalogue folder of the program whose executable is
 // `exePath`: `<folder of exePath>/<relative path from bin to
@@ -47,7 +50,11 @@ std::string CurrentExecutable();
 // folder does not hold yet, whatever kind of entry holds it. Each copy is
 // written to a temporary file first and only then given its name, and only
 // if the name is still free, so a file of the user's is never replaced and
-// no half-written file is left under the real name. Returns false with the
+// no half-written file is left under the real name. The temporary copies
+// that a seeding killed midway left (".<name>.XXXXXX" for a shipped
+// <name>, the program's user's regular files) are removed first; the
+// seeding holds a lock on the folder meanwhile, so that two starts never
+// take each other's copies for stale ones. Returns false with the
 // reason in Russian in `error` when the folder cannot be made or a file
 // cannot be copied (a shipped file above kMaxShippedFileBytes is refused);
 // the files copied before the failure stay.
@@ -61,7 +68,8 @@ inline constexpr long kMaxShippedFileBytes = 100000;
 // seeds its working folder and makes it the current folder; a program that
 // is not installed stays where it is. Returns false with the reason in
 // Russian in `error` (a message for the user) when the working folder is
-// unknown or cannot be prepared or entered.
+// unknown or refused, cannot be prepared or entered, or holds a "Cores
+// series.txt" that is no regular file (the message names the folder).
 bool EnterProgramFolder(const EnvLookup& env, const std::string& exePath, std::string& error);
 
 // For kolvarqdv-calc: the current folder when it holds "Cores series.txt";
@@ -69,7 +77,8 @@ bool EnterProgramFolder(const EnvLookup& env, const std::string& exePath, std::s
 // and entered when it then holds "Cores series.txt". `file`, a path given on
 // the command line, is made absolute before the folder changes, so that it
 // still names the same file. Returns false with the reason in `error` when
-// seeding failed; the current folder then stays.
+// the working folder is refused, seeding failed or the working folder's
+// "Cores series.txt" is no regular file; the current folder then stays.
 bool EnterCalcFolder(const EnvLookup& env, const std::string& exePath, std::string& file,
                      std::string& error);
 

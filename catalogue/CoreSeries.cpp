@@ -135,8 +135,16 @@ void ReadFrequencies(const CKeyIndex& index, CCoreSeries& series,
   }
 }
 
+// The frequencies a loss table may hold, in kHz: 10 Hz to 100 MHz, wider
+// than any ferrite's data sheet. A frequency far outside (1e-300 or 1e300
+// kHz) is a typing or conversion fault, and the loss model's powers of it
+// leave the range of numbers.
+constexpr double kLowestFrequency = 0.01;
+constexpr double kHighestFrequency = 100000;
+
 // Checks that the loss model can compute on the table: at least two rows
-// and two columns, positive, finite and strictly ascending frequencies and
+// and two columns, positive, finite, within kLowestFrequency..
+// kHighestFrequency and strictly ascending frequencies and
 // flux densities, finite non-negative losses (0 = no data) and finite
 // non-negative permeabilities. Adds one warning per kind of fault, naming
 // its first instance, and returns whether the table is usable.
@@ -150,6 +158,11 @@ bool CheckLossTable(const CCoreSeries& s, std::vector<std::string>& warnings, st
     double F = s.lossTable[v][0];
     if (!std::isfinite(F) || F <= 0) {
       faults.push_back(Format("частота F%i не является положительным числом.", v));
+      break;
+    }
+    if (F < kLowestFrequency || F > kHighestFrequency) {
+      faults.push_back(Format("частота F%i = %g кГц вне пределов от %g до %g кГц.", v, F,
+                              kLowestFrequency, kHighestFrequency));
       break;
     }
     if (v > 1 && !(F > s.lossTable[v - 1][0])) {
@@ -192,25 +205,54 @@ bool CheckLossTable(const CCoreSeries& s, std::vector<std::string>& warnings, st
   return faults.empty();
 }
 
-// Checks that every loaded core has finite sizes: a core written with
-// "inf" or "nan" (or a number beyond the range of a double) would carry its
-// infinity or nan into every result of the run. Adds one warning naming the
-// first such core and key, and returns whether all are finite.
+// The sizes a core may have, by magnitude: wider than any ferrite ring
+// made (0.1 mm to 2 m across and high; a mean path up to 10 m; a
+// cross-section up to 4 m²). A size far outside (1e150 mm) is a typing or
+// conversion fault whose products (the area product, the core's volume)
+// leave the range of numbers. A zero size is not a fault here: it is what a
+// missing key reads as, and the run refuses the core when it is chosen, as
+// it refuses a negative size within these magnitudes.
+struct CSizeBounds {
+  const char* key;
+  double CCoreRecord::*value;
+  double lo, hi;
+  const char* range;  // the bounds as the message gives them
+};
+constexpr CSizeBounds kSizeBounds[] = {
+    {"OD", &CCoreRecord::OD, 0.1, 2000, "от 0.1 до 2000 мм"},
+    {"ID", &CCoreRecord::ID, 0.1, 2000, "от 0.1 до 2000 мм"},
+    {"OH", &CCoreRecord::OH, 0.1, 2000, "от 0.1 до 2000 мм"},
+    {"le", &CCoreRecord::le, 0.1, 10000, "от 0.1 до 10000 мм"},
+    {"Ae", &CCoreRecord::Ae, 0.001, 4000000, "от 0.001 до 4000000 мм²"},
+};
+
+// Checks that every loaded core has finite sizes of a magnitude within
+// kSizeBounds: a core written with "inf" or "nan" (or a number beyond the
+// range of a double) would carry its infinity or nan into every result of
+// the run. Adds one warning naming the first such core and key, and returns
+// whether all are sound.
 bool CheckCoreSizes(const CCoreSeries& s, std::vector<std::string>& warnings, std::string& reason) {
   for (int i = 0; i <= s.lastCore; ++i) {
     const CCoreRecord& c = s.cores[static_cast<size_t>(i)];
-    const struct {
-      double value;
-      const char* key;
-    } sizes[] = {{c.OD, "OD"}, {c.ID, "ID"}, {c.OH, "OH"}, {c.le, "le"}, {c.Ae, "Ae"}};
-    for (const auto& size : sizes) {
-      if (!std::isfinite(size.value)) {
+    for (const CSizeBounds& size : kSizeBounds) {
+      const double value = c.*size.value;
+      if (!std::isfinite(value)) {
         warnings.push_back(
             Format("Размеры сердечника %s не годятся для расчета: %s не является конечным числом.",
                    c.name.c_str(), size.key));
         if (reason.empty())
           reason = Format("размер %s сердечника %s не является конечным числом", size.key,
                           c.name.c_str());
+        return false;
+      }
+      const double magnitude = std::fabs(value);
+      if (value != 0 && (magnitude < size.lo || magnitude > size.hi)) {
+        warnings.push_back(Format(
+            "Размеры сердечника %s не годятся для расчета: %s = %g вне пределов %s.",
+            c.name.c_str(), size.key, value, size.range));
+        if (reason.empty())
+          reason = Format("размер %s = %g сердечника %s вне пределов %s", size.key, value,
+                          c.name.c_str(), size.range);
         return false;
       }
     }

@@ -55,8 +55,11 @@ struct CCoreSeries {
   // False when the series cannot be computed on: a loss table with fewer
   // than two frequencies or flux densities, frequencies or flux densities
   // that are not finite positive numbers or do not strictly ascend, a
-  // negative or non-finite loss or permeability; a core whose OD, ID, OH,
-  // le or Ae is not finite; or an ro, dB or tmax (read now or kept from an
+  // frequency outside 0.01..100000 kHz, a negative or non-finite loss or
+  // permeability; a core whose OD, ID, OH, le or Ae is not finite or, when
+  // not zero, has a magnitude no ferrite ring has (OD, ID, OH outside
+  // 0.1..2000 mm, le outside 0.1..10000 mm, Ae outside 0.001..4000000 mm²);
+  // or an ro, dB or tmax (read now or kept from an
   // earlier load) that is not a finite positive number. The calculation
   // runs refuse such a series.
   bool lossDataUsable = true;

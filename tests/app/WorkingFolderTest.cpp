@@ -1,8 +1,10 @@
 // The working folder: where it is, how an installed program fills it from
 // its shipped catalogue without ever replacing a user's file, and where the
 // program and kolvarqdv-calc end up working.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -79,7 +81,26 @@ TEST(WorkingFolder, PathFromTheEnvironment) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(kolvar::WorkingFolderPath(Env(c.env)), c.expected);
+    std::string refusal = "stale";
+    EXPECT_EQ(kolvar::WorkingFolderPath(Env(c.env), &refusal), c.expected);
+    EXPECT_EQ(refusal, "");
+  }
+
+  // A relative own variable would give every start folder a folder of its
+  // own: refused, saying why, and no other folder is taken in its place.
+  for (const char* relative : {"work/KolvarQDV", ".", "./KolvarQDV", "~/KolvarQDV"}) {
+    SCOPED_TRACE(relative);
+    std::string refusal;
+    EXPECT_EQ(kolvar::WorkingFolderPath(
+                  Env({{"KOLVARQDV_HOME", relative}, {"XDG_DATA_HOME", "/x"}, {"HOME", "/h"}}),
+                  &refusal),
+              "");
+    EXPECT_EQ(refusal.rfind("Не удается определить рабочую папку программы: переменная "
+                            "KOLVARQDV_HOME задает относительный путь \"" +
+                                std::string(relative) + "\"",
+                            0),
+              0u)
+        << refusal;
   }
 }
 
@@ -165,7 +186,14 @@ TEST(WorkingFolder, SeedingFailuresSayWhy) {
        "parent/home", "Не удается создать рабочую папку программы ",
        "часть пути не является папкой"},
       {"no shipped folder", [](const TempDir& d) { fs::remove_all(d.Path("shipped")); }, "home",
-       "Не удается прочитать папку ", ""},
+       "Не удается прочитать папку ", "нет такой папки или файла"},
+      {"a link to a missing folder where the folder should be",
+       [](const TempDir& d) { fs::create_symlink(d.Path("gone"), d.Path("home")); }, "home",
+       "Не удается создать рабочую папку программы ", "ведет в несуществующую папку"},
+      {"a link to a missing folder where a parent should be",
+       [](const TempDir& d) { fs::create_symlink(d.Path("gone"), d.Path("data")); },
+       "data/KolvarQDV", "Не удается создать рабочую папку программы ",
+       "ведет в несуществующую папку"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -178,7 +206,63 @@ TEST(WorkingFolder, SeedingFailuresSayWhy) {
     EXPECT_EQ(ok, c.message.empty()) << error;
     EXPECT_EQ(error.rfind(c.message, 0), 0u) << error;
     EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    // The reason is the unit's own Russian text, never the system's English.
+    EXPECT_EQ(error.find("No such"), std::string::npos) << error;
   }
+}
+
+TEST(WorkingFolder, SeedingRemovesOnlyItsOwnStaleCopies) {
+  TempDir dir;
+  fs::create_directories(dir.Path("shipped"));
+  for (const auto& [name, bytes] : kShipped) dir.Write("shipped/" + name, bytes);
+  fs::create_directories(dir.Path("home"));
+  const std::string home = dir.Path("home");
+  // The copies a start killed midway left: one of a file the folder lacks,
+  // one of a file it already holds.
+  const char* stale[] = {".S.txt.AbC123", ".Cores series.txt.x9Y8z7"};
+  dir.Write("home/Cores series.txt", "series1=Mine\r\n");
+  // Entries of the user's that only look alike.
+  const char* kept[] = {
+      ".S.txt.AbC12",        ".S.txt.AbC1234", ".S.txt.AbC-12", ".notes.txt.AbC123",
+      "S.txt.AbC123",        ".S.txt.AbC123~", ".s.txt.AbC123",
+  };
+  for (const char* name : stale) dir.Write(std::string("home/") + name, "half a cop");
+  for (const char* name : kept) dir.Write(std::string("home/") + name, "the user's");
+  fs::create_directories(home + "/.ReadMe.txt.QQQQQQ");  // a folder of that name
+  dir.Write("target", "the user's");
+  fs::create_symlink(dir.Path("target"), home + "/.ReadMe.txt.LnK000");  // a link of that name
+
+  std::string error;
+  ASSERT_TRUE(kolvar::SeedWorkingFolder(dir.Path("shipped"), home, error)) << error;
+  for (const char* name : stale) EXPECT_FALSE(fs::exists(home + "/" + name)) << name;
+  for (const char* name : kept) EXPECT_EQ(Read(home + "/" + name), "the user's") << name;
+  EXPECT_TRUE(fs::is_directory(home + "/.ReadMe.txt.QQQQQQ"));
+  EXPECT_TRUE(fs::is_symlink(home + "/.ReadMe.txt.LnK000"));
+  EXPECT_EQ(Read(dir.Path("target")), "the user's");
+  EXPECT_EQ(Read(home + "/S.txt"), "ro=1\r\n");
+  EXPECT_EQ(Read(home + "/Cores series.txt"), "series1=Mine\r\n");
+}
+
+TEST(WorkingFolder, SeedingLeavesTheCopiesOfAnotherStartAlone) {
+  // Another start seeding the same folder holds its lock: its copy in
+  // progress is no stale one, and this start seeds beside it.
+  TempDir dir;
+  fs::create_directories(dir.Path("shipped"));
+  for (const auto& [name, bytes] : kShipped) dir.Write("shipped/" + name, bytes);
+  fs::create_directories(dir.Path("home"));
+  dir.Write("home/.S.txt.AbC123", "being written");
+  const int other = ::open(dir.Path("home").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(::flock(other, LOCK_EX), 0);
+  std::string error;
+  EXPECT_TRUE(kolvar::SeedWorkingFolder(dir.Path("shipped"), dir.Path("home"), error)) << error;
+  EXPECT_EQ(Read(dir.Path("home/.S.txt.AbC123")), "being written");
+  EXPECT_EQ(Read(dir.Path("home/S.txt")), "ro=1\r\n");
+  ::close(other);
+
+  // Once that start is gone, the next one removes what it left.
+  ASSERT_TRUE(kolvar::SeedWorkingFolder(dir.Path("shipped"), dir.Path("home"), error)) << error;
+  EXPECT_FALSE(fs::exists(dir.Path("home/.S.txt.AbC123")));
 }
 
 TEST(WorkingFolder, SeedingIntoAFolderWithoutWriteRights) {
@@ -228,6 +312,93 @@ TEST_F(InFolder, ProgramWorksInItsFolderOnlyWhenInstalled) {
                                           InstallFake(dir, kShipped), error));
   EXPECT_EQ(error.rfind("Не удается создать рабочую папку программы ", 0), 0u) << error;
   EXPECT_EQ(Here(), dir.Path("start"));
+}
+
+TEST_F(InFolder, RelativeOwnFolderIsRefused) {
+  // Started from two folders, a relative KOLVARQDV_HOME would make a
+  // working folder in each: neither start makes one nor moves.
+  TempDir dir;
+  const std::string exe = InstallFake(dir, kShipped);
+  const auto env = Env({{"KOLVARQDV_HOME", "KolvarQDV"}, {"HOME", dir.Path("home")}});
+  for (const char* start : {"start1", "start2"}) {
+    SCOPED_TRACE(start);
+    fs::create_directories(dir.Path(start));
+    fs::current_path(dir.Path(start));
+    std::string error;
+    EXPECT_FALSE(kolvar::EnterProgramFolder(env, exe, error));
+    EXPECT_NE(error.find("относительный путь \"KolvarQDV\""), std::string::npos) << error;
+    std::string file = "my.sav";
+    EXPECT_FALSE(kolvar::EnterCalcFolder(env, exe, file, error));
+    EXPECT_NE(error.find("KOLVARQDV_HOME"), std::string::npos) << error;
+    EXPECT_EQ(Here(), dir.Path(start));
+    EXPECT_FALSE(fs::exists(dir.Path(start) + "/KolvarQDV"));
+    EXPECT_FALSE(fs::exists(dir.Path("home/.local")));
+  }
+  // The calculator given a catalogue where it starts needs no working folder.
+  dir.Write("start1/Cores series.txt", "series1=Here\r\n");
+  fs::current_path(dir.Path("start1"));
+  std::string file = "my.sav", error;
+  EXPECT_TRUE(kolvar::EnterCalcFolder(env, exe, file, error)) << error;
+  EXPECT_EQ(Here(), dir.Path("start1"));
+}
+
+TEST_F(InFolder, SeriesListThatIsNoFileNamesTheFolder) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& list, const TempDir&)> make;
+    const char* what;  // nullptr: a sound list
+  };
+  const Case cases[] = {
+      {"a folder", [](const std::string& list, const TempDir&) { fs::create_directories(list); },
+       "это папка"},
+      {"a FIFO",
+       [](const std::string& list, const TempDir&) { ASSERT_EQ(::mkfifo(list.c_str(), 0600), 0); },
+       "это канал (FIFO)"},
+      {"a link to nothing",
+       [](const std::string& list, const TempDir& d) {
+         fs::create_symlink(d.Path("nowhere"), list);
+       },
+       "это ссылка на несуществующий файл"},
+      {"a link to a folder",
+       [](const std::string& list, const TempDir& d) {
+         fs::create_directories(d.Path("elsewhere"));
+         fs::create_symlink(d.Path("elsewhere"), list);
+       },
+       "это папка"},
+      {"a link to a file",
+       [](const std::string& list, const TempDir& d) {
+         d.Write("list.txt", "series1=S\r\n");
+         fs::create_symlink(d.Path("list.txt"), list);
+       },
+       nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string exe = InstallFake(dir, kShipped);
+    const std::string home = dir.Path("home");
+    fs::create_directories(home);
+    c.make(home + "/Cores series.txt", dir);
+    fs::create_directories(dir.Path("start"));
+    const auto env = Env({{"KOLVARQDV_HOME", home}});
+    const std::string message =
+        std::string("Файл перечня применяемых в программе материалов Cores series.txt в рабочей "
+                    "папке программы ") +
+        home + " не может быть прочитан: " + (c.what ? c.what : "") + ".";
+
+    fs::current_path(dir.Path("start"));
+    std::string error;
+    EXPECT_EQ(kolvar::EnterProgramFolder(env, exe, error), c.what == nullptr);
+    EXPECT_EQ(error, c.what ? message : "");
+    EXPECT_EQ(Here(), c.what ? dir.Path("start") : home);
+
+    fs::current_path(dir.Path("start"));
+    std::string file = "my.sav";
+    EXPECT_EQ(kolvar::EnterCalcFolder(env, exe, file, error), c.what == nullptr);
+    EXPECT_EQ(error, c.what ? message : "");
+    EXPECT_EQ(Here(), c.what ? dir.Path("start") : home);
+    fs::current_path(old_);
+  }
 }
 
 TEST_F(InFolder, CalculatorLooksHereFirstThenInTheWorkingFolder) {

@@ -379,6 +379,23 @@ TEST(ParseSeriesDatabase, RefusesLossTablesTheModelCannotUse) {
        "[Flux density]\r\nB1=50\r\nB2=100\r\n[Frequencies]\r\nF1=100\r\n" +
            rows("1", "10", "6", "36"),
        false, "задано частот: 1, нужно не меньше двух."},
+      // Frequencies no ferrite is measured at: 10 Hz to 100 MHz pass.
+      {"frequencies at the bounds",
+       "[Flux density]\r\nB1=50\r\nB2=100\r\n[Frequencies]\r\nF1=0.01\r\nF2=100000\r\n" +
+           rows("1", "10", "6", "36"),
+       true, nullptr},
+      {"vanishing frequency",
+       "[Flux density]\r\nB1=50\r\nB2=100\r\n[Frequencies]\r\nF1=1e-300\r\nF2=200\r\n" +
+           rows("1", "10", "6", "36"),
+       false, "частота F1 = 1e-300 кГц вне пределов от 0.01 до 100000 кГц."},
+      {"just below the lowest frequency",
+       "[Flux density]\r\nB1=50\r\nB2=100\r\n[Frequencies]\r\nF1=0.0099\r\nF2=200\r\n" +
+           rows("1", "10", "6", "36"),
+       false, "частота F1 = 0.0099 кГц вне пределов от 0.01 до 100000 кГц."},
+      {"huge last frequency",
+       "[Flux density]\r\nB1=50\r\nB2=100\r\n[Frequencies]\r\nF1=100\r\nF2=1e300\r\n" +
+           rows("1", "10", "6", "36"),
+       false, "частота F2 = 1e+300 кГц вне пределов от 0.01 до 100000 кГц."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -431,6 +448,31 @@ TEST(ParseSeriesDatabase, RefusesConstantsAndCoreSizesTheRunsCannotUse) {
       // A zero size is finite: the run refuses the core itself when it is chosen.
       {"zero height is left to the run", kConstants,
        "[QDVX]\r\nOD=16\r\nID=9.6\r\nOH=0\r\nle=38\r\nAe=25\r\n", {}},
+      // Sizes of a magnitude no ferrite ring has; those at the bounds pass.
+      {"sizes at the bounds", kConstants,
+       "[QDVX]\r\nOD=2000\r\nID=0.1\r\nOH=0.1\r\nle=10000\r\nAe=0.001\r\n"
+       "[QDVY]\r\nOD=0.1\r\nID=2000\r\nOH=2000\r\nle=0.1\r\nAe=4000000\r\n",
+       {}},
+      {"diameter of 1e150 mm", kConstants,
+       "[QDVX]\r\nOD=1e150\r\nID=9.6\r\nOH=8\r\nle=38\r\nAe=25\r\n",
+       {"Размеры сердечника QDVX не годятся для расчета: OD = 1e+150 вне пределов от 0.1 до 2000 "
+        "мм."}},
+      {"negative huge inner diameter", kConstants,
+       "[QDVX]\r\nOD=16\r\nID=-1e150\r\nOH=8\r\nle=38\r\nAe=25\r\n",
+       {"Размеры сердечника QDVX не годятся для расчета: ID = -1e+150 вне пределов от 0.1 до 2000 "
+        "мм."}},
+      {"height just above the bound", kConstants,
+       "[QDVX]\r\nOD=16\r\nID=9.6\r\nOH=2001\r\nle=38\r\nAe=25\r\n",
+       {"Размеры сердечника QDVX не годятся для расчета: OH = 2001 вне пределов от 0.1 до 2000 "
+        "мм."}},
+      {"path of 1e300 mm", kConstants,
+       "[QDVX]\r\nOD=16\r\nID=9.6\r\nOH=8\r\nle=1e300\r\nAe=25\r\n",
+       {"Размеры сердечника QDVX не годятся для расчета: le = 1e+300 вне пределов от 0.1 до 10000 "
+        "мм."}},
+      {"vanishing cross-section in the second core", kConstants,
+       sound + "[QDVY]\r\nOD=16\r\nID=9.6\r\nOH=8\r\nle=38\r\nAe=1e-300\r\n",
+       {"Размеры сердечника QDVY не годятся для расчета: Ae = 1e-300 вне пределов от 0.001 до "
+        "4000000 мм²."}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -224,6 +224,13 @@ TEST(ShippedCatalogue, HelpTextFitsTheHelpWindow) {
   CheckFileBytes("ReadMe.txt", 10000, text);
   EXPECT_NE(text.find("KolvarQDV"), std::string::npos);
   EXPECT_NE(text.find("Оптимизация"), std::string::npos);
+  // Every window the menu opens and every command of kolvarqdv-calc is
+  // described, each under its own name.
+  for (const char* name : {"\"Эскиз намотки\"", "\"Паспорт намотки…\"", "\"Графики\"",
+                           "kolvarqdv-calc", "evaluate -", "design -", "autoselect -",
+                           "sweep ФАЙЛ.sav", "report ФАЙЛ.sav", "plot ФАЙЛ.sav"}) {
+    EXPECT_NE(text.find(name), std::string::npos) << name;
+  }
 }
 
 }  // namespace

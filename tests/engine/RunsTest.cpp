@@ -871,6 +871,10 @@ TEST(RunsTest, WorstCaseRestartsEndWithinTheirBound) {
     CCaseRun o;
     o.series = SeriesFromFile("series_huge_window.txt");
     ASSERT_EQ(o.series.lastCore, 0);
+    // The reader refuses a window that wide now; the run's own bound is
+    // checked on the tables as they were read.
+    EXPECT_FALSE(o.series.lossDataUsable);
+    o.series.lossDataUsable = true;
     o.wires.FillCopperAreas();
     const auto start = std::chrono::steady_clock::now();
     RunAndShow(o, true, 0);

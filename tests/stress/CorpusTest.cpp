@@ -50,7 +50,7 @@ const DbCase kDbCases[] = {
     {"db_missing_keys.txt",       false, nullptr, nullptr, 15,  false, false, true},
     {"db_core_zero.txt",          false, nullptr, nullptr, 15,  false, false, true},
     {"db_core_negative.txt",      false, nullptr, nullptr, 15,  false, false, true},
-    {"db_core_huge.txt",          false, nullptr, nullptr, 15,  false, false, true},
+    {"db_core_huge.txt",          true,  nullptr, kWarn,   15,  true,  false, true},
     {"db_core_nan.txt",           false, nullptr, nullptr, 15,  false, false, true},
     {"db_loss_nan.txt",           true,  nullptr, kWarn,   15,  true,  false, false},
     {"db_loss_inf.txt",           true,  nullptr, kWarn,   15,  true,  false, false},
