@@ -52,6 +52,10 @@ struct CPointResult {
   int coreIndex = -1;
   std::string core;     // name of the core the run used
   std::string message;  // the message that ended the run, empty if none
+  // The physics names of the figures over their limits, comma-separated
+  // (MarkNames of LimitMarks: what the main window paints red), empty when
+  // none.
+  std::string marks;
 };
 
 // True for a status of a run that went through every pass.

@@ -278,7 +278,8 @@ TEST(WindingSheet, StepsFollowTheWindingOrderAndChecksCarryTheirLimits) {
   const auto run = EvaluateDesign(design);
   ASSERT_EQ(run.code, 0);
   const CWindingSheet sh = BuildSheet(
-      run.in, run.res, SketchFromOutcome(run.outcome, run.in, run.res), "Проба", "24.12.2026");
+      run.in, run.res, LimitChecks(run.outcome, LimitsOf(run.in.v, run.series)),
+      SketchFromOutcome(run.outcome, run.in, run.res), "Проба", "24.12.2026");
   ASSERT_EQ(sh.instructions.size(), 5u);
   const char* starts[] = {
       "1. Вторичная обмотка 1: ", "2. Вторичная обмотка 2: ", "3. Вторичная обмотка 3: ",
@@ -288,13 +289,19 @@ TEST(WindingSheet, StepsFollowTheWindingOrderAndChecksCarryTheirLimits) {
   EXPECT_NE(sh.instructions[3].find(run.res.Text(1047) + " витк"), std::string::npos);
   EXPECT_NE(sh.instructions[3].find("длина провода " + run.res.Text(1063) + " м"),
             std::string::npos);
-  ASSERT_EQ(sh.checks.size(), 3u);
+  // Fill, temperature, flux swing, the Rac/Rdc of the primary and the three
+  // outputs, then the efficiency without a limit.
+  ASSERT_EQ(sh.checks.size(), 8u);
   EXPECT_EQ(sh.checks[0].label, "Коэффициент заполнения окна");
   EXPECT_EQ(sh.checks[0].value, run.res.Text(1059) + " (не более " + run.in.ko + ")");
   EXPECT_FALSE(sh.checks[0].overLimit);
   EXPECT_EQ(sh.checks[1].value, run.res.Text(1083) + " град. (не более 80 град.)");
   EXPECT_TRUE(sh.checks[1].overLimit);
-  EXPECT_FALSE(sh.checks[2].limited);
+  EXPECT_EQ(sh.checks[2].label, "Размах индукции в магнитопроводе");
+  EXPECT_EQ(sh.checks[3].label, "Отношение Rac/Rdc (первичная обмотка)");
+  EXPECT_EQ(sh.checks[3].value, run.res.Text(1077) + " (не более " + run.in.Racdc0 + ")");
+  EXPECT_EQ(sh.checks[7].label, "КПД преобразователя");
+  EXPECT_FALSE(sh.checks[7].limited);
   EXPECT_EQ(sh.windingTable.size(), 6u);
   EXPECT_EQ(sh.designName, "Проба");
 }
