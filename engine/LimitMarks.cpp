@@ -18,7 +18,9 @@ std::string CLimitMark::Name() const {
   return name;
 }
 
-bool LayoutFailed(int status) { return status >= CalcPrimaryNotWound && status <= CalcDemagNotWound; }
+bool LayoutFailed(int status) {
+  return status >= CalcPrimaryNotWound && status <= CalcDemagNotWound;
+}
 
 std::vector<CLimitMark> LimitChecks(const CRunOutcome& o, const CLimits& limits) {
   std::vector<CLimitMark> checks;
@@ -26,7 +28,8 @@ std::vector<CLimitMark> LimitChecks(const CRunOutcome& o, const CLimits& limits)
     return checks;
   const CFigures& f = o.figures;
   if (f.kfill.computed)
-    checks.push_back({"kfill", -1, f.kfill.value, limits.ko, FillOverLimit(f.kfill.value, limits.ko)});
+    checks.push_back(
+        {"kfill", -1, f.kfill.value, limits.ko, FillOverLimit(f.kfill.value, limits.ko)});
   if (f.Tt.computed)
     checks.push_back({"Tt", -1, f.Tt.value, limits.tdmax, TooHot(f.Tt.value, limits.tdmax)});
   // The flux swing above the material's limit (hand-set turns can do it).

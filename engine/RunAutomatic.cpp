@@ -312,8 +312,9 @@ int CAutomaticRun::Pass(bool& restart) {
 // turns cannot mend it, and the run reports its flags.
 int CAutomaticRun::TooHotRetry() {
   const bool cooling = !hotRetry_ || res_.Tt < hotRetryFromTt_;
-  if (TooHot(res_.Tt, v_.tdmax) && v_.ko * v_.w11 / (v_.w11 + 1) > res_.kof && res_.Pfe > res_.Pcu &&
-      addedTurns_ < kMaxAddedTurns && cooling && !(retry_ == ERetry::UntilHopeless && Hopeless())) {
+  if (TooHot(res_.Tt, v_.tdmax) && v_.ko * v_.w11 / (v_.w11 + 1) > res_.kof &&
+      res_.Pfe > res_.Pcu && addedTurns_ < kMaxAddedTurns && cooling &&
+      !(retry_ == ERetry::UntilHopeless && Hopeless())) {
     if (!hotRetry_) hotRetryFromTt_ = res_.Tt;
     hotRetry_ = true;
     v_.w11 += 1;

@@ -66,7 +66,8 @@ CPointResult CDesignRunner::Run(CDesignInputs in, RunKind kind, int core) {
       o = RunOptimisation(in, series_, core, wires_);
       out.status = o.status;
       // The optimisation run marks its limits rather than reporting them.
-      if (o.status == CalcOk) out.status |= LimitStatusFlags(LimitMarks(o, LimitsOf(o.values, series_)));
+      if (o.status == CalcOk)
+        out.status |= LimitStatusFlags(LimitMarks(o, LimitsOf(o.values, series_)));
       out.coreIndex = core;
       break;
     }

@@ -133,20 +133,20 @@ CWindingSheet BuildSheet(const CDesignInputs& in, const CDesignResults& res,
                            res.Text(layout::kResultFill) + " (не более " + in.ko + ")", c.over,
                            true});
     } else if (figure == "Tt") {
-      sh.checks.push_back({"Ожидаемая температура трансформатора",
-                           res.Text(layout::kResultTemp) + " град. (не более " + in.tdmax +
-                               " град.)",
-                           c.over, true});
+      sh.checks.push_back(
+          {"Ожидаемая температура трансформатора",
+           res.Text(layout::kResultTemp) + " град. (не более " + in.tdmax + " град.)", c.over,
+           true});
     } else if (figure == "dB") {
-      sh.checks.push_back({"Размах индукции в магнитопроводе",
-                           res.Text(layout::kResultSwing) + " Т (не более " +
-                               Format("%.3f", c.limit) + " Т)",
-                           c.over, true});
+      sh.checks.push_back(
+          {"Размах индукции в магнитопроводе",
+           res.Text(layout::kResultSwing) + " Т (не более " + Format("%.3f", c.limit) + " Т)",
+           c.over, true});
     } else if (figure == "kac" && c.winding >= 0 && c.winding < 4) {
-      sh.checks.push_back({std::string("Отношение Rac/Rdc (") + kAcFactorOf[c.winding] + ")",
-                           res.Text(layout::kResultRacdc[c.winding]) + " (не более " + in.Racdc0 +
-                               ")",
-                           c.over, true});
+      sh.checks.push_back(
+          {std::string("Отношение Rac/Rdc (") + kAcFactorOf[c.winding] + ")",
+           res.Text(layout::kResultRacdc[c.winding]) + " (не более " + in.Racdc0 + ")", c.over,
+           true});
     }
   }
   if (!res.Text(1097).empty()) {

@@ -70,9 +70,9 @@ class QtLimitMarksTest : public QObject {
     dlg.SelectLoadedCore();  // as the Load button does
     QCOMPARE(QString::fromStdString(w->GetText(layout::kResultTurns[0])), turns);
 
-    for (int id : {layout::kResultFill, layout::kResultTemp, layout::kResultSwing,
-                   layout::kResultRacdc[0], layout::kResultRacdc[1], layout::kResultRacdc[2],
-                   layout::kResultRacdc[3]}) {
+    for (int id :
+         {layout::kResultFill, layout::kResultTemp, layout::kResultSwing, layout::kResultRacdc[0],
+          layout::kResultRacdc[1], layout::kResultRacdc[2], layout::kResultRacdc[3]}) {
       QCOMPARE(w->HasWarning(id), id == marked);
     }
     // Painted red on the screen.
@@ -81,7 +81,8 @@ class QtLimitMarksTest : public QObject {
     QCOMPARE(label->palette().color(QPalette::Active, QPalette::WindowText), QColor(255, 0, 0));
 
     if (failed) {
-      QCOMPARE(messages_, QStringList{QStringLiteral("Не удалось намотать обмотку размагничивания.")});
+      QCOMPARE(messages_,
+               QStringList{QStringLiteral("Не удалось намотать обмотку размагничивания.")});
       QCOMPARE(QString::fromStdString(w->GetText(layout::kResultFill)), QStringLiteral("0.465"));
       for (int id : {layout::kResultEta, layout::kResultI1dc, layout::kResultPgab,
                      layout::kResultPcu, layout::kResultTemp})

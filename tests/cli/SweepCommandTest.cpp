@@ -171,7 +171,7 @@ TEST_F(SweepFolder, EveryRowIsTheCommandOnTheEditedDesign) {
         if (!m.empty()) marks.insert(m);
       if (std::string(c.command) != "autoselect") {
         const std::pair<const char*, const char*> warned[] = {
-            {"kfill", "1059"}, {"Tt", "1083"},    {"dB", "1071"},    {"kac11", "1077"},
+            {"kfill", "1059"}, {"Tt", "1083"},    {"dB", "1071"},   {"kac11", "1077"},
             {"kac21", "1078"}, {"kac22", "1079"}, {"kac23", "1080"}};
         for (const auto& [name, id] : warned)
           EXPECT_EQ(d.warn.at(id) == "1", marks.count(name) == 1) << name;

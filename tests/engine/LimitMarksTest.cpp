@@ -115,7 +115,7 @@ TEST_F(N87, FluxSwingMarkIsFaradaysSwing) {
   in.stab = 0;
   const CRunOutcome o = Evaluate(in);
   ASSERT_EQ(o.status, CalcOk);
-  const double Ae = 19.73;                                    // mm²
+  const double Ae = 19.73;                                               // mm²
   const double swing = (330.0 - 1.0) * 0.5 / (100e3 * 180 * Ae * 1e-6);  // T
   const std::vector<CLimitMark> marks = LimitMarks(o, Limits(o));
   ASSERT_EQ(MarkNames(marks), "dB");
@@ -156,9 +156,9 @@ TEST_F(N87, FailedLayoutShowsNoFigureThatNeedsTheCopperLoss) {
   for (int supply : {0, 1}) {
     SCOPED_TRACE(::testing::Message() << "setevoe " << supply);
     // DC, then the same supply from the mains (with its mains current).
-    CDesignInputs in = supply == 0 ? Inputs({{"w11", "340"}})
-                                   : Inputs({{"w11", "340"}, {"Umin", "193"}, {"Unom", "215"},
-                                             {"Umax", "245"}});
+    CDesignInputs in =
+        supply == 0 ? Inputs({{"w11", "340"}})
+                    : Inputs({{"w11", "340"}, {"Umin", "193"}, {"Unom", "215"}, {"Umax", "245"}});
     in.setevoe = supply;
     const CRunOutcome o = Evaluate(in);
     ASSERT_TRUE(LayoutFailed(o.status)) << o.status << " " << o.refusal.message();
@@ -189,8 +189,8 @@ TEST_F(N87, ValuesTheClampsKeepOutAreRefused) {
     const char* text;
     const char* refused;  // key of the refusal, "" for none
   } const cases[] = {
-      {"ki", "0,5", ""},  {"ki", "0.51", "ki"}, {"ki", "0,7", "ki"},
-      {"ko", "0.4", ""},  {"ko", "0,45", "ko"},
+      {"ki", "0,5", ""}, {"ki", "0.51", "ki"}, {"ki", "0,7", "ki"},
+      {"ko", "0.4", ""}, {"ko", "0,45", "ko"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.key) + "=" + c.text);
@@ -218,8 +218,8 @@ TEST_F(N87, ValuesTheClampsKeepOutAreRefused) {
     std::string text;
     const char* refused;
   } const entered[] = {
-      {"F", atLast, ""},        {"F", beyond, "F"},     {"tdmax", "130", ""},
-      {"tdmax", "130.9", ""},  // the clamp reads the leading integer
+      {"F", atLast, ""},         {"F", beyond, "F"},
+      {"tdmax", "130", ""},      {"tdmax", "130.9", ""},  // the clamp reads the leading integer
       {"tdmax", "131", "tdmax"},
   };
   for (const Entered& e : entered) {

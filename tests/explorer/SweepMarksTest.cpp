@@ -46,19 +46,43 @@ TEST(SweepMarks, EveryLimitCrossedShowsInTheRow) {
       // The reviewer's design: status 0 (the swing sets no flag), but marked.
       {"flux swing", {{"w11", "180"}}, RunKind::Evaluate, 0, "dB", ""},
       {"temperature", {{"w11", "250"}, {"tdmax", "80"}}, RunKind::Evaluate, 8, "Tt", ""},
-      {"thick primary", {{"w11", "40"}, {"d11", "1"}}, RunKind::Evaluate, 24, "kfill,Tt,dB,kac11",
+      {"thick primary",
+       {{"w11", "40"}, {"d11", "1"}},
+       RunKind::Evaluate,
+       24,
+       "kfill,Tt,dB,kac11",
        ""},
-      {"winding does not fit", {{"w11", "340"}}, RunKind::Evaluate, CalcDemagNotWound, "kfill",
+      {"winding does not fit",
+       {{"w11", "340"}},
+       RunKind::Evaluate,
+       CalcDemagNotWound,
+       "kfill",
        "Не удалось намотать обмотку размагничивания."},
       {"automatic run hot and overfilled", {{"tdmax", "70"}}, RunKind::Design, 24, "kfill,Tt", ""},
-      {"duty cycle above 0.5", {{"ki", "0.6"}}, RunKind::Autoselect, CalcInputRefused, "",
+      {"duty cycle above 0.5",
+       {{"ki", "0.6"}},
+       RunKind::Autoselect,
+       CalcInputRefused,
+       "",
        "Расчеты прерваны.\nНедопустимое значение поля \"Коэффициент заполнения импульса"},
-      {"fill limit above 0.4", {{"ko", "0,45"}}, RunKind::Evaluate, CalcInputRefused, "",
+      {"fill limit above 0.4",
+       {{"ko", "0,45"}},
+       RunKind::Evaluate,
+       CalcInputRefused,
+       "",
        "Расчеты прерваны.\nНедопустимое значение поля \"Коэффициент заполнения окна\""},
-      {"frequency beyond the loss table", {{"F", beyond}}, RunKind::Design, CalcInputRefused, "",
+      {"frequency beyond the loss table",
+       {{"F", beyond}},
+       RunKind::Design,
+       CalcInputRefused,
+       "",
        "Расчеты прерваны.\nНедопустимое значение поля \"Частота"},
-      {"temperature limit above tmax", {{"tdmax", "131"}}, RunKind::Autoselect, CalcInputRefused,
-       "", "Расчеты прерваны.\nНедопустимое значение поля \"Ожидаемая макс. температура"},
+      {"temperature limit above tmax",
+       {{"tdmax", "131"}},
+       RunKind::Autoselect,
+       CalcInputRefused,
+       "",
+       "Расчеты прерваны.\nНедопустимое значение поля \"Ожидаемая макс. температура"},
   };
   CDesignRunner runner(series);
   const CRowWriter tsv(RowFormat::Tsv, {"x"});
@@ -91,7 +115,8 @@ TEST(SweepMarks, MarksAreOneTextCellInEveryFormat) {
   const std::string json = CRowWriter(RowFormat::Json, {"w11"}).Row(0, {40}, r);
   EXPECT_NE(json.find("\"status\": 24, \"marks\": \"kfill,Tt\", \"dB\": null"), std::string::npos)
       << json;
-  EXPECT_EQ(CRowWriter(RowFormat::Csv, {"w11"}).Row(0, {40}, r).rfind("40,24,\"kfill,Tt\",", 0), 0u);
+  EXPECT_EQ(CRowWriter(RowFormat::Csv, {"w11"}).Row(0, {40}, r).rfind("40,24,\"kfill,Tt\",", 0),
+            0u);
   EXPECT_EQ(CRowWriter(RowFormat::Tsv, {"w11"}).Row(0, {40}, r).rfind("40\t24\tkfill,Tt\t", 0), 0u);
   r.marks.clear();
   EXPECT_NE(CRowWriter(RowFormat::Json, {"w11"}).Row(0, {40}, r).find("\"marks\": \"\""),

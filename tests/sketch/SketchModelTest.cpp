@@ -281,9 +281,9 @@ TEST(WindingSheet, StepsFollowTheWindingOrderAndChecksCarryTheirLimits) {
   design.tdmax = "80";  // below the expected temperature (90.9)
   const auto run = EvaluateDesign(design);
   ASSERT_EQ(run.code, 0);
-  const CWindingSheet sh = BuildSheet(
-      run.in, run.res, LimitChecks(run.outcome, LimitsOf(run.in.v, run.series)),
-      SketchFromOutcome(run.outcome, run.in, run.res), "Проба", "24.12.2026");
+  const CWindingSheet sh =
+      BuildSheet(run.in, run.res, LimitChecks(run.outcome, LimitsOf(run.in.v, run.series)),
+                 SketchFromOutcome(run.outcome, run.in, run.res), "Проба", "24.12.2026");
   ASSERT_EQ(sh.instructions.size(), 5u);
   const char* starts[] = {
       "1. Вторичная обмотка 1: ", "2. Вторичная обмотка 2: ", "3. Вторичная обмотка 3: ",
