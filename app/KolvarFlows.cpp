@@ -13,6 +13,7 @@
 #include "catalogue/Messages.h"
 #include "catalogue/TextRules.h"
 #include "design/DesignFile.h"
+#include "engine/LimitMarks.h"
 #include "engine/Physics.h"
 #include "engine/Runs.h"
 
@@ -138,16 +139,12 @@ void CKolvarDlg::DrawLimitWarnings() {
 
 void CKolvarDlg::DrawLimitWarnings(const CRunOutcome& o) {
   if (!w_) return;
-  const CFigures& f = o.figures;
-  if (f.kfill.computed && inputs.v.ko + physics::kFillMargin < f.kfill.value)
-    w_->SetWarning(kIdcFill);
-  if (f.Tt.computed && inputs.v.tdmax < f.Tt.value) w_->SetWarning(kIdcTemperature);
-  // The flux swing above the series' limit (hand-set turns can do it), a
-  // winding's Rac/Rdc above the entered limit.
-  if (f.dB.computed && f.dB.value > series.dB) w_->SetWarning(layout::kResultSwing);
-  for (int k = 0; k < 4; ++k) {
-    const CFigure& kac = o.windings[static_cast<size_t>(k)].kac;
-    if (kac.computed && kac.value > inputs.v.Racdc0) w_->SetWarning(layout::kResultRacdc[k]);
+  for (const CLimitMark& m : LimitMarks(o, LimitsOf(inputs.v, series))) {
+    const std::string name = m.figure;
+    if (name == "kfill") w_->SetWarning(kIdcFill);
+    if (name == "Tt") w_->SetWarning(kIdcTemperature);
+    if (name == "dB") w_->SetWarning(layout::kResultSwing);
+    if (name == "kac") w_->SetWarning(layout::kResultRacdc[m.winding]);
   }
 }
 

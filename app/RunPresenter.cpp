@@ -1,6 +1,7 @@
 #include "RunPresenter.h"
 
 #include "MainLayout.h"
+#include "engine/LimitMarks.h"
 
 namespace kolvar {
 
@@ -62,7 +63,9 @@ void PresentRun(const CRunOutcome& o, const CCoreSeries& series, int core, CDesi
   if (!o.prepared) return;
   view.WriteControls();
   ShowNotices(o, ENoticePoint::End, -1, view);
-  if (o.status == CalcOk) view.DrawLimitWarnings(o);
+  // A run that went through, or one whose winding did not fit, marks the
+  // figures it shows over their limits.
+  if (o.status == CalcOk || LayoutFailed(o.status)) view.DrawLimitWarnings(o);
 }
 
 }  // namespace kolvar

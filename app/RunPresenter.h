@@ -26,8 +26,8 @@ class IRunView {
   // Selects, without notification, the core entry whose text begins with
   // `name`.
   virtual void SelectCoreEntry(const std::string& name) = 0;
-  // The red marking of the window fill and of the expected temperature
-  // for the outcome's figures.
+  // The red marking of the outcome's figures over their limits
+  // (LimitMarks).
   virtual void DrawLimitWarnings(const CRunOutcome& o) = 0;
 };
 
@@ -36,7 +36,8 @@ class IRunView {
 // wire matched with its message and its spin; the preparation written;
 // then the corrections applied to `inputs`, the values and texts put into
 // `results`, and the final state written where the run ends with a
-// message, or (the optimisation run) with its red marking. The automatic
+// message, or (the optimisation run, when it went through or a winding
+// did not fit) with its red marking. The automatic
 // run leaves its status to the caller and writes only when it stops at
 // the switch drop.
 void PresentRun(const CRunOutcome& o, const CCoreSeries& series, int core, CDesignInputs& inputs,

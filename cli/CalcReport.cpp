@@ -266,7 +266,7 @@ std::string FiguresJson(const CRunOutcome& o) {
 int RunStatus(const CKolvarDlg& dlg, bool withStatus) {
   if (withStatus) return dlg.lastStatus;
   if (dlg.selectedCore < 0 || dlg.selectedCore > dlg.series.lastCore) return explorer::kNothingRun;
-  return explorer::OptimisationStatus(dlg.LastRun());
+  return explorer::OptimisationStatus(dlg.LastRun(), dlg.series);
 }
 
 std::string FormatJson(const CalcOptions& o, const CKolvarDlg& dlg, const ui::HeadlessWindow& w,

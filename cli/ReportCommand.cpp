@@ -146,7 +146,7 @@ int ReportMain(int argc, char** argv) {
           const std::vector<ui::ShownMessage>& messages, bool) {
         for (const auto& m : messages) out += "[" + m.caption + "] " + m.text + "\n";
         sheet = sketch::BuildSheet(
-            dlg.inputs, dlg.results,
+            dlg.inputs, dlg.results, LimitChecks(dlg.LastRun(), LimitsOf(dlg.inputs.v, dlg.series)),
             sketch::SketchFromOutcome(dlg.LastRun(), dlg.inputs, dlg.results),
             QFileInfo(QString::fromStdString(options.file)).completeBaseName().toStdString(),
             sketch::TodayText());

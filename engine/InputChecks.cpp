@@ -8,6 +8,7 @@
 #include "CoreLoss.h"
 #include "Physics.h"
 #include "RunSteps.h"
+#include "Runs.h"
 #include "catalogue/TextRules.h"
 
 namespace kolvar::detail {
@@ -67,12 +68,16 @@ const CRealField kRealFields[] = {
     {&CDesignValues::d23, &CDesignInputs::d23, "d23", EUse::Output3, true},
 };
 
+}  // namespace
+
 // The refusal of the field with `key`, by its label in the window.
 Status FieldRefusal(const char* key, const char* reason) {
   const CDesignField* f = FindDesignField(key);
   return Status::Refused(key, Format("Расчеты прерваны.\nНедопустимое значение поля \"%s\"%s: %s.",
                                      f->label, f->qualifier, reason));
 }
+
+namespace {
 
 const char* Label(const char* key) { return FindDesignField(key)->label; }
 
@@ -205,8 +210,16 @@ Status CRun::Refusal(int selectedCore) const {
   // No core can ever be filled to 0 or less: such a limit would have the
   // automatic choice try every core in vain.
   if (!(v_.ko > 0)) return FieldRefusal("ko", kAboveZero);
-  // A duty cycle above 1 is no pulse.
+  // A duty cycle above 1 is no pulse; one above 0.5 leaves the 1:1
+  // demagnetising winding too little of the period to reset the core. The
+  // window's clamps keep both limits while the user types (the same reading
+  // of the text); a design from a file or a sweep meets them here.
   if (!(v_.ki <= 1)) return FieldRefusal("ki", "значение должно быть не больше 1");
+  if (v_.ki > kLargestDuty)
+    return FieldRefusal("ki",
+                        "значение должно быть не больше 0.5: при обмотке размагничивания 1:1 "
+                        "магнитопровод не успевает размагнититься");
+  if (v_.ko > kLargestFill) return FieldRefusal("ko", "значение должно быть не больше 0.4");
   // The copper resistance model 1 + 0.00428·(T − 20) must stay positive.
   if (!(1 + physics::kCopperTempCoef * (v_.tamax - 20) > 0))
     return FieldRefusal("tamax", "значение должно быть больше -213");
@@ -274,3 +287,27 @@ Status CRun::SupplyRefusal(double Umin, double Unom, double Umax, double Usw) co
 }
 
 }  // namespace kolvar::detail
+
+namespace kolvar {
+
+Status ClampedFieldRefusal(const CDesignInputs& in, const CCoreSeries& series) {
+  // Each limit read from the text as the window's clamp reads it (the
+  // frequency by the comma rule, the temperature by its leading integer),
+  // so that exactly what the clamp would replace is refused.
+  const double lastF = series.nF >= 1 ? series.LastFrequency() : 0;
+  std::string F = in.F;
+  if (std::isfinite(lastF) && lastF > 0 && CommaAtof(F) > lastF)
+    return detail::FieldRefusal(
+        "F", Format("значение должно быть не больше %.0f (последняя частота таблицы потерь серии)",
+                    lastF)
+                 .c_str());
+  if (std::isfinite(series.tmax) && series.tmax > 0 && CAtoi(in.tdmax) > series.tmax)
+    return detail::FieldRefusal(
+        "tdmax",
+        Format("значение должно быть не больше %.0f (наибольшая температура материала серии)",
+               series.tmax)
+            .c_str());
+  return Status::OK();
+}
+
+}  // namespace kolvar

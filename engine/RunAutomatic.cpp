@@ -15,6 +15,7 @@
 #include <string>
 
 #include "CoreLoss.h"
+#include "LimitMarks.h"
 #include "Physics.h"
 #include "RunSteps.h"
 #include "Runs.h"
@@ -311,8 +312,9 @@ int CAutomaticRun::Pass(bool& restart) {
 // turns cannot mend it, and the run reports its flags.
 int CAutomaticRun::TooHotRetry() {
   const bool cooling = !hotRetry_ || res_.Tt < hotRetryFromTt_;
-  if (v_.tdmax < res_.Tt && v_.ko * v_.w11 / (v_.w11 + 1) > res_.kof && res_.Pfe > res_.Pcu &&
-      addedTurns_ < kMaxAddedTurns && cooling && !(retry_ == ERetry::UntilHopeless && Hopeless())) {
+  if (TooHot(res_.Tt, v_.tdmax) && v_.ko * v_.w11 / (v_.w11 + 1) > res_.kof &&
+      res_.Pfe > res_.Pcu && addedTurns_ < kMaxAddedTurns && cooling &&
+      !(retry_ == ERetry::UntilHopeless && Hopeless())) {
     if (!hotRetry_) hotRetryFromTt_ = res_.Tt;
     hotRetry_ = true;
     v_.w11 += 1;
@@ -321,8 +323,8 @@ int CAutomaticRun::TooHotRetry() {
     return kGoOn;
   }
   int status = CalcOk;
-  if (v_.tdmax < res_.Tt) status |= CalcTooHot;
-  if (v_.ko + physics::kFillMargin < res_.kof) status |= CalcWindowOverfilled;
+  if (TooHot(res_.Tt, v_.tdmax)) status |= CalcTooHot;
+  if (FillOverLimit(res_.kof, v_.ko)) status |= CalcWindowOverfilled;
   return status;
 }
 

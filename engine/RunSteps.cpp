@@ -425,6 +425,16 @@ void CRun::OverallPower() {
   Show(fig_.Pgab, res_.Pgab);
 }
 
-int CRun::Layout() { return LayWindings(in_, wires_, res_, out_); }
+int CRun::Layout() {
+  const int code = LayWindings(in_, wires_, res_, out_);
+  // A winding that does not fit leaves the copper loss unknown: the figures
+  // that need it (the supply current and through it the efficiency, the
+  // mains current and the overall power) would show the design without it.
+  if (code > 0) {
+    for (CFigure CFigures::*f : {&CFigures::I1dc, &CFigures::eta, &CFigures::Iac, &CFigures::Pgab})
+      (fig_.*f).computed = false;
+  }
+  return code;
+}
 
 }  // namespace kolvar::detail

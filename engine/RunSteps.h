@@ -31,6 +31,14 @@ constexpr double kMaxPrimaryTurns = 1e6;
 // the runs compute with.
 constexpr double kLargestFigure = 1e6;
 constexpr double kLargestWire = 1.5;  // mm
+// The largest duty cycle and window fill the window's clamps let the user
+// type (ClampKi, ClampKo); the runs refuse larger ones.
+constexpr double kLargestDuty = 0.5;
+constexpr double kLargestFill = 0.4;
+
+// The refusal of the design's field with `key`, by its label in the
+// window, for `reason`.
+Status FieldRefusal(const char* key, const char* reason);
 constexpr double kDropShare = 0.05;   // largest switch drop / Umin
 
 extern const char* const kCaption;  // "Внимание!"

@@ -44,4 +44,14 @@ CRunOutcome RunAutomatic(const CDesignInputs& design, const CCoreSeries& series,
 CRunOutcome RunOptimisation(const CDesignInputs& design, const CCoreSeries& series, int core,
                             const CWireTable& wires, const CRunValues& previous = {});
 
+// The refusal of a design whose frequency lies above the loss table's last
+// frequency or whose expected maximum temperature lies above the series'
+// tmax: the values that the window's clamps keep the user from typing
+// (ClampF, ClampTdmax), read as they read them. For a design that arrives
+// from a sweep; the runs themselves cannot refuse them, since the window's
+// own flows carry them (a series with a shorter loss table picked after
+// the frequency was typed; a temperature limit raised by the optimisation
+// run to tamax + 10), and so do the designs it saves.
+Status ClampedFieldRefusal(const CDesignInputs& in, const CCoreSeries& series);
+
 }  // namespace kolvar

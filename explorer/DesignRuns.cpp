@@ -1,6 +1,6 @@
 #include "explorer/DesignRuns.h"
 
-#include "engine/Physics.h"
+#include "engine/LimitMarks.h"
 #include "engine/Runs.h"
 
 namespace kolvar::explorer {
@@ -37,14 +37,10 @@ void ApplyCorrections(const CRunOutcome& o, CDesignInputs& in) {
 
 }  // namespace
 
-int OptimisationStatus(const CRunOutcome& o) {
+int OptimisationStatus(const CRunOutcome& o, const CCoreSeries& series) {
   int status = o.status;
   // The optimisation run marks its limits rather than reporting them.
-  if (o.status == CalcOk) {
-    if (o.figures.Tt.computed && o.values.tdmax < o.figures.Tt.value) status |= CalcTooHot;
-    if (o.figures.kfill.computed && o.values.ko + physics::kFillMargin < o.figures.kfill.value)
-      status |= CalcWindowOverfilled;
-  }
+  if (o.status == CalcOk) status |= LimitStatusFlags(LimitMarks(o, LimitsOf(o.values, series)));
   return status;
 }
 
@@ -59,13 +55,23 @@ CPointResult CDesignRunner::Run(CDesignInputs in, RunKind kind, int core) {
   for (int* radio : {&in.rds, &in.setevoe, &in.stab})
     if (*radio != 0 && *radio != 1) *radio = -1;
 
+  // A frequency or a temperature limit that the window's clamps would not
+  // have let the user type on this series.
+  if (Status refused = ClampedFieldRefusal(in, series_); !refused.ok()) {
+    out.coreIndex = kind == RunKind::Autoselect ? 0 : core;
+    if (out.coreIndex < 0 || out.coreIndex > series_.lastCore) return out;
+    out.status = CalcInputRefused;
+    out.core = series_.cores[static_cast<size_t>(out.coreIndex)].name;
+    out.message = refused.message();
+    return out;
+  }
   CRunOutcome o;
   switch (kind) {
     case RunKind::Evaluate: {
       if (core < 0 || core > series_.lastCore) return out;
       ConvertForOptimisation(in);
       o = RunOptimisation(in, series_, core, wires_);
-      out.status = OptimisationStatus(o);
+      out.status = OptimisationStatus(o, series_);
       out.coreIndex = core;
       break;
     }
@@ -100,6 +106,7 @@ CPointResult CDesignRunner::Run(CDesignInputs in, RunKind kind, int core) {
   }
   out.core = series_.cores[static_cast<size_t>(out.coreIndex)].name;
   out.figures = Figures(o);
+  out.marks = MarkNames(LimitMarks(o, LimitsOf(o.values, series_)));
   if (out.status == CalcInputRefused) {
     out.message = o.refusal.message();
   } else if (!Finished(out.status)) {

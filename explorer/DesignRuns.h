@@ -53,6 +53,10 @@ struct CPointResult {
   int coreIndex = -1;
   std::string core;     // name of the core the run used
   std::string message;  // the message that ended the run, empty if none
+  // The physics names of the figures over their limits, comma-separated
+  // (MarkNames of LimitMarks: what the main window paints red), empty when
+  // none.
+  std::string marks;
 };
 
 // True for a status of a run that went through every pass.
@@ -63,7 +67,7 @@ inline bool Finished(int status) {
 // The status of an optimisation run (the evaluate command) as the
 // automatic run would give it: the run's own, with the flags of the limits
 // it marks (8 too hot, 16 overfilled) when it ran through.
-int OptimisationStatus(const CRunOutcome& o);
+int OptimisationStatus(const CRunOutcome& o, const CCoreSeries& series);
 
 class CDesignRunner {
  public:

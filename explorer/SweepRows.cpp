@@ -51,6 +51,7 @@ std::vector<std::string> RowCells(const std::vector<std::string>& keys,
   std::vector<std::string> cells;
   for (size_t k = 0; k < keys.size(); ++k) cells.push_back(ValueText(keys[k], values[k]));
   cells.push_back(outcome.status == kNothingRun ? std::string() : Format("%i", outcome.status));
+  cells.push_back(outcome.marks);
   for (const FigureColumn& f : kFigures) cells.push_back(Figure(outcome.figures.*f.value, f.format));
   cells.push_back(outcome.core);
   cells.push_back(Figure(outcome.figures.w11, "%.0f"));
@@ -62,6 +63,7 @@ CRowWriter::CRowWriter(RowFormat format, std::vector<std::string> keys)
     : format_(format), keys_(std::move(keys)) {
   std::vector<std::string> c = keys_;
   c.push_back("status");
+  c.push_back("marks");
   for (const FigureColumn& f : kFigures) c.push_back(f.name);
   c.push_back("core");
   c.push_back("w1");
@@ -83,7 +85,7 @@ std::string CRowWriter::Row(size_t index, const std::vector<double>& values,
   for (size_t i = 0; i < cells.size(); ++i) {
     if (i) out += ", ";
     out += JsonString(names[i]) + ": ";
-    const bool text = names[i] == "core" || names[i] == "message";
+    const bool text = names[i] == "marks" || names[i] == "core" || names[i] == "message";
     if (text) out += JsonString(cells[i]);
     else out += cells[i].empty() ? std::string("null") : cells[i];
   }

@@ -1,7 +1,10 @@
 // The rows of a sweep as text: a header naming the columns (the varied
-// keys, then status, dB, Pfe, Pcu, Ptot, dT, Tt, eta, kfill, core, w1
-// (the primary turns the run used), message) and one row per grid point, as TSV, CSV or JSON. Each row is
-// formatted alone, so the rows can be streamed as they come.
+// keys, then status, marks (the physics names of the figures over their
+// limits, comma-separated, as the main window paints them red; a JSON
+// string; for autoselect those of the run it ends on), dB, Pfe, Pcu, Ptot,
+// dT, Tt, eta, kfill, core, w1 (the primary turns the run used), message)
+// and one row per grid point, as TSV, CSV or JSON. Each row is formatted
+// alone, so the rows can be streamed as they come.
 //
 // Figures carry two decimals more than the main window shows them (eta as a
 // fraction, so four more than the percentage); a figure the run did not

@@ -84,6 +84,7 @@ void CSketchCompanion::Take(const CDesignSnapshot& design) {
   inputs_ = design.inputs;
   results_ = design.results;
   outcome_ = design.outcome;
+  limits_ = LimitsOf(design.inputs.v, design.series);
 }
 
 CSketch CSketchCompanion::Drawing() const { return SketchFromOutcome(outcome_, inputs_, results_); }
@@ -111,7 +112,8 @@ void CSketchCompanion::DesignChanged(const CDesignSnapshot& design) {
 }
 
 CWindingSheet CSketchCompanion::Sheet(const std::string& designName) const {
-  return BuildSheet(inputs_, results_, Drawing(), designName, TodayText());
+  return BuildSheet(inputs_, results_, LimitChecks(outcome_, limits_), Drawing(), designName,
+                    TodayText());
 }
 
 void CSketchCompanion::OnSheet() {

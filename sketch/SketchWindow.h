@@ -77,6 +77,7 @@ class CSketchCompanion : public ICompanionWindow {
   CDesignInputs inputs_;
   CDesignResults results_;
   CRunOutcome outcome_;
+  CLimits limits_;  // the limits of the design's figures on its series
   // The drawing of the design as last told.
   CSketch Drawing() const;
 };

@@ -10,8 +10,9 @@ namespace kolvar::sketch {
 
 namespace {
 
-// The window's margin before it paints the window fill red.
-constexpr double kFillMargin = 0.0005;
+// The windings whose Rac/Rdc factor is checked, as the checks name them.
+constexpr const char* kAcFactorOf[] = {"первичная обмотка", "вторичная обмотка 1",
+                                       "вторичная обмотка 2", "вторичная обмотка 3"};
 
 struct CResultLabel {
   int id;
@@ -66,7 +67,8 @@ std::string WindingInstruction(int step, const CWindingSketch& w) {
   return s;
 }
 
-CWindingSheet BuildSheet(const CDesignInputs& in, const CDesignResults& res, CSketch sketch,
+CWindingSheet BuildSheet(const CDesignInputs& in, const CDesignResults& res,
+                         const std::vector<CLimitMark>& checks, CSketch sketch,
                          const std::string& designName, const std::string& date) {
   CWindingSheet sh;
   sh.sketch = std::move(sketch);
@@ -124,15 +126,28 @@ CWindingSheet BuildSheet(const CDesignInputs& in, const CDesignResults& res, CSk
                               ": не намотана, намотка остановилась на предыдущей обмотке");
   }
 
-  if (!res.Text(1059).empty()) {
-    sh.checks.push_back({"Коэффициент заполнения окна",
-                         res.Text(1059) + " (не более " + in.ko + ")",
-                         in.v.ko + kFillMargin < res.kof, true});
-  }
-  if (!res.Text(1083).empty()) {
-    sh.checks.push_back({"Ожидаемая температура трансформатора",
-                         res.Text(1083) + " град. (не более " + in.tdmax + " град.)",
-                         in.v.tdmax < res.Tt, true});
+  for (const CLimitMark& c : checks) {
+    const std::string figure = c.figure;
+    if (figure == "kfill") {
+      sh.checks.push_back({"Коэффициент заполнения окна",
+                           res.Text(layout::kResultFill) + " (не более " + in.ko + ")", c.over,
+                           true});
+    } else if (figure == "Tt") {
+      sh.checks.push_back(
+          {"Ожидаемая температура трансформатора",
+           res.Text(layout::kResultTemp) + " град. (не более " + in.tdmax + " град.)", c.over,
+           true});
+    } else if (figure == "dB") {
+      sh.checks.push_back(
+          {"Размах индукции в магнитопроводе",
+           res.Text(layout::kResultSwing) + " Т (не более " + Format("%.3f", c.limit) + " Т)",
+           c.over, true});
+    } else if (figure == "kac" && c.winding >= 0 && c.winding < 4) {
+      sh.checks.push_back(
+          {std::string("Отношение Rac/Rdc (") + kAcFactorOf[c.winding] + ")",
+           res.Text(layout::kResultRacdc[c.winding]) + " (не более " + in.Racdc0 + ")", c.over,
+           true});
+    }
   }
   if (!res.Text(1097).empty()) {
     sh.checks.push_back({"КПД преобразователя", res.Text(1097) + " %", false});

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "WindingSketch.h"
+#include "engine/LimitMarks.h"
 
 namespace kolvar::sketch {
 
@@ -42,9 +43,11 @@ const char* Plural(long long n, const char* one, const char* few, const char* ma
 std::string WindingInstruction(int step, const CWindingSketch& w);
 
 // The whole sheet of the design as the window shows it after the last run,
-// with `sketch` its drawing. `designName` and `date` ("24.12.2026") go to
-// the header as given.
-CWindingSheet BuildSheet(const CDesignInputs& in, const CDesignResults& res, CSketch sketch,
+// with `checks` the limit checks of that run (LimitChecks: one row each,
+// marked where over its limit) and `sketch` its drawing. `designName` and
+// `date` ("24.12.2026") go to the header as given.
+CWindingSheet BuildSheet(const CDesignInputs& in, const CDesignResults& res,
+                         const std::vector<CLimitMark>& checks, CSketch sketch,
                          const std::string& designName, const std::string& date);
 
 }  // namespace kolvar::sketch

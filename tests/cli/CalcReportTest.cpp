@@ -492,4 +492,52 @@ TEST_F(CalcFolder, MessagesNameTheDesignAsTheUserGaveIt) {
       << out.substr(0, 200);
 }
 
+
+// The JSON warnings, the text report and the TSV dump agree with the
+// marks of the run (LimitMarks) on the shipped TDK N87 ring R16 × 9.6 ×
+// 6.3: the reviewer's 180 turns swing 0.36 T on a 0.28 T material; at 340
+// turns the demagnetising winding does not fit, the fill 0.465 is over its
+// limit and, without the copper loss, neither the efficiency nor the
+// supply current, the mains current or the overall power is shown.
+TEST_F(CalcFolder, WarningsOfAFailedLayoutAndOfTheFluxSwing) {
+  struct Case {
+    const char* turns;
+    int marked;
+    bool failed;
+  } const cases[] = {{"180", layout::kResultSwing, false}, {"340", layout::kResultFill, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.turns);
+    CDesignInputs in;
+    in.series = "TDK N87 rings";
+    in.core = "QDV-R16x9.6x6.3-N87";
+    in.w11 = c.turns;
+    Save(in, "n87.sav");
+    std::string json, text, err;
+    ASSERT_EQ(RunExe("evaluate n87.sav --format json", json, err), 0) << err;
+    ASSERT_EQ(RunExe("evaluate n87.sav", text, err), 0) << err;
+    std::string warnings = "\"warnings\": {";
+    bool first = true;
+    for (int id :
+         {layout::kResultFill, layout::kResultTemp, layout::kResultSwing, layout::kResultRacdc[0],
+          layout::kResultRacdc[1], layout::kResultRacdc[2], layout::kResultRacdc[3]}) {
+      warnings += Format("%s\"%i\": %s", first ? "" : ", ", id, id == c.marked ? "true" : "false");
+      first = false;
+    }
+    EXPECT_NE(json.find(warnings + "}"), std::string::npos) << json;
+    const size_t from = json.find("\"figures\": {");
+    ASSERT_NE(from, std::string::npos);
+    const std::string figures = json.substr(from, json.find("\"units\": {") - from);
+    for (const char* name : {"\"eta\"", "\"I1dc\"", "\"Pgab\""})
+      EXPECT_EQ(figures.find(name) == std::string::npos, c.failed) << name;
+    EXPECT_EQ(text.find("  КПД преобразователя: \n") != std::string::npos, c.failed);
+    if (c.failed) {
+      EXPECT_NE(text.find("  Коэффициент заполнения окна: 0.465  (превышение!)\n"),
+                std::string::npos)
+          << text;
+      EXPECT_NE(json.find("\"text\": \"Не удалось намотать обмотку размагничивания.\""),
+                std::string::npos);
+    }
+  }
+}
+
 }  // namespace

@@ -130,6 +130,7 @@ TEST_F(SweepFolder, EveryRowIsTheCommandOnTheEditedDesign) {
   CDesignInputs base;  // the default design, core QDVN-16A-TH of the shipped series
   Save(base, "base.sav");
   std::set<int> statuses;  // over the whole table
+  int markedRows = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.vary) + " " + c.command);
     std::string out, err;
@@ -154,12 +155,34 @@ TEST_F(SweepFolder, EveryRowIsTheCommandOnTheEditedDesign) {
       const Dump d = ParseDump(dumpText);
 
       const int status = CAtoi(row[col["status"]]);
+      if (status == 64 && d.status != "64" && d.messages.empty()) {
+        // A frequency or temperature limit beyond the series' own: the
+        // sweep refuses what the window's clamps keep from being typed,
+        // the command on a saved design computes it as the window does.
+        EXPECT_TRUE(key == "F" || key == "tdmax") << key;
+        EXPECT_NE(row[col["message"]].find("не больше"), std::string::npos) << row[col["message"]];
+        statuses.insert(status);
+        continue;
+      }
+      // The marks column names exactly the figures that the window paints
+      // red (the automatic choice paints none).
+      std::set<std::string> marks;
+      for (const std::string& m : Split(row[col["marks"]], ','))
+        if (!m.empty()) marks.insert(m);
+      if (std::string(c.command) != "autoselect") {
+        const std::pair<const char*, const char*> warned[] = {
+            {"kfill", "1059"}, {"Tt", "1083"},    {"dB", "1071"},   {"kac11", "1077"},
+            {"kac21", "1078"}, {"kac22", "1079"}, {"kac23", "1080"}};
+        for (const auto& [name, id] : warned)
+          EXPECT_EQ(d.warn.at(id) == "1", marks.count(name) == 1) << name;
+      }
+      markedRows += !marks.empty();
       if (std::string(c.command) == "evaluate") {
         // The optimisation run has no status of its own: a run that went
         // through marks its limits, one that stopped said why.
         const bool finished = status == 0 || status == 8 || status == 16 || status == 24;
-        EXPECT_EQ(d.warn.at("1083") == "1", finished && (status & 8) != 0);
-        EXPECT_EQ(d.warn.at("1059") == "1", finished && (status & 16) != 0);
+        EXPECT_EQ(finished && marks.count("Tt"), finished && (status & 8) != 0);
+        EXPECT_EQ(finished && marks.count("kfill"), finished && (status & 16) != 0);
         if (!finished) {
           ASSERT_FALSE(d.messages.empty());
           EXPECT_EQ(row[col["message"]], d.messages.back());
@@ -178,6 +201,7 @@ TEST_F(SweepFolder, EveryRowIsTheCommandOnTheEditedDesign) {
   // The table crosses the limits: too hot, overfilled, a switch drop too
   // large, a refused input, a winding that does not fit.
   for (int s : {8, 16, 10, 64}) EXPECT_EQ(statuses.count(s), 1u) << "no row with status " << s;
+  EXPECT_GT(markedRows, 0) << "no row with a mark";
   EXPECT_NE(statuses.lower_bound(1), statuses.upper_bound(5)) << "no winding failed to fit";
 }
 
@@ -200,9 +224,18 @@ TEST_F(SweepFolder, SameRowsInTheSameOrderOnOneAndEightThreads) {
   std::string csv, json;
   ASSERT_EQ(RunExe(grid + " --threads 8 --format csv", csv, err), 0) << err;
   ASSERT_EQ(RunExe(grid + " --threads 8 --format json", json, err), 0) << err;
-  std::string tsvAsCsv = one;
-  for (char& ch : tsvAsCsv) if (ch == '\t') ch = ',';
-  EXPECT_EQ(csv, tsvAsCsv);  // no cell of these rows needs quoting
+  // Only the marks of a row with more than one ("Tt,dB") need quoting.
+  std::string tsvAsCsv;
+  for (const std::string& line : Lines(one)) {
+    const std::vector<std::string> cells = Split(line, '\t');
+    for (size_t i = 0; i < cells.size(); ++i) {
+      if (i) tsvAsCsv += ',';
+      tsvAsCsv += cells[i].find(',') == std::string::npos ? cells[i] : "\"" + cells[i] + "\"";
+    }
+    tsvAsCsv += '\n';
+  }
+  EXPECT_EQ(csv, tsvAsCsv);
+  EXPECT_NE(csv.find(",\"Tt,dB\","), std::string::npos);
   EXPECT_EQ(json.rfind("[\n  {\"w11\": 60, \"F\": 40, \"status\": ", 0), 0u) << json.substr(0, 80);
   EXPECT_EQ(Lines(json).size(), 2u + 35u * 9u);
 }

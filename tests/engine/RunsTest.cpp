@@ -738,7 +738,7 @@ TEST(RunsTest, NothingOfAnEarlierRunLeaksIn) {
         EXPECT_EQ(later.in.*f.text, fresh.in.*f.text) << f.key;
       }
     bool completed = c.automatic ? (fresh.status & ~(CalcTooHot | CalcWindowOverfilled)) == 0
-                                 : fresh.host.draws == 1;
+                                 : fresh.status == CalcOk;
     if (!completed) continue;
     EXPECT_EQ(later.res.Text(layout::kResultL11Unit), fresh.res.Text(layout::kResultL11Unit));
     for (int tool : kTools) EXPECT_EQ(later.res.Tip(tool), fresh.res.Tip(tool)) << tool;

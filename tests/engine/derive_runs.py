@@ -606,6 +606,9 @@ def automatic(m, radio):
                 m.tip[1088], m.tip[1084], m.tip[1085], m.tip[1086] = dens
                 code = m.layout(w1, n[0], w2, n[1:], iw1, iw2, kac[0], kac[1:], irms1, irms2, Pfe)
                 if code:
+                    # No copper loss: nothing that needs it is shown.
+                    for id in (1096, 1097, 1108, 1043):
+                        m.text[id] = ""
                     raise Stop(code)
                 Ptot = m.Ptot
                 Pin = I1dc * Unom
@@ -769,7 +772,12 @@ def optimisation(m, radio):
             m.text[1043] = "%.1f" % Pgab
             code = m.layout(w1, n[0], w2, n[1:], iw[0], iw[1:], kac[0], kac[1:], irms1, irms2, Pfe)
             if code:
+                # No copper loss: nothing that needs it is shown; the figures
+                # shown over their limits are marked.
+                for id in (1096, 1097, 1108, 1043):
+                    m.text[id] = ""
                 m.writes += 1
+                m.drawn = True
                 m.msg(["", "Не удалось намотать первичную обмотку.",
                        "Не удалось намотать первую вторичную обмотку.",
                        "Не удалось намотать вторую вторичную обмотку.",
@@ -781,8 +789,9 @@ def optimisation(m, radio):
         m.drawn = True
         m.vals = dict(Tt=m.Tt, kof=kof, Pfe=Pfe, eta=eta, L1=L1, dBwork=dBw, Irms11=irms1,
                       Pcu=m.Pcu, I1load=I1load)
-    except Stop:
-        m.drawn = False
+    except Stop as e:
+        if not 1 <= e.args[0] <= 5:
+            m.drawn = False
 
 
 # ---------------------------------------------------------------- cases

@@ -22,6 +22,7 @@ struct CEvaluated {
   CDesignResults res;
   CRunOutcome outcome;  // of the last run
   std::vector<std::string> messages;
+  std::vector<int> warned;  // the result controls the window painted red
   int code = -1;  // of RunFlow
 };
 
@@ -39,7 +40,7 @@ inline CEvaluated EvaluateDesign(const CDesignInputs& design) {
   options.file = "design.sav";
   out.code = cli::RunFlow(
       options,
-      [&](const CKolvarDlg& dlg, const ui::HeadlessWindow&,
+      [&](const CKolvarDlg& dlg, const ui::HeadlessWindow& w,
           const std::vector<ui::ShownMessage>& messages, bool) {
         out.in = dlg.inputs;
         out.series = dlg.series;
@@ -47,6 +48,8 @@ inline CEvaluated EvaluateDesign(const CDesignInputs& design) {
         out.res = dlg.results;
         out.outcome = dlg.LastRun();
         for (const auto& m : messages) out.messages.push_back(m.text);
+        for (int id = kFirstResultId; id <= kLastResultId; ++id)
+          if (w.HasWarning(id)) out.warned.push_back(id);
       },
       text, err);
   return out;

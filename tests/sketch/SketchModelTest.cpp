@@ -3,6 +3,10 @@
 // winding sheet's instructions and checks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <utility>
+
 #include "SketchFixtures.h"
 #include "catalogue/TextRules.h"
 #include "sketch/WindingSheet.h"
@@ -277,8 +281,9 @@ TEST(WindingSheet, StepsFollowTheWindingOrderAndChecksCarryTheirLimits) {
   design.tdmax = "80";  // below the expected temperature (90.9)
   const auto run = EvaluateDesign(design);
   ASSERT_EQ(run.code, 0);
-  const CWindingSheet sh = BuildSheet(
-      run.in, run.res, SketchFromOutcome(run.outcome, run.in, run.res), "Проба", "24.12.2026");
+  const CWindingSheet sh =
+      BuildSheet(run.in, run.res, LimitChecks(run.outcome, LimitsOf(run.in.v, run.series)),
+                 SketchFromOutcome(run.outcome, run.in, run.res), "Проба", "24.12.2026");
   ASSERT_EQ(sh.instructions.size(), 5u);
   const char* starts[] = {
       "1. Вторичная обмотка 1: ", "2. Вторичная обмотка 2: ", "3. Вторичная обмотка 3: ",
@@ -288,15 +293,85 @@ TEST(WindingSheet, StepsFollowTheWindingOrderAndChecksCarryTheirLimits) {
   EXPECT_NE(sh.instructions[3].find(run.res.Text(1047) + " витк"), std::string::npos);
   EXPECT_NE(sh.instructions[3].find("длина провода " + run.res.Text(1063) + " м"),
             std::string::npos);
-  ASSERT_EQ(sh.checks.size(), 3u);
+  // Fill, temperature, flux swing, the Rac/Rdc of the primary and the three
+  // outputs, then the efficiency without a limit.
+  ASSERT_EQ(sh.checks.size(), 8u);
   EXPECT_EQ(sh.checks[0].label, "Коэффициент заполнения окна");
   EXPECT_EQ(sh.checks[0].value, run.res.Text(1059) + " (не более " + run.in.ko + ")");
   EXPECT_FALSE(sh.checks[0].overLimit);
   EXPECT_EQ(sh.checks[1].value, run.res.Text(1083) + " град. (не более 80 град.)");
   EXPECT_TRUE(sh.checks[1].overLimit);
-  EXPECT_FALSE(sh.checks[2].limited);
+  EXPECT_EQ(sh.checks[2].label, "Размах индукции в магнитопроводе");
+  EXPECT_EQ(sh.checks[3].label, "Отношение Rac/Rdc (первичная обмотка)");
+  EXPECT_EQ(sh.checks[3].value, run.res.Text(1077) + " (не более " + run.in.Racdc0 + ")");
+  EXPECT_EQ(sh.checks[7].label, "КПД преобразователя");
+  EXPECT_FALSE(sh.checks[7].limited);
   EXPECT_EQ(sh.windingTable.size(), 6u);
   EXPECT_EQ(sh.designName, "Проба");
+}
+
+// The sheet, the window and kolvarqdv-calc on the same design: every
+// figure the window paints red is checked over its limit on the sheet, and
+// only those. On the shipped TDK N87 ring R16 × 9.6 × 6.3 (dB 0.28 T).
+TEST(WindingSheet, ChecksOverTheirLimitsAreThoseTheWindowPaintsRed) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<const char*, const char*>> edits;
+    std::vector<std::string> over;  // labels of the checks over their limits
+  } const cases[] = {
+      {"within every limit", {{"w11", "250"}}, {}},
+      {"flux swing 0.36 T", {{"w11", "180"}}, {"Размах индукции в магнитопроводе"}},
+      {"too hot", {{"w11", "250"}, {"tdmax", "80"}}, {"Ожидаемая температура трансформатора"}},
+      {"thick primary",
+       {{"w11", "40"}, {"d11", "1"}},
+       {"Коэффициент заполнения окна", "Ожидаемая температура трансформатора",
+        "Размах индукции в магнитопроводе", "Отношение Rac/Rdc (первичная обмотка)"}},
+      // The layout failed: the fill it shows is over its limit, and there
+      // is no efficiency without the copper loss.
+      {"winding does not fit", {{"w11", "340"}}, {"Коэффициент заполнения окна"}},
+  };
+  const std::map<std::string, int> control = {
+      {"Коэффициент заполнения окна", 1059},
+      {"Ожидаемая температура трансформатора", 1083},
+      {"Размах индукции в магнитопроводе", 1071},
+      {"Отношение Rac/Rdc (первичная обмотка)", 1077},
+      {"Отношение Rac/Rdc (вторичная обмотка 1)", 1078},
+      {"Отношение Rac/Rdc (вторичная обмотка 2)", 1079},
+      {"Отношение Rac/Rdc (вторичная обмотка 3)", 1080},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CDesignInputs design;
+    design.series = "TDK N87 rings";
+    design.core = "QDV-R16x9.6x6.3-N87";
+    for (const auto& [key, text] : c.edits) *FindTextField(design, key) = text;
+    const auto run = EvaluateDesign(design);
+    ASSERT_EQ(run.code, 0);
+    const CWindingSheet sh =
+        BuildSheet(run.in, run.res, LimitChecks(run.outcome, LimitsOf(run.in.v, run.series)),
+                   SketchFromOutcome(run.outcome, run.in, run.res), "Проба", "24.12.2026");
+    std::vector<std::string> over;
+    std::vector<int> painted;
+    bool efficiency = false;
+    for (const CSheetRow& r : sh.checks) {
+      if (r.overLimit) over.push_back(r.label);
+      if (r.overLimit) painted.push_back(control.at(r.label));
+      efficiency = efficiency || r.label == "КПД преобразователя";
+    }
+    EXPECT_EQ(over, c.over);
+    std::sort(painted.begin(), painted.end());
+    EXPECT_EQ(painted, run.warned);
+    const bool failed = std::string(c.name) == "winding does not fit";
+    EXPECT_EQ(efficiency, !failed);
+    if (failed) {
+      EXPECT_EQ(run.res.Text(1097), "");
+      ASSERT_FALSE(sh.checks.empty());
+      EXPECT_EQ(sh.checks[0].value, run.res.Text(1059) + " (не более " + run.in.ko + ")");
+    }
+    if (std::string(c.name) == "flux swing 0.36 T") {
+      EXPECT_EQ(sh.checks[2].value, "0.360 Т (не более 0.280 Т)");
+    }
+  }
 }
 
 }  // namespace

@@ -326,8 +326,9 @@ class SketchPaintTest : public QObject {
     design.pri_sec = 1;
     const auto run = kolvar::testing::EvaluateDesign(design);
     QCOMPARE(run.code, 0);
-    const CWindingSheet sheet = BuildSheet(
-        run.in, run.res, SketchFromOutcome(run.outcome, run.in, run.res), "Проба", "24.12.2026");
+    const CWindingSheet sheet =
+        BuildSheet(run.in, run.res, LimitChecks(run.outcome, LimitsOf(run.in.v, run.series)),
+                   SketchFromOutcome(run.outcome, run.in, run.res), "Проба", "24.12.2026");
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("sheet.pdf"));
     QString error;
