@@ -1,0 +1,362 @@
+// The refined evaluation of a design beside the run's own figures.
+#include "Refined.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "Physics.h"
+#include "Runs.h"
+
+namespace kolvar {
+
+namespace {
+
+using physics::kPi;
+
+// Stop of the harmonic sum: the energy not yet summed below this share of
+// the RMS current squared.
+constexpr double kHarmonicRest = 1e-3;
+// Convergence of the temperature loop, K.
+constexpr double kThermalTolerance = 0.1;
+// Points of the coarse scan of the primary turns.
+constexpr int kTurnsPoints = 41;
+constexpr double kMaxTurns = 100000;
+
+// Length of the wire of a laid winding from its layers (all passes), mm.
+double LaidWireLength(const CWindingOutcome& w) {
+  double length = 0;
+  for (size_t k = 0; k < w.turnsPerLayer.size() && k < w.turnLength.size(); ++k)
+    length += w.turnsPerLayer[k] * w.turnLength[k];
+  return length;
+}
+
+// Mean length of one turn of a laid winding, mm (0 without passes).
+double MeanTurnLength(const CWindingOutcome& w) {
+  double passes = 0;
+  for (int p : w.turnsPerLayer) passes += p;
+  return passes > 0 ? LaidWireLength(w) / passes : 0;
+}
+
+// Leakage inductance between the primary and a secondary wound one over
+// the other, referred to the primary's N turns, µH. The one-dimensional
+// field across concentric layers (Dowell's and McLyman's estimate, as in
+// McLyman, "Transformer and Inductor Design Handbook", chapter on leakage
+// inductance): L = µ0·N²·l_mean/b·(h_inner/3 + h_outer/3 + g), with l_mean
+// the mean turn over both windings, b the breadth the layers span — on the
+// toroid the circumference of the hole where the two windings meet, where
+// the field is strongest —, h the build of each winding in the hole and g
+// the radial distance between them (windings laid in between count as
+// gap). False when either winding is not laid or the hole there is closed.
+bool LeakageInductance(const CWindingOutcome& a, const CWindingOutcome& b, double N,
+                       double& Llk) {
+  if (!a.laid || !b.laid || a.turnsPerLayer.empty() || b.turnsPerLayer.empty()) return false;
+  const CWindingOutcome& inner = a.order < b.order ? a : b;
+  const CWindingOutcome& outer = a.order < b.order ? b : a;
+  const double hInner = (inner.freeDiameterBefore - inner.freeDiameterAfter) / 2;
+  const double hOuter = (outer.freeDiameterBefore - outer.freeDiameterAfter) / 2;
+  const double gap = std::max(0.0, (inner.freeDiameterAfter - outer.freeDiameterBefore) / 2);
+  const double breadth = kPi * (inner.freeDiameterAfter + outer.freeDiameterBefore) / 2;
+  const double lMean = (MeanTurnLength(inner) + MeanTurnLength(outer)) / 2;
+  if (!(breadth > 0) || !(lMean > 0)) return false;
+  const double henry =
+      physics::kMu0 * N * N * (lMean / breadth) * ((hInner + hOuter) / 3 + gap) / 1000;
+  if (!std::isfinite(henry)) return false;
+  Llk = henry * 1e6;
+  return true;
+}
+
+const char* const kFRMarks[kWindingCount] = {"FR11", "FR21", "FR22", "FR23", "FR31"};
+
+}  // namespace
+
+double DowellFactor(double Delta, double m) {
+  if (m < 1) m = 1;
+  const double proximity = 2 * (m * m - 1) / 3;
+  if (Delta < 1e-3) return 1 + (5 * m * m - 1) * std::pow(Delta, 4) / 45;
+  // Both ratios tend to 1 for a large Δ; beyond 20 they equal 1 in doubles.
+  double skin = 1, prox = 1;
+  if (Delta < 20) {
+    skin = (std::sinh(2 * Delta) + std::sin(2 * Delta)) /
+           (std::cosh(2 * Delta) - std::cos(2 * Delta));
+    prox = (std::sinh(Delta) - std::sin(Delta)) / (std::cosh(Delta) + std::cos(Delta));
+  }
+  return Delta * (skin + proximity * prox);
+}
+
+double RoundWirePenetration(double d, double p, double delta) {
+  if (!(d > 0) || !(p > 0) || !(delta > 0)) return 0;
+  return std::pow(kPi / 4, 0.75) * (d / delta) * std::sqrt(d / p);
+}
+
+std::complex<double> CPulseCurrent::Coefficient(int n) const {
+  if (!(D > 0) || n < 1) return {0, 0};
+  const double theta = 2 * kPi * n;
+  const std::complex<double> j(0, 1);
+  const std::complex<double> e = std::exp(-j * theta * D);
+  // ∫₀^D (a + b·x/D)·e^(−jθx) dx, x = t/T.
+  const std::complex<double> flat = (1.0 - e) / (j * theta);
+  const std::complex<double> ramp = (e * (1.0 + j * theta * D) - 1.0) / (theta * theta);
+  return a * flat + (b / D) * ramp;
+}
+
+double HarmonicAcFactor(double Delta, double m, const CPulseCurrent& current, int* harmonics) {
+  const double rms2 = current.RmsSquared();
+  if (harmonics != nullptr) *harmonics = 0;
+  if (!(rms2 > 0)) return 1;
+  const double mean = current.Mean();
+  double energy = mean * mean;
+  double weighted = energy;
+  double FRn = 1;
+  int n = 1;
+  for (; n <= kMaxHarmonics; ++n) {
+    const double In = current.HarmonicRms(n);
+    FRn = DowellFactor(Delta * std::sqrt(static_cast<double>(n)), m);
+    weighted += FRn * In * In;
+    energy += In * In;
+    if (rms2 - energy < kHarmonicRest * rms2) break;
+  }
+  if (harmonics != nullptr) *harmonics = std::min(n, kMaxHarmonics);
+  weighted += FRn * std::max(0.0, rms2 - energy);
+  return weighted / rms2;
+}
+
+CThermalResult ThermalLoop(const CThermalInputs& in, const CLossModel& loss) {
+  CThermalResult r;
+  double T = in.tamax;
+  for (int step = 1; step <= kThermalSteps; ++step) {
+    r.steps = step;
+    r.Pfe = in.PfeRef * loss.TemperatureFactor(T);
+    r.Pcu = in.Pcu20 * (1 + physics::kCopperTempCoef * (T - 20));
+    r.Ptot = r.Pfe + r.Pcu;
+    r.dT = std::pow(1000 * r.Ptot / in.Sw, 0.9);
+    const double next = in.tamax + r.dT;
+    r.Tcore = next;
+    if (!std::isfinite(next) || next > in.ceiling) return r;
+    if (std::fabs(next - T) < kThermalTolerance) {
+      r.converged = true;
+      return r;
+    }
+    T = next;
+  }
+  return r;
+}
+
+CRefinedOutcome EvaluateRefined(const CRunOutcome& o, const CLossModel& loss,
+                                const CMaterialFamily& family, const CWireTable& wires,
+                                const CRefinedLimits& limits) {
+  CRefinedOutcome out;
+  out.material = family.name;
+  const CDesignValues& v = o.values;
+  const CRunValues& r = o.run;
+  if (!o.figures.Tt.computed || !o.figures.Pfe.computed) {
+    out.why = "the run did not reach its temperature";
+    return out;
+  }
+  const double F = v.F;
+  const double N1 = v.w11;
+  const double mass = r.pFe > 0 ? r.Pfe / r.pFe : 0;
+  if (!(F > 0) || !(N1 >= 1) || !(r.Aestack > 0) || !(r.L1 > 0) || !(mass > 0) ||
+      !(r.Sw > 0)) {
+    out.why = "the run's figures cannot be computed on";
+    return out;
+  }
+
+  // Each winding's wire, layers and DC resistance.
+  const double Rdc[kWindingCount] = {r.R11, r.R21, r.R22, r.R23, 0};
+  const double I2[4] = {0, v.I2_1, v.I2_2, v.I2_3};
+  for (int k = 0; k < kWindingCount; ++k) {
+    const CWindingOutcome& w = o.windings[static_cast<size_t>(k)];
+    CRefinedWinding& rw = out.windings[static_cast<size_t>(k)];
+    rw.present = w.present && w.laid && w.wire >= 0 && w.wire < kWireCount;
+    if (!rw.present) continue;
+    rw.layers = static_cast<int>(w.turnsPerLayer.size());
+    const double d = CWireTable::bareDiameter[w.wire];
+    const double spacing = 1.15 * CWireTable::insulatedDiameter[w.wire];
+    rw.Delta = RoundWirePenetration(d, spacing, r.delta);
+    rw.Rdc = Rdc[k];
+    if (k == kWindingDemag && wires.copperArea[w.wire] > 0) {
+      // One wire; the layout gives it no resistance of its own.
+      rw.Rdc = LaidWireLength(w) / 1000 * physics::kCopperResistivity / wires.copperArea[w.wire];
+    }
+  }
+
+  const double U1[2] = {r.U1min, r.U1max};
+  const double D[2] = {r.kiUmin, r.kiUmax};
+  for (int x = 0; x < 2; ++x) {
+    CRefinedLine& line = out.lines[static_cast<size_t>(x)];
+    line.U1 = U1[x];
+    line.D = D[x];
+    line.dB = U1[x] * D[x] * 1000 / (F * N1 * r.Aestack);
+    line.Imag = U1[x] * D[x] / (r.L1 * F);
+    double p = 0;
+    if (!loss.SpecificLoss(F, line.dB / 2, loss.TableTemperature(), EFluxWaveform::Forward, D[x],
+                           p)) {
+      out.why = "no core loss data at the working point";
+      return out;
+    }
+    line.PfeRef = p * mass;
+
+    double Pcu20 = 0;
+    std::array<double, kWindingCount> P20{};
+    for (int k = 0; k < kWindingCount; ++k) {
+      const CRefinedWinding& rw = out.windings[static_cast<size_t>(k)];
+      line.FR[static_cast<size_t>(k)] = 1;
+      if (!rw.present) continue;
+      CPulseCurrent current;
+      if (k == kWindingPrimary) {
+        current = {r.I1load, line.Imag, D[x]};
+      } else if (k == kWindingDemag) {
+        // The magnetising current back to zero during the reset, as long
+        // as the pulse with as many turns as the primary.
+        current = {line.Imag, -line.Imag, D[x]};
+      } else {
+        current = {I2[k], 0, D[x]};
+      }
+      const double FR = HarmonicAcFactor(rw.Delta, rw.layers, current);
+      line.FR[static_cast<size_t>(k)] = FR;
+      P20[static_cast<size_t>(k)] = rw.Rdc * FR * current.RmsSquared();
+      Pcu20 += P20[static_cast<size_t>(k)];
+    }
+    line.thermal = ThermalLoop(
+        {line.PfeRef, Pcu20, v.tamax, r.Sw, family.Tcurie > 0 ? family.Tcurie : 1000}, loss);
+    const double kT = 1 + physics::kCopperTempCoef * (line.thermal.Tcore - 20);
+    for (int k = 0; k < kWindingCount; ++k)
+      line.P[static_cast<size_t>(k)] = P20[static_cast<size_t>(k)] * kT;
+  }
+
+  // The worse line: a runaway, else the larger total loss.
+  const CThermalResult& t0 = out.lines[0].thermal;
+  const CThermalResult& t1 = out.lines[1].thermal;
+  if (t0.converged != t1.converged)
+    out.worse = t0.converged ? 1 : 0;
+  else
+    out.worse = t1.Ptot > t0.Ptot ? 1 : 0;
+  const CRefinedLine& worse = out.lines[static_cast<size_t>(out.worse)];
+  out.Pfe = std::max(t0.Pfe, t1.Pfe);
+  out.Pcu = std::max(t0.Pcu, t1.Pcu);
+  out.Ptot = worse.thermal.Ptot;
+  out.dT = worse.thermal.dT;
+  out.Tt = worse.thermal.Tcore;
+  out.Tcore = worse.thermal.Tcore;
+  out.runaway = !t0.converged || !t1.converged;
+  for (int k = 0; k < kWindingCount; ++k) {
+    CRefinedWinding& rw = out.windings[static_cast<size_t>(k)];
+    rw.FR = worse.FR[static_cast<size_t>(k)];
+    rw.P = worse.P[static_cast<size_t>(k)];
+  }
+
+  // Leakage of each secondary to the primary.
+  const double wholeN1 = std::floor(N1);
+  for (int k = kWindingOutput1; k <= kWindingOutput3; ++k) {
+    CRefinedWinding& rw = out.windings[static_cast<size_t>(k)];
+    if (!rw.present || !out.windings[kWindingPrimary].present) continue;
+    rw.haveLlk = LeakageInductance(o.windings[kWindingPrimary], o.windings[static_cast<size_t>(k)],
+                                   wholeN1, rw.Llk);
+  }
+
+  // Checks. The demagnetising winding has as many turns as the primary.
+  const double N3 = N1;
+  out.Dlim = std::max({v.ki, r.kiUmin, r.kiUmax});
+  out.Bstart = family.Br + v.Umax * out.Dlim * 1000 / (F * N1 * r.Aestack);
+  out.Bsat = family.Bsat(std::max(t0.Tcore, t1.Tcore));
+  out.Dreset = N1 / (N1 + N3);
+  out.Uds = v.Umax * (1 + N1 / N3);
+  out.Ipk = r.I1load + std::max(out.lines[0].Imag, out.lines[1].Imag);
+  if (out.windings[kWindingOutput1].haveLlk) {
+    out.Elk = 0.5 * out.windings[kWindingOutput1].Llk * out.Ipk * out.Ipk;
+    out.Plk = out.Elk * F / 1000;
+  }
+  out.Racdc0 = v.Racdc0;
+
+  if (out.runaway) out.marks.push_back("runaway");
+  if (out.runaway || out.Tt > v.tdmax) out.marks.push_back("Tt");
+  if (!(out.Bstart < out.Bsat)) out.marks.push_back("Bstart");
+  if (out.windings[kWindingDemag].present && out.Dlim > out.Dreset) out.marks.push_back("Dreset");
+  if (limits.UdsRated > 0 && out.Uds > limits.UdsRated) out.marks.push_back("Uds");
+  for (int k = kWindingPrimary; k <= kWindingOutput3; ++k) {
+    const CRefinedWinding& rw = out.windings[static_cast<size_t>(k)];
+    if (rw.present && rw.FR > out.Racdc0) out.marks.push_back(kFRMarks[k]);
+  }
+  out.computed = true;
+  return out;
+}
+
+namespace {
+
+// The refined total loss of the optimisation run at `turns` on `base`, or
+// false when that run or its refined evaluation does not go through.
+bool LossAtTurns(const CDesignInputs& base, const CCoreSeries& series, int core,
+                 const CWireTable& wires, const CLossModel& loss, const CMaterialFamily& family,
+                 int turns, double& Ptot) {
+  CDesignInputs d = base;
+  char text[32];
+  std::snprintf(text, sizeof text, "%i", turns);
+  d.w11 = text;
+  ConvertForOptimisation(d);
+  const CRunOutcome run = RunOptimisation(d, series, core, wires);
+  if (run.status != CalcOk) return false;
+  const CRefinedOutcome refined = EvaluateRefined(run, loss, family, wires);
+  if (!refined.computed || refined.runaway) return false;
+  Ptot = refined.Ptot;
+  return true;
+}
+
+}  // namespace
+
+bool BestPrimaryTurns(const CRunOutcome& o, const CDesignInputs& design,
+                      const CCoreSeries& series, int core, const CWireTable& wires,
+                      double& turns, double& Ptot) {
+  CDesignInputs base = design;
+  for (const CCorrection& c : o.corrections)
+    if (c.field != nullptr) base.*c.field = c.text;
+  const double w = std::round(o.values.w11);
+  if (!(w >= 1 && w <= kMaxTurns)) return false;
+  const CMaterialFamily& family = MaterialFamilyOf(design.series);
+  const CTableLossModel loss(series, family);
+
+  const int lo = std::max(1, static_cast<int>(std::floor(w / 4)));
+  const int hi = std::max(lo, static_cast<int>(4 * w));
+  int step = std::max(1, (hi - lo + kTurnsPoints - 2) / (kTurnsPoints - 1));
+  int best = 0;
+  double bestLoss = 0;
+  auto consider = [&](int t) {
+    double P = 0;
+    if (t < 1 || t > kMaxTurns) return;
+    if (LossAtTurns(base, series, core, wires, loss, family, t, P) && (best == 0 || P < bestLoss)) {
+      best = t;
+      bestLoss = P;
+    }
+  };
+  for (int t = lo; t <= hi; t += step) consider(t);
+  if (best == 0) return false;
+  // Finer around the best: each round a quarter of the step, ±1 old step.
+  while (step > 1) {
+    const int finer = std::max(1, step / 4);
+    const int centre = best;
+    for (int t = centre - step; t <= centre + step; t += finer)
+      if (t != centre) consider(t);
+    step = finer;
+  }
+  turns = best;
+  Ptot = bestLoss;
+  return true;
+}
+
+CRefinedOutcome EvaluateRefined(const CRunOutcome& o, const CDesignInputs& design,
+                                const CCoreSeries& series, int core, const CWireTable& wires,
+                                bool searchTurns, const CRefinedLimits& limits) {
+  const CMaterialFamily& family = MaterialFamilyOf(design.series);
+  const CTableLossModel loss(series, family);
+  CRefinedOutcome out = EvaluateRefined(o, loss, family, wires, limits);
+  if (out.computed && searchTurns) {
+    double turns = 0, P = 0;
+    if (BestPrimaryTurns(o, design, series, core, wires, turns, P)) {
+      out.w11best = turns;
+      out.PtotBest = P;
+    }
+  }
+  return out;
+}
+
+}  // namespace kolvar
