@@ -12,6 +12,7 @@
 #include "catalogue/TextRules.h"
 #include "design/DesignFile.h"
 #include "design/DesignInputs.h"
+#include "RefinedReport.h"
 
 namespace kolvar::cli {
 namespace {
@@ -208,6 +209,7 @@ std::string FormatText(const CalcOptions& o, const CKolvarDlg& dlg, const ui::He
     }
     out += Format("  %i: ", id) + tip + "\n";
   }
+  out += RefinedText(dlg);
   return out;
 }
 
@@ -308,7 +310,7 @@ std::string FormatJson(const CalcOptions& o, const CKolvarDlg& dlg, const ui::He
     first = false;
     out += Format("\"%i\": %s", id, w.HasWarning(id) ? "true" : "false");
   }
-  out += "},\n" + FiguresJson(dlg.LastRun()) + "}\n";
+  out += "},\n" + WithRefinedJson(FiguresJson(dlg.LastRun()), dlg) + "}\n";
   return out;
 }
 

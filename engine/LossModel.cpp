@@ -30,11 +30,25 @@ namespace {
 // grades, and 440 / 370 mT for the high-frequency grades; Curie temperatures
 // 210, 230 and 220 °C.
 const CMaterialFamily kPowerFerrite{"MnZn power ferrite (3C90/3C94/N87 type)",
-                                    1.65e-4, 3.1e-2, 2.45, 100, 0.495, 0.390, 0.070, 210};
+                                    1.65e-4,
+                                    3.1e-2,
+                                    2.45,
+                                    100,
+                                    0.495,
+                                    0.390,
+                                    0.070,
+                                    210};
 const CMaterialFamily kHighFrequencyFerrite{"MnZn high-frequency ferrite (3F3/N49 type)",
-                                            0.79e-4, 1.05e-2, 1.26, 100, 0.440, 0.370, 0.070, 220};
-const CMaterialFamily kWideTemperatureFerrite{"MnZn wide-temperature ferrite (95 type)", 0, 0, 1,
-                                              100, 0.513, 0.414, 0.070, 230};
+                                            0.79e-4,
+                                            1.05e-2,
+                                            1.26,
+                                            100,
+                                            0.440,
+                                            0.370,
+                                            0.070,
+                                            220};
+const CMaterialFamily kWideTemperatureFerrite{
+    "MnZn wide-temperature ferrite (95 type)", 0, 0, 1, 100, 0.513, 0.414, 0.070, 230};
 
 // Relative step of the central differences of the local exponents.
 constexpr double kSlopeStep = 1e-3;

@@ -35,11 +35,11 @@ enum class EFluxWaveform {
 struct CMaterialFamily {
   const char* name = "";
   double ct2 = 0, ct1 = 0, ct0 = 1;
-  double Tref = 100;     // temperature of the loss table, °C
-  double Bsat25 = 0;     // saturation flux density at 25 °C, T
-  double Bsat100 = 0;    // at 100 °C, T
-  double Br = 0;         // remanence at 100 °C, T
-  double Tcurie = 0;     // Curie temperature, °C: the ferrite is no longer magnetic above it
+  double Tref = 100;   // temperature of the loss table, °C
+  double Bsat25 = 0;   // saturation flux density at 25 °C, T
+  double Bsat100 = 0;  // at 100 °C, T
+  double Br = 0;       // remanence at 100 °C, T
+  double Tcurie = 0;   // Curie temperature, °C: the ferrite is no longer magnetic above it
 
   // Saturation flux density at T (°C), straight between 25 and 100 °C and
   // extended beyond with that slope; never below 0.
@@ -71,8 +71,7 @@ class CLossModel {
   // core temperature Tc with the waveform `wave` (for Forward, duty D).
   // Forward: iGSE, p = k_i·ΔB^β·2·D·(D·T)^(−α) with k_i from the local k,
   // α, β. False where the data have none or the result is not finite.
-  bool SpecificLoss(double F, double B, double Tc, EFluxWaveform wave, double D,
-                    double& p) const;
+  bool SpecificLoss(double F, double B, double Tc, EFluxWaveform wave, double D, double& p) const;
 };
 
 // ∫₀^{2π} |cos θ|^α dθ, in closed form: 2·√π·Γ((α+1)/2) / Γ(α/2 + 1).

@@ -48,8 +48,7 @@ double MeanTurnLength(const CWindingOutcome& w) {
 // the field is strongest —, h the build of each winding in the hole and g
 // the radial distance between them (windings laid in between count as
 // gap). False when either winding is not laid or the hole there is closed.
-bool LeakageInductance(const CWindingOutcome& a, const CWindingOutcome& b, double N,
-                       double& Llk) {
+bool LeakageInductance(const CWindingOutcome& a, const CWindingOutcome& b, double N, double& Llk) {
   if (!a.laid || !b.laid || a.turnsPerLayer.empty() || b.turnsPerLayer.empty()) return false;
   const CWindingOutcome& inner = a.order < b.order ? a : b;
   const CWindingOutcome& outer = a.order < b.order ? b : a;
@@ -77,8 +76,8 @@ double DowellFactor(double Delta, double m) {
   // Both ratios tend to 1 for a large Δ; beyond 20 they equal 1 in doubles.
   double skin = 1, prox = 1;
   if (Delta < 20) {
-    skin = (std::sinh(2 * Delta) + std::sin(2 * Delta)) /
-           (std::cosh(2 * Delta) - std::cos(2 * Delta));
+    skin =
+        (std::sinh(2 * Delta) + std::sin(2 * Delta)) / (std::cosh(2 * Delta) - std::cos(2 * Delta));
     prox = (std::sinh(Delta) - std::sin(Delta)) / (std::cosh(Delta) + std::cos(Delta));
   }
   return Delta * (skin + proximity * prox);
@@ -156,8 +155,7 @@ CRefinedOutcome EvaluateRefined(const CRunOutcome& o, const CLossModel& loss,
   const double F = v.F;
   const double N1 = v.w11;
   const double mass = r.pFe > 0 ? r.Pfe / r.pFe : 0;
-  if (!(F > 0) || !(N1 >= 1) || !(r.Aestack > 0) || !(r.L1 > 0) || !(mass > 0) ||
-      !(r.Sw > 0)) {
+  if (!(F > 0) || !(N1 >= 1) || !(r.Aestack > 0) || !(r.L1 > 0) || !(mass > 0) || !(r.Sw > 0)) {
     out.why = "the run's figures cannot be computed on";
     return out;
   }
@@ -304,9 +302,8 @@ bool LossAtTurns(const CDesignInputs& base, const CCoreSeries& series, int core,
 
 }  // namespace
 
-bool BestPrimaryTurns(const CRunOutcome& o, const CDesignInputs& design,
-                      const CCoreSeries& series, int core, const CWireTable& wires,
-                      double& turns, double& Ptot) {
+bool BestPrimaryTurns(const CRunOutcome& o, const CDesignInputs& design, const CCoreSeries& series,
+                      int core, const CWireTable& wires, double& turns, double& Ptot) {
   CDesignInputs base = design;
   for (const CCorrection& c : o.corrections)
     if (c.field != nullptr) base.*c.field = c.text;

@@ -67,17 +67,17 @@ double HarmonicAcFactor(double Delta, double m, const CPulseCurrent& current,
 
 // The loss → temperature → loss loop of one supply line.
 struct CThermalInputs {
-  double PfeRef = 0;   // core loss at the loss data's temperature, W
-  double Pcu20 = 0;    // copper loss with the copper at 20 °C, W
-  double tamax = 0;    // ambient, °C
-  double Sw = 0;       // cooling surface, cm²
+  double PfeRef = 0;  // core loss at the loss data's temperature, W
+  double Pcu20 = 0;   // copper loss with the copper at 20 °C, W
+  double tamax = 0;   // ambient, °C
+  double Sw = 0;      // cooling surface, cm²
   // A temperature above it is runaway (the material's Curie temperature).
   double ceiling = 1000;
 };
 struct CThermalResult {
   bool converged = false;  // false: thermal runaway (no fixed point within the bound)
   int steps = 0;
-  double Tcore = 0;        // core (= transformer) temperature, °C
+  double Tcore = 0;  // core (= transformer) temperature, °C
   double Pfe = 0, Pcu = 0, Ptot = 0, dT = 0;
 };
 // From the ambient: Pfe = PfeRef·c(T), Pcu = Pcu20·(1 + 0.00428·(T − 20)),
@@ -89,11 +89,11 @@ CThermalResult ThermalLoop(const CThermalInputs& in, const CLossModel& loss);
 
 // One supply line (minimum or maximum) of the refined evaluation.
 struct CRefinedLine {
-  double U1 = 0;    // primary voltage (supply less the switch drop), V
-  double D = 0;     // duty cycle
-  double dB = 0;    // flux swing, T
-  double Imag = 0;  // magnetising current at the end of the pulse, A
-  double PfeRef = 0;                    // core loss at the data's temperature, W
+  double U1 = 0;                           // primary voltage (supply less the switch drop), V
+  double D = 0;                            // duty cycle
+  double dB = 0;                           // flux swing, T
+  double Imag = 0;                         // magnetising current at the end of the pulse, A
+  double PfeRef = 0;                       // core loss at the data's temperature, W
   std::array<double, kWindingCount> FR{};  // effective Rac/Rdc per winding
   std::array<double, kWindingCount> P{};   // copper loss per winding at Tcore, W
   CThermalResult thermal;
@@ -169,8 +169,7 @@ CRefinedOutcome EvaluateRefined(const CRunOutcome& o, const CDesignInputs& desig
 // points, then finer around the best), with the design's texts as `o`
 // corrected them. Only runs that go through without a runaway count.
 // Returns false when none does; `turns` and `Ptot` are then left.
-bool BestPrimaryTurns(const CRunOutcome& o, const CDesignInputs& design,
-                      const CCoreSeries& series, int core, const CWireTable& wires,
-                      double& turns, double& Ptot);
+bool BestPrimaryTurns(const CRunOutcome& o, const CDesignInputs& design, const CCoreSeries& series,
+                      int core, const CWireTable& wires, double& turns, double& Ptot);
 
 }  // namespace kolvar

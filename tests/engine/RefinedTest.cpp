@@ -60,8 +60,8 @@ TEST(Harmonics, PulseAndRampAgainstTheirFourierSeries) {
   // A rectangular pulse: I_n = √2·I/(nπ)·|sin(nπD)|.
   const CPulseCurrent pulse{3, 0, 0.3};
   for (int n = 1; n <= 12; ++n)
-    EXPECT_NEAR(pulse.HarmonicRms(n), std::sqrt(2.0) * 3 / (n * kPi) * std::fabs(std::sin(n * kPi * 0.3)),
-                1e-12)
+    EXPECT_NEAR(pulse.HarmonicRms(n),
+                std::sqrt(2.0) * 3 / (n * kPi) * std::fabs(std::sin(n * kPi * 0.3)), 1e-12)
         << n;
   // The primary's trapezoid: each coefficient by a midpoint sum over the
   // period, and all of them together by Parseval.
@@ -93,7 +93,8 @@ TEST(Harmonics, AcFactorOverTheHarmonics) {
     for (int m : {1, 3}) {
       double weighted = pulse.Mean() * pulse.Mean();
       for (int n = 1; n <= 40000; ++n)
-        weighted += DowellByLayers(Delta * std::sqrt(double(n)), m) * std::pow(pulse.HarmonicRms(n), 2);
+        weighted +=
+            DowellByLayers(Delta * std::sqrt(double(n)), m) * std::pow(pulse.HarmonicRms(n), 2);
       const double expected = weighted / pulse.RmsSquared();
       EXPECT_NEAR(HarmonicAcFactor(Delta, m, pulse), expected, 0.03 * expected)
           << "Δ " << Delta << " m " << m;
@@ -121,7 +122,8 @@ class SteinmetzModel : public CLossModel {
 // converter's flux (rise by ΔB in D·T, fall in D·T, flat), with
 // k_i = k / ((2π)^(α−1)·∫|cos θ|^α dθ·2^(β−α)), the cosine integral by a
 // midpoint sum.
-double ForwardLossByIntegration(double k, double alpha, double beta, double F, double dB, double D) {
+double ForwardLossByIntegration(double k, double alpha, double beta, double F, double dB,
+                                double D) {
   const int steps = 400000;
   double cosInt = 0;
   for (int i = 0; i < steps; ++i)
@@ -185,8 +187,10 @@ TEST(Igse, SineGivesTheTablesLossAndTheEquivalentDutyToo) {
   // waveform loses what the sine does.
   const double alpha = 1.45;
   double cosInt = 0;
-  for (int i = 0; i < 100000; ++i) cosInt += std::pow(std::fabs(std::cos(2 * kPi * (i + 0.5) / 1e5)), alpha) * 2 * kPi / 1e5;
-  const double Dstar = std::pow(std::pow(2 * kPi, alpha - 1) * cosInt / std::pow(2.0, 1 + alpha), 1 / (1 - alpha));
+  for (int i = 0; i < 100000; ++i)
+    cosInt += std::pow(std::fabs(std::cos(2 * kPi * (i + 0.5) / 1e5)), alpha) * 2 * kPi / 1e5;
+  const double Dstar =
+      std::pow(std::pow(2 * kPi, alpha - 1) * cosInt / std::pow(2.0, 1 + alpha), 1 / (1 - alpha));
   const SteinmetzModel steinmetz(2e-3, alpha, 2.6);
   double sine = 0, forward = 0;
   ASSERT_TRUE(steinmetz.SpecificLoss(80, 0.1, 100, EFluxWaveform::Sine, 0, sine));
@@ -291,7 +295,8 @@ TEST_F(RefinedDesign, EqualsTheRunWhereItMust) {
     ASSERT_TRUE(table.CoreLoss(20 / 1.001, B, 1, p1, P));
     const double alpha = std::log(p2 / p1) / std::log(1.001 * 1.001);
     double cosInt = 0;
-    for (int k = 0; k < 20000; ++k) cosInt += std::pow(std::fabs(std::cos(2 * kPi * (k + 0.5) / 2e4)), alpha) * 2 * kPi / 2e4;
+    for (int k = 0; k < 20000; ++k)
+      cosInt += std::pow(std::fabs(std::cos(2 * kPi * (k + 0.5) / 2e4)), alpha) * 2 * kPi / 2e4;
     D = std::pow(std::pow(2 * kPi, alpha - 1) * cosInt / std::pow(2.0, 1 + alpha), 1 / (1 - alpha));
   }
   d.ki = std::to_string(D);
@@ -324,12 +329,34 @@ TEST_F(RefinedDesign, ChecksCrossTheirLimits) {
   };
   const Case cases[] = {
       {"default duty resets", [](CDesignInputs&) {}, "Dreset", false},
-      {"duty 0.55 cannot reset", [](CDesignInputs& d) { d.ki = "0,55"; d.stab = 0; }, "Dreset", true},
-      {"duty 0.55 without a demagnetising winding", [](CDesignInputs& d) { d.ki = "0,55"; d.stab = 0; d.d31 = "0"; }, "Dreset", false},
+      {"duty 0.55 cannot reset",
+       [](CDesignInputs& d) {
+         d.ki = "0,55";
+         d.stab = 0;
+       },
+       "Dreset", true},
+      {"duty 0.55 without a demagnetising winding",
+       [](CDesignInputs& d) {
+         d.ki = "0,55";
+         d.stab = 0;
+         d.d31 = "0";
+       },
+       "Dreset", false},
       {"two cores start below saturation", [](CDesignInputs& d) { d.stek = "2"; }, "Bstart", false},
       {"185 turns saturate at start-up", [](CDesignInputs&) {}, "Bstart", true},
-            {"thin parallel wires keep Rac/Rdc 1.2", [](CDesignInputs& d) { d.d21 = "0,112"; d.n21 = "8"; d.Racdc0 = "1,2"; }, "FR21", false},
-      {"0.8 mm output wire exceeds Rac/Rdc 1.2", [](CDesignInputs& d) { d.d21 = "0,8"; d.Racdc0 = "1,2"; }, "FR21", true},
+      {"thin parallel wires keep Rac/Rdc 1.2",
+       [](CDesignInputs& d) {
+         d.d21 = "0,112";
+         d.n21 = "8";
+         d.Racdc0 = "1,2";
+       },
+       "FR21", false},
+      {"0.8 mm output wire exceeds Rac/Rdc 1.2",
+       [](CDesignInputs& d) {
+         d.d21 = "0,8";
+         d.Racdc0 = "1,2";
+       },
+       "FR21", true},
       {"within a 200 degC limit", [](CDesignInputs& d) { d.tdmax = "200"; }, "Tt", false},
       {"over the 120 degC limit", [](CDesignInputs&) {}, "Tt", true},
   };
