@@ -14,9 +14,11 @@ namespace {
 
 using physics::kPi;
 
-// Stop of the harmonic sum: the energy not yet summed below this share of
-// the RMS current squared.
-constexpr double kHarmonicRest = 1e-3;
+// The harmonics are summed one by one at least to the 16th and until the
+// energy not yet summed is below 1 % of the RMS current squared; the rest
+// by TailFactor.
+constexpr double kHarmonicRest = 1e-2;
+constexpr int kMinHarmonics = 16;
 // Convergence of the temperature loop, K.
 constexpr double kThermalTolerance = 0.1;
 // Points of the coarse scan of the primary turns.
@@ -76,9 +78,14 @@ double DowellFactor(double Delta, double m) {
   // Both ratios tend to 1 for a large Δ; beyond 20 they equal 1 in doubles.
   double skin = 1, prox = 1;
   if (Delta < 20) {
-    skin =
-        (std::sinh(2 * Delta) + std::sin(2 * Delta)) / (std::cosh(2 * Delta) - std::cos(2 * Delta));
-    prox = (std::sinh(Delta) - std::sin(Delta)) / (std::cosh(Delta) + std::cos(Delta));
+    // One exponential and one sine and cosine for all eight functions.
+    const double e = std::exp(Delta), ei = 1 / e;
+    const double sh = (e - ei) / 2, ch = (e + ei) / 2;
+    const double sn = std::sin(Delta), cs = std::cos(Delta);
+    const double sh2 = 2 * sh * ch, ch2 = ch * ch + sh * sh;
+    const double sn2 = 2 * sn * cs, cs2 = cs * cs - sn * sn;
+    skin = (sh2 + sn2) / (ch2 - cs2);
+    prox = (sh - sn) / (ch + cs);
   }
   return Delta * (skin + proximity * prox);
 }
@@ -99,24 +106,58 @@ std::complex<double> CPulseCurrent::Coefficient(int n) const {
   return a * flat + (b / D) * ramp;
 }
 
+namespace {
+
+// Σ_{n>N} F_R(Δ·√n, m)/n² over Σ_{n>N} 1/n²: the mean factor of harmonics
+// beyond the N-th whose energy falls as 1/n² (the pulse's edges). The sum
+// as the integral from N + ½, over ln x by Simpson's rule up to where Δ·√x
+// reaches 40, beyond in closed form (there F_R = Δ·√x·(1 + 2(m² − 1)/3)).
+double TailFactor(double Delta, double m, int N) {
+  const double x0 = N + 0.5;
+  const double xEnd = std::max(x0, 1600 / (Delta * Delta));
+  const double span = std::log(xEnd / x0);
+  const int steps = std::max(2, 2 * static_cast<int>(std::ceil(span / 0.2)));
+  const double h = span / steps;
+  double integral = 0;
+  for (int i = 0; i <= steps; ++i) {
+    const double x = x0 * std::exp(i * h);
+    const double weight = i == 0 || i == steps ? 1 : (i % 2 == 1 ? 4 : 2);
+    integral += weight * DowellFactor(Delta * std::sqrt(x), m) / x;
+  }
+  integral *= h / 3;
+  const double slope = Delta * (1 + 2 * (std::max(m, 1.0) * std::max(m, 1.0) - 1) / 3);
+  integral += 2 * slope / std::sqrt(xEnd);
+  return integral * x0;  // Σ 1/n² beyond N is 1/(N + ½)
+}
+
+}  // namespace
+
 double HarmonicAcFactor(double Delta, double m, const CPulseCurrent& current, int* harmonics) {
   const double rms2 = current.RmsSquared();
   if (harmonics != nullptr) *harmonics = 0;
-  if (!(rms2 > 0)) return 1;
+  if (!(rms2 > 0) || !(current.D > 0)) return 1;
   const double mean = current.Mean();
   double energy = mean * mean;
   double weighted = energy;
-  double FRn = 1;
+  // c_n = a·(1 − e_n)/(jθ_n) + (b/D)·(e_n·(1 + jθ_n·D) − 1)/θ_n², θ_n = 2πn,
+  // with e_n = e^(−jθ_n·D) = e_1^n by repeated multiplication.
+  const std::complex<double> j(0, 1);
+  const std::complex<double> e1 = std::exp(-j * (2 * kPi * current.D));
+  std::complex<double> e = 1;
   int n = 1;
-  for (; n <= kMaxHarmonics; ++n) {
-    const double In = current.HarmonicRms(n);
-    FRn = DowellFactor(Delta * std::sqrt(static_cast<double>(n)), m);
-    weighted += FRn * In * In;
-    energy += In * In;
-    if (rms2 - energy < kHarmonicRest * rms2) break;
+  for (; n < kMaxHarmonics; ++n) {
+    e *= e1;
+    const double theta = 2 * kPi * n;
+    const std::complex<double> c =
+        current.a * (1.0 - e) / (j * theta) +
+        (current.b / current.D) * (e * (1.0 + j * theta * current.D) - 1.0) / (theta * theta);
+    const double In2 = 2 * std::norm(c);
+    weighted += DowellFactor(Delta * std::sqrt(static_cast<double>(n)), m) * In2;
+    energy += In2;
+    if (n >= kMinHarmonics && rms2 - energy < kHarmonicRest * rms2) break;
   }
-  if (harmonics != nullptr) *harmonics = std::min(n, kMaxHarmonics);
-  weighted += FRn * std::max(0.0, rms2 - energy);
+  if (harmonics != nullptr) *harmonics = n;
+  weighted += TailFactor(Delta, m, n) * std::max(0.0, rms2 - energy);
   return weighted / rms2;
 }
 

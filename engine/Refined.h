@@ -57,10 +57,12 @@ struct CPulseCurrent {
 
 // The effective Rac/Rdc factor of a winding of m layers with penetration
 // ratio Δ at the fundamental carrying `current`: the DC part at Rdc, the
-// n-th harmonic at DowellFactor(Δ·√n, m). The sum stops once the energy not
-// yet summed is below 0.1 % of the RMS current squared, after at most
-// kMaxHarmonics; that rest counts at the last harmonic's factor. 1 for a
-// current without RMS.
+// n-th harmonic at DowellFactor(Δ·√n, m). The harmonics are summed one by
+// one at least to the 16th and until the energy not yet summed is below 1 %
+// of the RMS current squared (at most kMaxHarmonics); that rest, which
+// falls as 1/n² with the pulse's edges while the factor keeps growing (as
+// √n for a large Δ·√n), is weighted by the mean factor of the harmonics
+// beyond, an integral over n. 1 for a current without RMS.
 constexpr int kMaxHarmonics = 1000;
 double HarmonicAcFactor(double Delta, double m, const CPulseCurrent& current,
                         int* harmonics = nullptr);

@@ -83,20 +83,26 @@ TEST(Harmonics, PulseAndRampAgainstTheirFourierSeries) {
 
 TEST(Harmonics, AcFactorOverTheHarmonics) {
   const CPulseCurrent pulse{2, 0, 0.4};
-  // Thin wire: every harmonic at Rdc.
-  EXPECT_NEAR(HarmonicAcFactor(1e-3, 3, pulse), 1, 1e-6);
+  // Thin wire: every harmonic at Rdc (the pulse's edges leave a rest of
+  // the order of Δ²).
+  EXPECT_NEAR(HarmonicAcFactor(1e-3, 3, pulse), 1, 1e-5);
   // A DC current has no AC part, a current without RMS the factor 1.
   EXPECT_NEAR(HarmonicAcFactor(2, 4, CPulseCurrent{2, 0, 1}), 1, 1e-9);
   EXPECT_EQ(HarmonicAcFactor(2, 4, CPulseCurrent{}), 1);
-  // Against the sum over many more harmonics than the model takes.
-  for (double Delta : {0.5, 1.5, 3.0}) {
-    for (int m : {1, 3}) {
+  // Against the sum over 40000 harmonics and its tail beyond: there
+  // I_n² averages I²/(πn)² and F_R = Δ√n·(1 + 2(m² − 1)/3), so the tail is
+  // that slope·I²/π²·Σ n^(−3/2) ≈ slope·I²/π²·2/√(N + ½).
+  for (double Delta : {0.1, 0.3, 0.85, 1.5, 3.0}) {
+    for (int m : {1, 3, 5}) {
+      const int N = 40000;
       double weighted = pulse.Mean() * pulse.Mean();
-      for (int n = 1; n <= 40000; ++n)
+      for (int n = 1; n <= N; ++n)
         weighted +=
             DowellByLayers(Delta * std::sqrt(double(n)), m) * std::pow(pulse.HarmonicRms(n), 2);
+      const double slope = Delta * (1 + 2.0 * (m * m - 1) / 3);
+      weighted += slope * 4.0 / (kPi * kPi) * 2 / std::sqrt(N + 0.5);
       const double expected = weighted / pulse.RmsSquared();
-      EXPECT_NEAR(HarmonicAcFactor(Delta, m, pulse), expected, 0.03 * expected)
+      EXPECT_NEAR(HarmonicAcFactor(Delta, m, pulse), expected, 0.01 * expected)
           << "Δ " << Delta << " m " << m;
     }
   }
@@ -269,12 +275,12 @@ class AtTableTemperature : public CLossModel {
 };
 
 TEST_F(RefinedDesign, EqualsTheRunWhereItMust) {
-  // Thinnest wires at 20 kHz (F_R → 1 at every harmonic that counts), one
+  // Thinnest wires at 5 kHz (F_R → 1 at every harmonic that counts), one
   // supply voltage, unregulated outputs (one duty on both lines), no
   // demagnetising winding, the core at 100 °C, and the duty at which the
   // forward waveform loses what the sine does for the table's local α.
   CDesignInputs d;
-  d.F = "20";
+  d.F = "5";
   d.Umin = d.Unom = d.Umax = "290";
   d.stab = 0;
   d.d11 = d.d21 = d.d22 = d.d23 = "0,063";
@@ -291,8 +297,8 @@ TEST_F(RefinedDesign, EqualsTheRunWhereItMust) {
     ASSERT_TRUE(o.figures.Pfe.computed);
     const double B = o.run.dBwork / 2;
     double p1 = 0, p2 = 0, P = 0;
-    ASSERT_TRUE(table.CoreLoss(20 * 1.001, B, 1, p2, P));
-    ASSERT_TRUE(table.CoreLoss(20 / 1.001, B, 1, p1, P));
+    ASSERT_TRUE(table.CoreLoss(5 * 1.001, B, 1, p2, P));
+    ASSERT_TRUE(table.CoreLoss(5 / 1.001, B, 1, p1, P));
     const double alpha = std::log(p2 / p1) / std::log(1.001 * 1.001);
     double cosInt = 0;
     for (int k = 0; k < 20000; ++k)
@@ -309,7 +315,9 @@ TEST_F(RefinedDesign, EqualsTheRunWhereItMust) {
   EXPECT_NEAR(r.Pfe, o.figures.Pfe.value, 1e-4 * o.figures.Pfe.value);
   EXPECT_NEAR(r.Pcu, o.figures.Pcu.value, 5e-3 * o.figures.Pcu.value);
   EXPECT_NEAR(r.Ptot, o.figures.Ptot.value, 5e-3 * o.figures.Ptot.value);
-  EXPECT_NEAR(r.Tt, o.figures.Tt.value, 0.2);
+  // The same thermal formula on a total within 0.5 %: ΔT ∝ P^0.9.
+  EXPECT_NEAR(r.dT, o.figures.dT.value, 0.9 * 5e-3 * o.figures.dT.value);
+  EXPECT_NEAR(r.Tt - r.dT, o.figures.Tt.value - o.figures.dT.value, 1e-9);
   for (int k = 0; k <= kWindingOutput3; ++k) {
     if (!o.windings[static_cast<size_t>(k)].present) continue;
     EXPECT_NEAR(r.windings[static_cast<size_t>(k)].FR, 1, 5e-3) << k;
