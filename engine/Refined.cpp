@@ -116,7 +116,7 @@ double TailFactor(double Delta, double m, int N) {
   const double x0 = N + 0.5;
   const double xEnd = std::max(x0, 1600 / (Delta * Delta));
   const double span = std::log(xEnd / x0);
-  const int steps = std::max(2, 2 * static_cast<int>(std::ceil(span / 0.2)));
+  const int steps = std::max(2, 2 * static_cast<int>(std::ceil(span / 0.5)));
   const double h = span / steps;
   double integral = 0;
   for (int i = 0; i <= steps; ++i) {
