@@ -240,6 +240,12 @@ TEST(Thermal, LossRisingFasterThanTheCoolingRunsAway) {
   const CThermalResult cool = ThermalLoop({0.2, 0.05, 50, 200}, hot);
   EXPECT_TRUE(cool.converged);
   EXPECT_LT(cool.Tcore, 100);
+  // Two fixed points, about 53 °C (stable) and one below 100 °C (unstable):
+  // heating from the ambient ends on the lower one, where a start from the
+  // table's 100 °C would run away.
+  const CThermalResult warm = ThermalLoop({3.5, 0, 50, 40}, hot);
+  ASSERT_TRUE(warm.converged);
+  EXPECT_NEAR(warm.Tcore, 53, 1);
 }
 
 // ---- Designs ----
@@ -386,6 +392,10 @@ TEST_F(RefinedDesign, ChecksCrossTheirLimits) {
     EXPECT_NEAR(r.Bstart, family.Br + d.v.Umax * Dlim / (d.v.F * 1e3 * d.v.w11 * Ae * 1e-6), 1e-9)
         << c.what;
     EXPECT_DOUBLE_EQ(r.Dreset, 0.5);
+    // Saturation at the hotter line's core: 495 mT at 25 °C, 390 mT at
+    // 100 °C, straight between and beyond.
+    const double hot = std::max(r.lines[0].thermal.Tcore, r.lines[1].thermal.Tcore);
+    EXPECT_NEAR(r.Bsat, std::max(0.0, 0.495 + (0.390 - 0.495) * (hot - 25) / 75), 1e-12) << c.what;
   }
   // The switch's voltage against a rating: 2·Umax with a 1:1 reset.
   CDesignInputs d;
@@ -400,7 +410,7 @@ TEST_F(RefinedDesign, ChecksCrossTheirLimits) {
   }
 }
 
-TEST_F(RefinedDesign, LeakageOfConcentricWindings) {
+TEST_F(RefinedDesign, LeakageAndTheResetWindingFromTheLayout) {
   // µ0·N²·l_mean/b·(h1/3 + h2/3 + g) from the layout's own geometry.
   CDesignInputs d;
   const CRunOutcome o = Run(d);
@@ -425,6 +435,20 @@ TEST_F(RefinedDesign, LeakageOfConcentricWindings) {
   const double expected = 4e-7 * kPi * 185 * 185 * l / b * (h / 3) * 1e-3 * 1e6;
   ASSERT_TRUE(r.windings[kWindingOutput1].haveLlk);
   EXPECT_NEAR(r.windings[kWindingOutput1].Llk, expected, 1e-6 * expected);
+  // The demagnetising winding carries the magnetising current back to 0
+  // during the reset: RMS² = D·Imag²/3 on each line, at its resistance from
+  // the laid wire.
+  const CWindingOutcome& demag = o.windings[kWindingDemag];
+  double length = 0;
+  for (size_t k = 0; k < demag.turnsPerLayer.size(); ++k)
+    length += demag.turnsPerLayer[k] * demag.turnLength[k];
+  const double R31 = length / 1000 * 0.0175 / wires.copperArea[demag.wire];
+  for (const CRefinedLine& line : r.lines) {
+    const double Imag = line.U1 * line.D / (o.run.L1 * d.v.F);
+    const double kT = 1 + 0.00428 * (line.thermal.Tcore - 20);
+    EXPECT_NEAR(line.P[kWindingDemag], R31 * line.FR[kWindingDemag] * line.D * Imag * Imag / 3 * kT,
+                1e-12);
+  }
   // Output 2 lies beyond output 1: the more leakage.
   EXPECT_GT(r.windings[kWindingOutput2].Llk, r.windings[kWindingOutput1].Llk);
 }
