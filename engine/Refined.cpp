@@ -21,7 +21,9 @@ constexpr double kHarmonicRest = 1e-2;
 constexpr int kMinHarmonics = 16;
 // Convergence of the temperature loop, K.
 constexpr double kThermalTolerance = 0.1;
-// Points of the coarse scan of the primary turns.
+// The scan of the primary turns: every turn of a range of up to
+// kTurnsEvery turns, else kTurnsPoints points and finer around the best.
+constexpr int kTurnsEvery = 1000;
 constexpr int kTurnsPoints = 41;
 constexpr double kMaxTurns = 100000;
 
@@ -355,7 +357,9 @@ bool BestPrimaryTurns(const CRunOutcome& o, const CDesignInputs& design, const C
 
   const int lo = std::max(1, static_cast<int>(std::floor(w / 4)));
   const int hi = std::max(lo, static_cast<int>(4 * w));
-  int step = std::max(1, (hi - lo + kTurnsPoints - 2) / (kTurnsPoints - 1));
+  // Every whole turn of a range of at most kTurnsEvery; a longer one
+  // coarsely, then finer around the best.
+  int step = hi - lo < kTurnsEvery ? 1 : (hi - lo + kTurnsPoints - 2) / (kTurnsPoints - 1);
   int best = 0;
   double bestLoss = 0;
   auto consider = [&](int t) {

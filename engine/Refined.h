@@ -167,9 +167,10 @@ CRefinedOutcome EvaluateRefined(const CRunOutcome& o, const CDesignInputs& desig
                                 bool searchTurns, const CRefinedLimits& limits = {});
 
 // The primary turns of least refined total loss: the optimisation run at
-// whole turns from a quarter to four times the design's own (at most 41
-// points, then finer around the best), with the design's texts as `o`
-// corrected them. Only runs that go through without a runaway count.
+// every whole turn from a quarter to four times the design's own (a range
+// longer than 1000 turns: 41 points, then finer around the best), with the
+// design's texts as `o` corrected them. Only runs that go through without a
+// runaway count. About 700 runs for 185 turns.
 // Returns false when none does; `turns` and `Ptot` are then left.
 bool BestPrimaryTurns(const CRunOutcome& o, const CDesignInputs& design, const CCoreSeries& series,
                       int core, const CWireTable& wires, double& turns, double& Ptot);

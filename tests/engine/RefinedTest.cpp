@@ -453,5 +453,37 @@ TEST_F(RefinedDesign, LeakageAndTheResetWindingFromTheLayout) {
   EXPECT_GT(r.windings[kWindingOutput2].Llk, r.windings[kWindingOutput1].Llk);
 }
 
+TEST_F(RefinedDesign, TurnsOfLeastLossOverTheWholeRange) {
+  // Every whole turn from a quarter to four times the design's 60, each
+  // an optimisation run on the corrected design and its refined total.
+  CDesignInputs d;
+  d.w11 = "60";
+  CDesignInputs converted = d;
+  const CRunOutcome o = Run(converted);
+  double turns = 0, Ptot = 0;
+  ASSERT_TRUE(BestPrimaryTurns(o, d, series, 5, wires, turns, Ptot));
+  CDesignInputs base = d;
+  for (const CCorrection& c : o.corrections) base.*c.field = c.text;
+  const CMaterialFamily& family = MaterialFamilyOf(d.series);
+  const CTableLossModel loss(series, family);
+  double least = 0;
+  int at = 0;
+  for (int w = 15; w <= 240; ++w) {
+    CDesignInputs x = base;
+    x.w11 = std::to_string(w);
+    const CRunOutcome run = Run(x);
+    if (run.status != CalcOk) continue;
+    const CRefinedOutcome r = EvaluateRefined(run, loss, family, wires);
+    if (!r.computed || r.runaway) continue;
+    if (at == 0 || r.Ptot < least) {
+      least = r.Ptot;
+      at = w;
+    }
+  }
+  ASSERT_GT(at, 0);
+  EXPECT_EQ(turns, at);
+  EXPECT_DOUBLE_EQ(Ptot, least);
+}
+
 }  // namespace
 }  // namespace kolvar
