@@ -19,6 +19,10 @@ using physics::kPi;
 // by TailFactor.
 constexpr double kHarmonicRest = 1e-2;
 constexpr int kMinHarmonics = 16;
+// Rounds of the skin depth's temperature, and the difference between the
+// temperature the factors were taken at and the loop's at which they stop, K.
+constexpr int kSkinRounds = 5;
+constexpr double kSkinTolerance = 0.5;
 // Convergence of the temperature loop, K.
 constexpr double kThermalTolerance = 0.1;
 // The scan of the primary turns: every turn of a range of up to
@@ -238,29 +242,44 @@ CRefinedOutcome EvaluateRefined(const CRunOutcome& o, const CLossModel& loss,
     }
     line.PfeRef = p * mass;
 
-    double Pcu20 = 0;
-    std::array<double, kWindingCount> P20{};
+    std::array<CPulseCurrent, kWindingCount> currents{};
     for (int k = 0; k < kWindingCount; ++k) {
-      const CRefinedWinding& rw = out.windings[static_cast<size_t>(k)];
-      line.FR[static_cast<size_t>(k)] = 1;
-      if (!rw.present) continue;
-      CPulseCurrent current;
       if (k == kWindingPrimary) {
-        current = {r.I1load, line.Imag, D[x]};
+        currents[static_cast<size_t>(k)] = {r.I1load, line.Imag, D[x]};
       } else if (k == kWindingDemag) {
         // The magnetising current back to zero during the reset, as long
         // as the pulse with as many turns as the primary.
-        current = {line.Imag, -line.Imag, D[x]};
+        currents[static_cast<size_t>(k)] = {line.Imag, -line.Imag, D[x]};
       } else {
-        current = {I2[k], 0, D[x]};
+        currents[static_cast<size_t>(k)] = {I2[k], 0, D[x]};
       }
-      const double FR = HarmonicAcFactor(rw.Delta, rw.layers, current);
-      line.FR[static_cast<size_t>(k)] = FR;
-      P20[static_cast<size_t>(k)] = rw.Rdc * FR * current.RmsSquared();
-      Pcu20 += P20[static_cast<size_t>(k)];
     }
-    line.thermal = ThermalLoop(
-        {line.PfeRef, Pcu20, v.tamax, r.Sw, family.Tcurie > 0 ? family.Tcurie : 1000}, loss);
+    // The skin depth grows with the copper's resistivity (δ ∝ √ρ), so the
+    // factors belong to the winding's temperature: found together with it,
+    // from the run's own temperature, in at most kSkinRounds rounds.
+    std::array<double, kWindingCount> P20{};
+    double Tcu = o.figures.Tt.value;
+    for (int round = 0; round < kSkinRounds; ++round) {
+      const double stretch =
+          1 / std::sqrt(std::max(1e-3, 1 + physics::kCopperTempCoef * (Tcu - 20)));
+      double Pcu20 = 0;
+      for (int k = 0; k < kWindingCount; ++k) {
+        const CRefinedWinding& rw = out.windings[static_cast<size_t>(k)];
+        line.FR[static_cast<size_t>(k)] = 1;
+        P20[static_cast<size_t>(k)] = 0;
+        if (!rw.present) continue;
+        const CPulseCurrent& current = currents[static_cast<size_t>(k)];
+        const double FR = HarmonicAcFactor(rw.Delta * stretch, rw.layers, current);
+        line.FR[static_cast<size_t>(k)] = FR;
+        P20[static_cast<size_t>(k)] = rw.Rdc * FR * current.RmsSquared();
+        Pcu20 += P20[static_cast<size_t>(k)];
+      }
+      line.Tcu = Tcu;
+      line.thermal = ThermalLoop(
+          {line.PfeRef, Pcu20, v.tamax, r.Sw, family.Tcurie > 0 ? family.Tcurie : 1000}, loss);
+      if (!line.thermal.converged || std::fabs(line.thermal.Tcore - Tcu) < kSkinTolerance) break;
+      Tcu = line.thermal.Tcore;
+    }
     const double kT = 1 + physics::kCopperTempCoef * (line.thermal.Tcore - 20);
     for (int k = 0; k < kWindingCount; ++k)
       line.P[static_cast<size_t>(k)] = P20[static_cast<size_t>(k)] * kT;

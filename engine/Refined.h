@@ -2,7 +2,8 @@
 // figures, computed from the run's outcome (its currents, turns, wires and
 // the layout it left) with the physics the run leaves out:
 //   - the AC resistance of each winding by Dowell's layer factor for round
-//     wire, summed over the harmonics of the forward converter's currents;
+//     wire, summed over the harmonics of the forward converter's currents,
+//     with the skin depth at the copper's temperature;
 //   - copper and core loss at minimum and at maximum supply, the core loss
 //     for the rectangular voltage by iGSE;
 //   - the core loss at the core's own temperature (a bounded fixed-point
@@ -96,6 +97,7 @@ struct CRefinedLine {
   double dB = 0;                           // flux swing, T
   double Imag = 0;                         // magnetising current at the end of the pulse, A
   double PfeRef = 0;                       // core loss at the data's temperature, W
+  double Tcu = 0;                          // copper temperature the factors FR were taken at, °C
   std::array<double, kWindingCount> FR{};  // effective Rac/Rdc per winding
   std::array<double, kWindingCount> P{};   // copper loss per winding at Tcore, W
   CThermalResult thermal;
@@ -103,8 +105,10 @@ struct CRefinedLine {
 
 struct CRefinedWinding {
   bool present = false;
-  int layers = 0;        // layers in the hole (a partial last layer counts whole)
-  double Delta = 0;      // penetration ratio at the fundamental
+  int layers = 0;  // layers in the hole (a partial last layer counts whole)
+  // Penetration ratio at the fundamental with the skin depth at 20 °C; the
+  // factors take it at the copper's temperature, Δ/√(1 + 0.00428·(T − 20)).
+  double Delta = 0;
   double FR = 1;         // effective Rac/Rdc on the worse line
   double P = 0;          // copper loss on the worse line, W
   double Rdc = 0;        // DC resistance at 20 °C, Ω

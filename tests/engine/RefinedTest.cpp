@@ -449,6 +449,16 @@ TEST_F(RefinedDesign, LeakageAndTheResetWindingFromTheLayout) {
     EXPECT_NEAR(line.P[kWindingDemag], R31 * line.FR[kWindingDemag] * line.D * Imag * Imag / 3 * kT,
                 1e-12);
   }
+  // The output's factor at the copper's temperature: the skin depth grows
+  // as √ρ, the penetration ratio falls as 1/√(1 + 0.00428·(T − 20)).
+  const CRefinedLine& worse = r.lines[static_cast<size_t>(r.worse)];
+  EXPECT_NEAR(worse.Tcu, worse.thermal.Tcore, 0.5);
+  const double Delta20 = RoundWirePenetration(0.5, 1.15 * CWireTable::insulatedDiameter[s.wire],
+                                              2.0871 / std::sqrt(100.0));
+  const double atTcu =
+      HarmonicAcFactor(Delta20 / std::sqrt(1 + 0.00428 * (worse.Tcu - 20)),
+                       double(s.turnsPerLayer.size()), CPulseCurrent{2, 0, worse.D});
+  EXPECT_NEAR(r.windings[kWindingOutput1].FR, atTcu, 1e-9);
   // Output 2 lies beyond output 1: the more leakage.
   EXPECT_GT(r.windings[kWindingOutput2].Llk, r.windings[kWindingOutput1].Llk);
 }
