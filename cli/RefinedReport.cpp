@@ -142,7 +142,7 @@ std::string RefinedText(const CKolvarDlg& dlg) {
     std::string P = s.P.computed ? Format("%.3f", s.P.value) : std::string("-");
     out += "  " + Padded(heads[k], 10) +
            Format(" Rac/Rdc %s -> %.3f  P %s -> %.3f Вт", kac.c_str(), w.FR, P.c_str(), w.P);
-    if (w.haveLlk) out += Format("  Ls %.2f мкГн", w.Llk);
+    if (w.haveLlk) out += Format("  Ls %.3g мкГн", w.Llk);
     static const char* const marks[kWindingCount] = {"FR11", "FR21", "FR22", "FR23", "FR31"};
     if (Marked(r, marks[k])) out += Format("  (Rac/Rdc > %.2f!)", r.Racdc0);
     out += "\n";

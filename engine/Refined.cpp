@@ -46,28 +46,39 @@ double MeanTurnLength(const CWindingOutcome& w) {
   return passes > 0 ? LaidWireLength(w) / passes : 0;
 }
 
+// Radial build of a laid winding in the hole: its layers at its pitch (a
+// partial last layer counts whole: its wires lie at that depth), mm.
+double Build(const CWindingOutcome& w) {
+  return static_cast<double>(w.turnsPerLayer.size()) * w.pitch;
+}
+
 // Leakage inductance between the primary and a secondary wound one over
-// the other, referred to the primary's N turns, µH. The one-dimensional
+// the other, referred to the primary's N turns, µH: the one-dimensional
 // field across concentric layers (Dowell's and McLyman's estimate, as in
 // McLyman, "Transformer and Inductor Design Handbook", chapter on leakage
 // inductance): L = µ0·N²·l_mean/b·(h_inner/3 + h_outer/3 + g), with l_mean
 // the mean turn over both windings, b the breadth the layers span — on the
-// toroid the circumference of the hole where the two windings meet, where
-// the field is strongest —, h the build of each winding in the hole and g
-// the radial distance between them (windings laid in between count as
-// gap). False when either winding is not laid or the hole there is closed.
-bool LeakageInductance(const CWindingOutcome& a, const CWindingOutcome& b, double N, double& Llk) {
-  if (!a.laid || !b.laid || a.turnsPerLayer.empty() || b.turnsPerLayer.empty()) return false;
-  const CWindingOutcome& inner = a.order < b.order ? a : b;
-  const CWindingOutcome& outer = a.order < b.order ? b : a;
-  const double hInner = (inner.freeDiameterBefore - inner.freeDiameterAfter) / 2;
-  const double hOuter = (outer.freeDiameterBefore - outer.freeDiameterAfter) / 2;
-  const double gap = std::max(0.0, (inner.freeDiameterAfter - outer.freeDiameterBefore) / 2);
-  const double breadth = kPi * (inner.freeDiameterAfter + outer.freeDiameterBefore) / 2;
+// toroid the circumference of the hole where the two meet, where the field
+// is strongest (a winding in one partial layer is taken as spread over it)
+// —, h the radial build of each winding in the hole and g that of the
+// windings laid between them. False when either winding is not laid or the
+// hole is closed there.
+bool LeakageInductance(const CRunOutcome& o, int a, int b, double N, double& Llk) {
+  const CWindingOutcome& wa = o.windings[static_cast<size_t>(a)];
+  const CWindingOutcome& wb = o.windings[static_cast<size_t>(b)];
+  if (!wa.laid || !wb.laid || wa.turnsPerLayer.empty() || wb.turnsPerLayer.empty()) return false;
+  const CWindingOutcome& inner = wa.order < wb.order ? wa : wb;
+  const CWindingOutcome& outer = wa.order < wb.order ? wb : wa;
+  double gap = 0;
+  for (const CWindingOutcome& w : o.windings) {
+    if (w.laid && w.order > inner.order && w.order < outer.order && !w.turnsPerLayer.empty())
+      gap += Build(w);
+  }
+  const double breadth = kPi * outer.freeDiameterBefore;
   const double lMean = (MeanTurnLength(inner) + MeanTurnLength(outer)) / 2;
   if (!(breadth > 0) || !(lMean > 0)) return false;
   const double henry =
-      physics::kMu0 * N * N * (lMean / breadth) * ((hInner + hOuter) / 3 + gap) / 1000;
+      physics::kMu0 * N * N * (lMean / breadth) * ((Build(inner) + Build(outer)) / 3 + gap) / 1000;
   if (!std::isfinite(henry)) return false;
   Llk = henry * 1e6;
   return true;
@@ -311,8 +322,7 @@ CRefinedOutcome EvaluateRefined(const CRunOutcome& o, const CLossModel& loss,
   for (int k = kWindingOutput1; k <= kWindingOutput3; ++k) {
     CRefinedWinding& rw = out.windings[static_cast<size_t>(k)];
     if (!rw.present || !out.windings[kWindingPrimary].present) continue;
-    rw.haveLlk = LeakageInductance(o.windings[kWindingPrimary], o.windings[static_cast<size_t>(k)],
-                                   wholeN1, rw.Llk);
+    rw.haveLlk = LeakageInductance(o, kWindingPrimary, k, wholeN1, rw.Llk);
   }
 
   // Checks. The demagnetising winding has as many turns as the primary.

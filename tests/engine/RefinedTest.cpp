@@ -428,9 +428,13 @@ TEST_F(RefinedDesign, LeakageAndTheResetWindingFromTheLayout) {
     }
     return len / n;
   };
-  const double h = (p.freeDiameterBefore - p.freeDiameterAfter) / 2 +
-                   (s.freeDiameterBefore - s.freeDiameterAfter) / 2;
-  const double b = kPi * p.freeDiameterAfter;  // mm, the hole where they meet
+  // Adjacent, both of two or more layers: b the hole's circumference where
+  // they meet, h their layers at their pitches.
+  ASSERT_GE(p.turnsPerLayer.size(), 2u);
+  ASSERT_GE(s.turnsPerLayer.size(), 2u);
+  ASSERT_EQ(s.order, p.order + 1);
+  const double h = p.turnsPerLayer.size() * p.pitch + s.turnsPerLayer.size() * s.pitch;
+  const double b = kPi * s.freeDiameterBefore;  // mm
   const double l = (meanTurn(p) + meanTurn(s)) / 2;
   const double expected = 4e-7 * kPi * 185 * 185 * l / b * (h / 3) * 1e-3 * 1e6;
   ASSERT_TRUE(r.windings[kWindingOutput1].haveLlk);
@@ -459,7 +463,8 @@ TEST_F(RefinedDesign, LeakageAndTheResetWindingFromTheLayout) {
       HarmonicAcFactor(Delta20 / std::sqrt(1 + 0.00428 * (worse.Tcu - 20)),
                        double(s.turnsPerLayer.size()), CPulseCurrent{2, 0, worse.D});
   EXPECT_NEAR(r.windings[kWindingOutput1].FR, atTcu, 1e-9);
-  // Output 2 lies beyond output 1: the more leakage.
+  // Output 2 lies beyond output 1, whose layers count as the gap: the more
+  // leakage.
   EXPECT_GT(r.windings[kWindingOutput2].Llk, r.windings[kWindingOutput1].Llk);
 }
 
