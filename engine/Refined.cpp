@@ -162,7 +162,7 @@ double HarmonicAcFactor(double Delta, double m, const CPulseCurrent& current, in
   const std::complex<double> e1 = std::exp(-j * (2 * kPi * current.D));
   std::complex<double> e = 1;
   int n = 1;
-  for (; n < kMaxHarmonics; ++n) {
+  for (; n <= kMaxHarmonics; ++n) {
     e *= e1;
     const double theta = 2 * kPi * n;
     const std::complex<double> c =
@@ -173,6 +173,7 @@ double HarmonicAcFactor(double Delta, double m, const CPulseCurrent& current, in
     energy += In2;
     if (n >= kMinHarmonics && rms2 - energy < kHarmonicRest * rms2) break;
   }
+  n = std::min(n, kMaxHarmonics);  // the harmonics summed one by one
   if (harmonics != nullptr) *harmonics = n;
   weighted += TailFactor(Delta, m, n) * std::max(0.0, rms2 - energy);
   return weighted / rms2;
