@@ -204,6 +204,37 @@ TEST(Igse, SineGivesTheTablesLossAndTheEquivalentDutyToo) {
   EXPECT_NEAR(forward, sine, 1e-4 * sine);
 }
 
+TEST(MaterialFamilies, ByNameWithTheirTemperatureFactors) {
+  // The published polynomials ct2·T² − ct1·T + ct0 over their value at
+  // 100 °C, and the flat wide-temperature grades.
+  auto poly = [](double ct2, double ct1, double ct0, double T) {
+    return (ct2 * T * T - ct1 * T + ct0) / (ct2 * 1e4 - ct1 * 100 + ct0);
+  };
+  struct Case {
+    const char* series;
+    double at60, at130;
+  };
+  const Case cases[] = {
+      {"TDK N87 rings", poly(1.65e-4, 3.1e-2, 2.45, 60), poly(1.65e-4, 3.1e-2, 2.45, 130)},
+      {"ferroxcube 3C90 rings", poly(1.65e-4, 3.1e-2, 2.45, 60), poly(1.65e-4, 3.1e-2, 2.45, 130)},
+      {"QDVN-TH cores", poly(1.65e-4, 3.1e-2, 2.45, 60), poly(1.65e-4, 3.1e-2, 2.45, 130)},
+      {"TDK N49 rings", poly(0.79e-4, 1.05e-2, 1.26, 60), poly(0.79e-4, 1.05e-2, 1.26, 130)},
+      {"ferroxcube 3f3 rings", poly(0.79e-4, 1.05e-2, 1.26, 60), poly(0.79e-4, 1.05e-2, 1.26, 130)},
+      {"TDK N95 rings", 1, 1},
+      {"fair-rite 95 rings", 1, 1},
+      {"QDVB-TH cores", 1, 1},
+  };
+  CCoreSeries series;
+  for (const Case& c : cases) {
+    const CTableLossModel model(series, MaterialFamilyOf(c.series));
+    EXPECT_NEAR(model.TemperatureFactor(100), 1, 1e-12) << c.series;
+    EXPECT_NEAR(model.TemperatureFactor(60), c.at60, 1e-12) << c.series;
+    EXPECT_NEAR(model.TemperatureFactor(130), c.at130, 1e-12) << c.series;
+  }
+  // N87 type at 60 °C: about 1.18 × its loss at 100 °C.
+  EXPECT_NEAR(poly(1.65e-4, 3.1e-2, 2.45, 60), 1.184, 1e-3);
+}
+
 TEST(Thermal, FixedPointAgainstBisection) {
   // c(T) falling towards 100 °C, copper rising with temperature: the fixed
   // point of T = ta + (1000·(P0·c(T) + Pcu20·kT(T))/Sw)^0.9 by bisection.
