@@ -13,6 +13,7 @@
 #include "design/DesignFile.h"
 #include "design/DesignInputs.h"
 #include "explorer/DesignRuns.h"
+#include "RefinedReport.h"
 
 namespace kolvar::cli {
 namespace {
@@ -213,20 +214,8 @@ std::string FormatText(const CalcOptions& o, const CKolvarDlg& dlg, const ui::He
     }
     out += Format("  %i: ", id) + tip + "\n";
   }
+  out += RefinedText(dlg);
   return out;
-}
-
-// A figure as a JSON number: a whole number (the turns, a core's size) as
-// an integer, any other the shortest text that reads back exactly.
-std::string JsonNumber(double x) {
-  // Whole numbers up to 2^53 are exact; "%.0f" writes them without an
-  // exponent ("20", not "2e+01", which readers take for a real number).
-  if (x == std::trunc(x) && std::fabs(x) < 9007199254740992.0) return Format("%.0f", x);
-  for (int digits = 1; digits < 17; ++digits) {
-    std::string t = Format("%.*g", digits, x);
-    if (CAtof(t) == x) return t;
-  }
-  return Format("%.17g", x);
 }
 
 bool Shown(const CFigure& f) { return f.computed && std::isfinite(f.value); }
@@ -327,11 +316,24 @@ std::string FormatJson(const CalcOptions& o, const CKolvarDlg& dlg, const ui::He
     first = false;
     out += Format("\"%i\": %s", id, w.HasWarning(id) ? "true" : "false");
   }
-  out += "},\n" + FiguresJson(dlg.LastRun()) + "}\n";
+  out += "},\n" + WithRefinedJson(FiguresJson(dlg.LastRun()), dlg) + "}\n";
   return out;
 }
 
 }  // namespace
+
+// A figure as a JSON number: a whole number (the turns, a core's size) as
+// an integer, any other the shortest text that reads back exactly.
+std::string JsonNumber(double x) {
+  // Whole numbers up to 2^53 are exact; "%.0f" writes them without an
+  // exponent ("20", not "2e+01", which readers take for a real number).
+  if (x == std::trunc(x) && std::fabs(x) < 9007199254740992.0) return Format("%.0f", x);
+  for (int digits = 1; digits < 17; ++digits) {
+    std::string t = Format("%.*g", digits, x);
+    if (CAtof(t) == x) return t;
+  }
+  return Format("%.17g", x);
+}
 
 bool ParseArguments(const std::vector<std::string>& args, CalcOptions& options, bool& help,
                     std::string& error) {
