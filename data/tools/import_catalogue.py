@@ -20,6 +20,8 @@ import json
 import math
 import os
 import sys
+import tempfile
+import unicodedata
 
 TOOLS = os.path.dirname(os.path.abspath(__file__))
 DATA = os.path.normpath(os.path.join(TOOLS, ".."))
@@ -29,6 +31,7 @@ MAX_INPUT_BYTES = 4_000_000   # no input file is read beyond this size
 MAX_DATABASE_BYTES = 100_000  # the program reads a series database below this size
 MAX_CORES = 100
 MAX_GRID = 19
+CELL_RANGE = (0.001, 1e6)  # W/kg: a loss cell of a ferrite, above 0 when printed to three digits
 
 # Grid of the loss table: the frequencies (kHz) and peak flux densities (mT)
 # kept where the material's data hold them.
@@ -91,6 +94,8 @@ class Report:
 
 
 def read_bounded(path):
+    if not os.path.isfile(path):
+        raise SystemExit(f"{path}: not a regular file, not read")
     with open(path, "rb") as f:
         data = f.read(MAX_INPUT_BYTES + 1)
     if len(data) > MAX_INPUT_BYTES:
@@ -144,7 +149,20 @@ def linear_over(points, x, extrapolate):
 # ---------------------------------------------------------------- material
 
 def is_number(x):
-    return isinstance(x, (int, float)) and not isinstance(x, bool) and math.isfinite(x)
+    """A finite JSON number (an integer too large for a double is not one)."""
+    if isinstance(x, bool) or not isinstance(x, (int, float)):
+        return False
+    try:
+        return math.isfinite(float(x))
+    except OverflowError:
+        return False
+
+
+def has_control(text):
+    """True when the text holds a TAB, a line break, a NUL or another control
+    character: in a series or core name or a comment it would split the
+    line or the name in the program's files."""
+    return any(unicodedata.category(ch).startswith("C") for ch in text)
 
 
 def steinmetz_ranges(m):
@@ -206,6 +224,14 @@ def range_for(ranges, f_hz):
 def pv(r, f_hz, b_t, t):
     """Volume loss in W/m^3 of Steinmetz range r at f (Hz), peak B (T), T (degC)."""
     return r["k"] * f_hz ** r["alpha"] * b_t ** r["beta"] * temperature_factor(r, t)
+
+
+def pv_safe(r, f_hz, b_t, t):
+    """pv, or infinity where the figures overflow a double."""
+    try:
+        return float(pv(r, f_hz, b_t, t))
+    except (OverflowError, ZeroDivisionError):
+        return math.inf
 
 
 def points_over_temperature(entries, field):
@@ -330,8 +356,14 @@ def build_material(m, t, rep):
     if saturation is None:
         return None
     bsat = linear_over(saturation, t, extrapolate=True)
+    if not (math.isfinite(bsat) and 0 < bsat < 2):
+        rep.say(name, f"saturation {bsat:g} T at {t:g} degC not plausible, material skipped")
+        return None
     br = remanence_at(name, m, t, saturation, bsat, rep)
     if br is None:
+        return None
+    if not math.isfinite(br):
+        rep.say(name, f"remanence {br:g} T at {t:g} degC not plausible, material skipped")
         return None
     mu_t, mu_25 = initial_mu_at(name, m, t, rep)
     if mu_t is None:
@@ -357,7 +389,12 @@ def build_material(m, t, rep):
     rows = []
     for f in freqs:
         r = range_for(ranges, f * 1000.0)
-        cells = [sig3(pv(r, f * 1000.0, b / 1000.0, t) / density) for b in bs]
+        values = [pv_safe(r, f * 1000.0, b / 1000.0, t) / density for b in bs]
+        if not all(CELL_RANGE[0] <= v <= CELL_RANGE[1] for v in values):
+            rep.say(name, f"loss at {f} kHz outside {CELL_RANGE[0]:g} to {CELL_RANGE[1]:g} W/kg; "
+                          "grid frequency left out")
+            continue
+        cells = [sig3(v) for v in values]
         if any(float(c) <= float(p) for c, p in zip(cells[1:], cells)):
             rep.say(name, f"loss at {f} kHz does not rise with flux density; grid frequency left out")
             continue
@@ -372,7 +409,11 @@ def build_material(m, t, rep):
     mus = []
     for f, _ in rows:
         ratio = 1.0 if shape is None else linear_over(shape, f * 1000.0, extrapolate=False)
-        mus.append(round(mu_t * ratio))
+        mu = mu_t * ratio
+        if not (math.isfinite(mu) and MU_RANGE[0] <= round(mu) <= MU_RANGE[1]):
+            rep.say(name, f"permeability {mu:g} at {f} kHz outside {MU_RANGE[0]}..{MU_RANGE[1]}, material skipped")
+            return None
+        mus.append(round(mu))
     return {
         "name": name, "ro": f"{density / 1000:g}", "dB": f"{d_b:.2f}", "tmax": f"{tmax:g}",
         "bsat": bsat, "br": br, "curie": curie, "bs": bs, "rows": rows, "mu": mus,
@@ -408,8 +449,19 @@ def sizes_from_shape_name(shape_name):
         return None
 
 
+RING_MM_RANGE = (0.5, 1000.0)  # no ferrite ring is smaller or larger
+
+
 def ring_ok(sizes):
-    return sizes is not None and all(is_number(x) and x > 0 for x in sizes) and sizes[0] > sizes[1]
+    """Sizes of a usable ring: numbers from 0.5 to 1000 mm, the outer
+    diameter above the inner, and effective parameters that stay positive
+    when written to 0.01."""
+    if sizes is None or len(sizes) != 3 or not all(is_number(x) for x in sizes):
+        return False
+    if not all(RING_MM_RANGE[0] <= x <= RING_MM_RANGE[1] for x in sizes) or not sizes[0] > sizes[1]:
+        return False
+    le, ae = iec_toroid(*(float(x) for x in sizes))
+    return math.isfinite(le) and math.isfinite(ae) and round(le, 2) > 0 and round(ae, 2) > 0
 
 
 def material_rings(m, stock, index, rep):
@@ -536,10 +588,34 @@ def encode(lines):
 
 
 def write_file(out, name, data):
+    """Writes a file through a temporary file in the same folder, flushed to
+    the disk and renamed over the old one: a full disk or a failed write
+    leaves the old file as it was and ends the script with the reason."""
     if len(data) >= MAX_DATABASE_BYTES:
         raise SystemExit(f"{name}: {len(data)} bytes, the program reads below {MAX_DATABASE_BYTES}")
-    with open(os.path.join(out, name), "wb") as f:
-        f.write(data)
+    path = os.path.join(out, name)
+    if os.path.lexists(path) and not os.path.isfile(path):
+        raise SystemExit(f"{path}: not a regular file, not replaced")
+    tmp = None
+    try:
+        fd, tmp = tempfile.mkstemp(prefix="." + name + ".", dir=out)
+        umask = os.umask(0)
+        os.umask(umask)
+        os.fchmod(fd, 0o666 & ~umask)
+        with os.fdopen(fd, "wb") as f:
+            f.write(data)
+            f.flush()
+            os.fsync(f.fileno())
+        os.replace(tmp, path)
+        tmp = None
+    except OSError as e:
+        raise SystemExit(f"{path}: not written ({e.strerror or e}); the old file is kept")
+    finally:
+        if tmp is not None:
+            try:
+                os.unlink(tmp)
+            except OSError:
+                pass
 
 
 def series_name(m):
@@ -550,6 +626,8 @@ def series_name(m):
     if "F" in maker:
         maker = maker.lower()
     name = f"{maker} {m.get('name', '')}".strip().replace("F", "f") + " rings"
+    if has_control(name):
+        raise SystemExit(f"series name {name!r} holds a TAB, a line break or another control character")
     if "/" in name or "\\" in name or ".." in name or "QDV" in name:
         raise SystemExit(f"series name {name!r} cannot name a file")
     for bad in SERIES_NAME_FORBIDDEN:
@@ -617,6 +695,10 @@ def user_rings(u, rep):
             rep.say(material_label(u), f"ring {i}: sizes {sizes} not usable, ring left out")
             continue
         sizes = tuple(round(float(x), 2) for x in sizes)
+        if not ring_ok(sizes):
+            rep.say(material_label(u), f"ring {i}: sizes {sizes} mm after rounding to 0.01 mm not usable, "
+                                       "ring left out")
+            continue
         ref = str(ring.get("reference") or "")
         if any(bad in ref for bad in ("QDV", "[", "]", "=", "\r", "\n")):
             rep.say(material_label(u), f"ring {i}: reference {ref!r} holds QDV, a bracket, = or a line "
@@ -628,15 +710,116 @@ def user_rings(u, rep):
     return rings
 
 
+class FieldError(Exception):
+    """A field of the user's material that cannot be used, with the reason."""
+
+    def __init__(self, field, reason):
+        super().__init__(f"{field}: {reason}")
+
+
+def user_text(u, field, value):
+    if not isinstance(value, str) or not value.strip():
+        raise FieldError(field, "must be a non-empty text")
+    if has_control(value):
+        raise FieldError(field, f"{value!r} holds a TAB, a line break or another control character")
+    try:
+        value.encode("cp1251")
+    except UnicodeEncodeError:
+        raise FieldError(field, f"{value!r} holds a character outside Windows-1251, the code page "
+                                "of the program's files")
+
+
+def user_list(u, field, item_fields):
+    """A list of objects whose named fields, where present, are numbers."""
+    value = u.get(field)
+    if value is None:
+        return
+    if not isinstance(value, list):
+        raise FieldError(field, "must be a list")
+    for i, item in enumerate(value, 1):
+        if not isinstance(item, dict):
+            raise FieldError(f"{field}[{i}]", "must be an object")
+        for key in item_fields:
+            if key in item and not is_number(item[key]):
+                raise FieldError(f"{field}[{i}].{key}", f"{item[key]!r} is not a finite number")
+
+
+def check_user_fields(u):
+    """Checks the types of every field the script uses, so that a faulty
+    value ends in one line naming the field (the plausibility of the
+    figures is checked afterwards, as for the public data)."""
+    info = u.get("manufacturerInfo")
+    if not isinstance(info, dict):
+        raise FieldError("manufacturerInfo", "must be an object with the maker's name")
+    user_text(u, "manufacturerInfo.name", info.get("name"))
+    user_text(u, "name", u.get("name"))
+    for key in ("density", "curieTemperature"):
+        if not is_number(u.get(key)):
+            raise FieldError(key, f"{u.get(key)!r} is not a finite number")
+    user_list(u, "saturation", ("temperature", "magneticFluxDensity"))
+    user_list(u, "remanence", ("temperature", "magneticFluxDensity"))
+    user_list(u, "steinmetz", ("minimumFrequency", "maximumFrequency", "k", "alpha", "beta",
+                               "ct0", "ct1", "ct2"))
+    user_list(u, "rings", ("outerDiameter", "innerDiameter", "height"))
+    for i, ring in enumerate(u.get("rings") or [], 1):
+        if "reference" in ring and ring["reference"] is not None:
+            user_text(u, f"rings[{i}].reference", ring["reference"])
+    perm = u.get("permeability")
+    if not isinstance(perm, dict):
+        raise FieldError("permeability", "must be an object with the initial permeability")
+    initial = perm.get("initial")
+    if isinstance(initial, dict):
+        initial = [initial]
+    if not isinstance(initial, list):
+        raise FieldError("permeability.initial", "must be an object or a list of objects")
+    user_list({"permeability.initial": initial}, "permeability.initial", ("temperature", "frequency", "value"))
+    cplx = perm.get("complex")
+    if cplx is not None:
+        if not isinstance(cplx, dict):
+            raise FieldError("permeability.complex", "must be an object")
+        user_list({"permeability.complex.real": cplx.get("real")}, "permeability.complex.real",
+                  ("frequency", "value"))
+    losses = u.get("volumetricLosses")
+    if losses is not None:
+        if not isinstance(losses, dict) or not isinstance(losses.get("default"), list):
+            raise FieldError("volumetricLosses", "must be an object with a list \"default\"")
+        for i, method in enumerate(losses["default"], 1):
+            if not isinstance(method, dict):
+                raise FieldError(f"volumetricLosses.default[{i}]", "must be an object")
+            if method.get("method") == "steinmetz":
+                user_list({"ranges": method.get("ranges")}, "ranges",
+                          ("minimumFrequency", "maximumFrequency", "k", "alpha", "beta", "ct0", "ct1", "ct2"))
+
+
+def shipped_series_names():
+    """The names of "Cores series.txt" in data/: the shipped series."""
+    try:
+        with open(os.path.join(DATA, "Cores series.txt"), "rb") as f:
+            text = f.read(10_000).decode("cp1251")
+    except (OSError, UnicodeDecodeError):
+        return list(FIXED_SERIES)
+    return [l.split("=", 1)[1].strip() for l in text.split("\r\n") if "=" in l]
+
+
 def import_user(path, out, t, rep):
     try:
         u = json.loads(read_bounded(path))
-    except (ValueError, UnicodeDecodeError) as e:
-        raise SystemExit(f"{path}: not a JSON file in UTF-8: {e}")
+    except (ValueError, UnicodeDecodeError, RecursionError) as e:
+        raise SystemExit(f"{path}: not a JSON file in UTF-8: {str(e).splitlines()[0] if str(e) else e!r}")
     if not isinstance(u, dict):
         raise SystemExit(f"{path}: the material must be one JSON object")
-    if "volumetricLosses" not in u and "steinmetz" in u:
+    try:
+        check_user_fields(u)
+    except FieldError as e:
+        raise SystemExit(f"{path}: {e}")
+    if "steinmetz" in u and "volumetricLosses" not in u:
         u["volumetricLosses"] = {"default": [{"method": "steinmetz", "ranges": u["steinmetz"]}]}
+    name = series_name(u)
+    for shipped in shipped_series_names():
+        if shipped.lower() == name.lower():
+            raise SystemExit(f"{path}: the series name {name!r} is that of the shipped series {shipped!r} "
+                             "(the program finds a series by its name in any letter case); "
+                             "rename the maker or the material")
     made = make_series(u, lambda m: user_rings(m, rep), t, "из данных пользователя", rep)
     if made is None:
         return []
@@ -665,7 +848,6 @@ def check_with_calc(exe, out, names):
     Prints the program's messages and the status; returns False when the
     program showed a message for any series."""
     import subprocess
-    import tempfile
     ok = True
     for name in names:
         with open(os.path.join(out, name + ".txt"), "rb") as f:
@@ -705,10 +887,21 @@ def main(argv=None):
     a = p.parse_args(argv)
     if not -40 <= a.temperature <= 200:
         p.error("--temperature must lie between -40 and 200 degC")
-    os.makedirs(a.out, exist_ok=True)
+    try:
+        os.makedirs(a.out, exist_ok=True)
+    except OSError as e:
+        raise SystemExit(f"{a.out}: the folder cannot be made ({e.strerror or e})")
     rep = Report()
     if a.user:
-        written = import_user(a.user, a.out, a.temperature, rep)
+        try:
+            written = import_user(a.user, a.out, a.temperature, rep)
+        except SystemExit:
+            raise
+        except OSError as e:
+            raise SystemExit(f"{a.user}: {e.strerror or e}")
+        except Exception as e:  # any figure the checks above let through: one line, never a traceback
+            raise SystemExit(f"{a.user}: a figure cannot be converted ({type(e).__name__}: "
+                             f"{' '.join(str(e).split())[:200]})")
     else:
         written = import_mas(a.source, a.out, a.temperature, rep)
     for line in rep.lines:

@@ -289,6 +289,144 @@ class ImplausibleFigures(unittest.TestCase):
             self.assertEqual(os.listdir(out), ["material.json"])
 
 
+def run_user(material, out, raw=None):
+    """Runs --user on a material written as JSON (or on raw bytes) in out."""
+    path = os.path.join(out, "material.json")
+    with open(path, "wb") as f:
+        f.write(raw if raw is not None else json.dumps(material).encode("utf-8"))
+    return run_tool("--user", path, "--out", out)
+
+
+class FaultyUserFiles(unittest.TestCase):
+    """A --user file with a value the script cannot use ends in one line on
+    stderr that names the field, never in a Python traceback, and writes
+    nothing."""
+
+    # (case, material or raw bytes, text the one line must hold)
+    CASES = [
+        ("maker name with a TAB", with_(manufacturerInfo={"name": "Own\tX"}), "manufacturerInfo.name"),
+        ("material name with a NUL", with_(name="T\u00001"), "name: 'T\\x001' holds a TAB"),
+        ("material name with a line break", with_(name="T\n1"), "name:"),
+        ("name outside Windows-1251", with_(name="\u4e2d1"), "outside Windows-1251"),
+        ("name not a text", with_(name=17), "name: must be a non-empty text"),
+        ("density as a text", with_(density="4800"), "density: '4800' is not a finite number"),
+        ("integer too large for a double", with_(curieTemperature=10 ** 400), "curieTemperature:"),
+        ("permeability as a list", with_(permeability=[2000]), "permeability: must be an object"),
+        ("rings as a number", with_(rings=5), "rings: must be a list"),
+        ("ring size as a text", with_(rings=[{"outerDiameter": "16", "innerDiameter": 9.6, "height": 6.3}]),
+         "rings[1].outerDiameter"),
+        ("ring reference with a TAB",
+         with_(rings=[{"outerDiameter": 16, "innerDiameter": 9.6, "height": 6.3, "reference": "R\t16"}]),
+         "rings[1].reference"),
+        ("Steinmetz k as null", with_(steinmetz=steinmetz((0, {"k": None}), (1, {}))), "steinmetz[1].k"),
+        ("saturation entry not an object", with_(saturation=[0.4]), "saturation[1]: must be an object"),
+        ("not UTF-8", b'{"name": "\xff"}', "not a JSON file in UTF-8"),
+        ("nested too deep", b"[" * 100000 + b"]" * 100000, "not a JSON file in UTF-8"),
+        ("same as a shipped series apart from letter case",
+         with_(manufacturerInfo={"name": "tdk"}, name="n87"), "is that of the shipped series 'TDK N87 rings'"),
+    ]
+
+    def test_one_line_naming_the_field(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            for number, (case, material, field) in enumerate(self.CASES):
+                with self.subTest(case=case):
+                    out = os.path.join(tmp, str(number))
+                    os.makedirs(out)
+                    raw = material if isinstance(material, bytes) else None
+                    code, stdout, stderr = run_user(material, out, raw)
+                    self.assertNotEqual(code, 0, stdout)
+                    self.assertNotIn("Traceback", stderr)
+                    self.assertEqual(len(stderr.strip().splitlines()), 1, stderr[:2000])
+                    self.assertIn(field, stderr)
+                    self.assertEqual(os.listdir(out), ["material.json"])
+
+    def test_no_value_in_any_field_gives_a_traceback(self):
+        # Every field of a plausible material, in turn, holds each kind of
+        # value a hand-written file gets wrong; the script either makes a
+        # series or ends in one line, and a series it makes holds no
+        # non-finite or zero figure.
+        bad_values = [None, True, "x", "", [], {}, -1, 0, 1e-300, 1e308, 10 ** 400, "a\tb", "\u0000",
+                      [None], [{}], {"value": "x"}]
+        paths = [("manufacturerInfo",), ("manufacturerInfo", "name"), ("name",), ("density",),
+                 ("curieTemperature",), ("saturation",), ("saturation", 0), ("saturation", 0, "magneticFluxDensity"),
+                 ("saturation", 1, "temperature"), ("remanence",), ("remanence", 1, "magneticFluxDensity"),
+                 ("permeability",), ("permeability", "initial"), ("permeability", "initial", 0, "value"),
+                 ("permeability", "initial", 1, "temperature"), ("permeability", "complex"),
+                 ("steinmetz",), ("steinmetz", 0), ("steinmetz", 0, "k"), ("steinmetz", 0, "alpha"),
+                 ("steinmetz", 1, "beta"), ("steinmetz", 1, "minimumFrequency"), ("steinmetz", 0, "ct0"),
+                 ("rings",), ("rings", 0), ("rings", 0, "outerDiameter"), ("rings", 1, "height"),
+                 ("rings", 1, "innerDiameter"), ("rings", 0, "reference")]
+        with tempfile.TemporaryDirectory() as tmp:
+            number = 0
+            for path in paths:
+                for value in bad_values:
+                    material = base_material()
+                    node = material
+                    for key in path[:-1]:
+                        node = node[key]
+                    node[path[-1]] = value
+                    number += 1
+                    out = os.path.join(tmp, str(number))
+                    os.makedirs(out)
+                    with self.subTest(path=path, value=value):
+                        code, stdout, stderr = run_user(material, out)
+                        self.assertNotIn("Traceback", stderr)
+                        self.assertLessEqual(len(stderr.strip().splitlines()), 1, stderr[:2000])
+                        made = [n for n in os.listdir(out) if n.endswith(" rings.txt")]
+                        if code == 0:
+                            self.assertEqual(len(made), 1)
+                            text = read_db(os.path.join(out, made[0]))
+                            for bad in ("inf", "nan", "=0\r\n", "=-"):
+                                self.assertNotIn(bad, text)
+                        else:
+                            self.assertEqual(made, [])
+
+    def test_sizes_checked_after_rounding(self):
+        # A 0.001 mm height rounds to 0 and a ring of 1e150 mm has an
+        # infinite cross-section: both are left out, the others written.
+        rings = base_material()["rings"] + [
+            {"outerDiameter": 12, "innerDiameter": 6, "height": 0.001},
+            {"outerDiameter": 1e150, "innerDiameter": 1e149, "height": 1e150},
+            {"outerDiameter": 10.001, "innerDiameter": 10.004, "height": 3}]
+        with tempfile.TemporaryDirectory() as out:
+            code, stdout, stderr = run_user(with_(rings=rings), out)
+            self.assertEqual(code, 0, stdout + stderr)
+            text = read_db(os.path.join(out, "Own T1 rings.txt"))
+            self.assertEqual(text.count("[QDV"), 2)
+            for bad in ("OH=0\r", "inf", "QDV-R12x6x"):
+                self.assertNotIn(bad, text)
+            self.assertIn("ring 3: sizes (12, 6, 0.001) not usable", stdout)
+
+
+class WritesThroughATemporaryFile(unittest.TestCase):
+    def test_a_failed_write_keeps_the_old_file(self):
+        # A file-size limit of 600 bytes makes the write of the series fail
+        # part way (EFBIG), as a full disk would: the old file stays whole,
+        # no temporary file is left, and the script says so on one line.
+        import resource
+
+        def small_files():
+            resource.setrlimit(resource.RLIMIT_FSIZE, (600, 600))
+
+        with tempfile.TemporaryDirectory() as out:
+            path = os.path.join(out, "material.json")
+            with open(path, "w", encoding="utf-8") as f:
+                json.dump(base_material(), f)
+            old = os.path.join(out, "Own T1 rings.txt")
+            with open(old, "wb") as f:
+                f.write(b"old\r\n")
+            r = subprocess.run([sys.executable, TOOL, "--user", path, "--out", out], capture_output=True,
+                               timeout=120, preexec_fn=small_files)
+            stderr = r.stderr.decode("utf-8")
+            self.assertNotEqual(r.returncode, 0)
+            self.assertNotIn("Traceback", stderr)
+            self.assertIn("not written", stderr)
+            self.assertIn("the old file is kept", stderr)
+            with open(old, "rb") as f:
+                self.assertEqual(f.read(), b"old\r\n")
+            self.assertEqual(sorted(os.listdir(out)), ["Own T1 rings.txt", "material.json"])
+
+
 def stock_item(maker, material, shape, reference):
     return {"name": f"{shape} - {material}", "manufacturerInfo": {"name": maker, "reference": reference},
             "functionalDescription": {"type": "toroidal", "material": material, "shape": shape,
