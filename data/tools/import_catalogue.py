@@ -328,12 +328,191 @@ def mu_shape(name, m, mu_25, rep):
     return [(f, v / v0) for f, v in real]
 
 
+# ---------------------------------------------------------------- makers' figures
+
+REFERENCE = os.path.join(DATA, "sources", "reference")
+MAKER_TOLERANCE = 0.25   # a shipped cell within 25 % of the maker's published figure
+MAGNET_TOLERANCE = 0.30  # and within 30 % of a loss fit of the MagNet measurements
+# The MagNet fits are checked at their hottest temperature (90 degC) against
+# the cells at 100 degC, at 100 kHz and 100 mT: the middle of the measured
+# frequencies and within every fit's largest flux density.
+MAGNET_CHECK = [(100, 100)]
+# Where a material has no maker's figures, a refit to MagNet takes the fit at
+# these grid points (kHz x mT), within the measured frequencies and flux densities.
+MAGNET_REFIT_GRID = ([50, 75, 100, 150, 200, 300], [50, 100])
+
+# The public coefficient sets that miss the makers' figures, refitted: the
+# Steinmetz ranges (by their minimum frequency in Hz; None: every range that
+# holds a target) whose k, alpha, beta are fitted to the targets they hold,
+# and the targets ("reference": the maker's points and the MagNet check
+# points; "magnet": the MagNet fit over MAGNET_REFIT_GRID). data/README.md
+# gives the figures before and after.
+REFITS = {
+    ("TDK", "N87"): ([1, 300000], "reference"),
+    ("Ferroxcube", "3C90"): (None, "reference"),
+    ("Ferroxcube", "3C94"): ([1], "reference"),
+    ("Ferroxcube", "3C96"): ([100000], "reference"),
+    ("Ferroxcube", "3F3"): ([1, 100000], "reference"),
+    ("Fair-Rite", "77"): (None, "magnet"),
+}
+
+
+def read_tsv(path):
+    rows = []
+    for line in read_bounded(path).splitlines():
+        if line.strip() and not line.startswith("#"):
+            rows.append(line.split("\t"))
+    return rows
+
+
+def read_references(folder):
+    """The makers' points {(maker, material): [(f kHz, B mT, T, kW/m^3, kind)]}
+    and the MagNet fits {(maker, material): [(T, k, alpha, beta, Bmax)]}."""
+    points, fits = {}, {}
+    for mk, mat, f, b, t, p, kind, *_ in read_tsv(os.path.join(folder, "maker-loss-points.tsv")):
+        points.setdefault((mk, mat), []).append((float(f), float(b), float(t), float(p), kind))
+    for mk, mat, t, k, a, b, bmax in read_tsv(os.path.join(folder, "magnet-fits.tsv")):
+        fits.setdefault((mk, mat), []).append((float(t), float(k), float(a), float(b), float(bmax)))
+    for v in fits.values():
+        v.sort()
+    return points, fits
+
+
+def magnet_pv(fit, f_khz, b_mt):
+    _, k, a, b, _ = fit
+    return k * (f_khz * 1000.0) ** a * (b_mt / 1000.0) ** b / 1000.0  # kW/m^3
+
+
+def check_points(key, references):
+    """(what, f kHz, B mT, figure kW/m^3, tolerance) of a material."""
+    points, fits = references
+    out = [(f"maker {kind}", f, b, p, MAKER_TOLERANCE) for f, b, t, p, kind in points.get(key, [])]
+    if key in fits:
+        hottest = fits[key][-1]
+        out += [(f"MagNet {hottest[0]:g} degC", f, b, magnet_pv(hottest, f, b), MAGNET_TOLERANCE)
+                for f, b in MAGNET_CHECK if b / 1000.0 <= hottest[4]]
+    return out
+
+
+def solve(a, y):
+    """Least squares of a (rows of coefficients) x = y by the normal equations."""
+    n = len(a[0])
+    m = [[sum(r[i] * r[j] for r in a) for j in range(n)] + [sum(r[i] * v for r, v in zip(a, y))]
+         for i in range(n)]
+    for i in range(n):
+        piv = max(range(i, n), key=lambda k: abs(m[k][i]))
+        m[i], m[piv] = m[piv], m[i]
+        if abs(m[i][i]) < 1e-12:
+            raise SystemExit("refit: the targets do not determine the coefficients")
+        for k in range(n):
+            if k != i:
+                q = m[k][i] / m[i][i]
+                m[k] = [x - q * z for x, z in zip(m[k], m[i])]
+    return [m[i][n] / m[i][i] for i in range(n)]
+
+
+def refit_ranges(m, ranges, refits, t, rep):
+    """The ranges with those named in REFITS fitted to their targets: ln Pv =
+    ln k + alpha ln f + beta ln B + ln(temperature factor at 100 degC) in the
+    least-squares sense over the targets the range holds. k is always fitted;
+    alpha where the targets hold two frequencies; beta where they hold two
+    flux densities and one more point than the other coefficients need (the
+    flux-density exponent of a ferrite changes less over frequency than the
+    frequency exponent does, so two points fit k and alpha).
+    The temperature factor of the range is kept."""
+    name = material_label(m)
+    key = ((m.get("manufacturerInfo") or {}).get("name"), m.get("name"))
+    if key not in REFITS:
+        return ranges
+    which, kind = REFITS[key]
+    if kind == "reference":
+        targets = [(f, b, p) for _, f, b, p, _ in check_points(key, refits)]
+    else:
+        hottest = refits[1][key][-1]
+        targets = [(f, b, magnet_pv(hottest, f, b)) for f in MAGNET_REFIT_GRID[0] for b in MAGNET_REFIT_GRID[1]]
+    out = []
+    for r in ranges:
+        mine = [(f, b, p) for f, b, p in targets if range_for(ranges, f * 1000.0) is r]
+        if not mine or (which is not None and r["minimumFrequency"] not in which):
+            out.append(r)
+            continue
+        fs = {f for f, _, _ in mine}
+        bs = {b for _, b, _ in mine}
+        points = {(f, b) for f, b, _ in mine}
+        free = ["k"] + (["alpha"] if len(fs) > 1 else [])
+        if len(bs) > 1 and len(points) > len(free):
+            free.append("beta")
+        factor = temperature_factor(r, 100.0)
+        a, y = [], []
+        for f, b, p in mine:
+            lf, lb = math.log(f * 1000.0), math.log(b / 1000.0)
+            row = [1.0] + ([lf] if "alpha" in free else []) + ([lb] if "beta" in free else [])
+            rest = math.log(p * 1000.0 / factor)
+            if "alpha" not in free:
+                rest -= r["alpha"] * lf
+            if "beta" not in free:
+                rest -= r["beta"] * lb
+            a.append(row)
+            y.append(rest)
+        x = solve(a, y)
+        fitted = dict(r)
+        fitted["k"] = math.exp(x[0])
+        if "alpha" in free:
+            fitted["alpha"] = x[1]
+        if "beta" in free:
+            fitted["beta"] = x[-1]
+        rep.say(name, f"Steinmetz range from {r['minimumFrequency'] / 1000:g} kHz refitted to {len(mine)} "
+                      f"point{'s' if len(mine) > 1 else ''} "
+                      f"{'of the maker and MagNet' if kind == 'reference' else 'of the MagNet fit'}: "
+                      f"k {r['k']:.6g} -> {fitted['k']:.6g}, alpha {r['alpha']:.4f} -> {fitted['alpha']:.4f}, "
+                      f"beta {r['beta']:.4f} -> {fitted['beta']:.4f}")
+        out.append(fitted)
+    return out
+
+
+def table_loss(mat, f, b):
+    """The loss in W/kg at f (kHz) and peak B (T) read from the table as the
+    program reads it: log-log between the neighbouring rows and columns,
+    the end intervals extended."""
+    fs = [x for x, _ in mat["rows"]]
+    bs = [x / 1000.0 for x in mat["bs"]]
+    cells = [[float(c) for c in row] for _, row in mat["rows"]]
+
+    def interval(xs, x):
+        for v in range(1, len(xs)):
+            if x < xs[v]:
+                return max(v - 1, 0)
+        return len(xs) - 2
+
+    r = 0 if f < fs[0] else interval(fs, f)
+    c = 0 if b < bs[0] else interval(bs, b)
+
+    def at_column(k):
+        a = math.log(cells[r + 1][k] / cells[r][k]) / math.log(fs[r + 1] / fs[r])
+        return cells[r][k] * (f / fs[r]) ** a
+
+    p0, p1 = at_column(c), at_column(c + 1)
+    slope = math.log(p1 / p0) / math.log(bs[c + 1] / bs[c])
+    return p0 * (b / bs[c]) ** slope
+
+
+def accuracy(mat, density, key, references):
+    """(what, f, B, figure, shipped, ratio, tolerance, within) of every check
+    point of the material, the shipped figure in kW/m^3."""
+    out = []
+    for what, f, b, figure, tol in check_points(key, references):
+        shipped = table_loss(mat, f, b / 1000.0) * density / 1000.0
+        ratio = shipped / figure
+        out.append((what, f, b, figure, shipped, ratio, tol, abs(ratio - 1.0) <= tol))
+    return out
+
+
 def material_label(m):
     maker = (m.get("manufacturerInfo") or {}).get("name") or ""
     return f"{maker} {m.get('name', '')}".strip()
 
 
-def build_material(m, t, rep):
+def build_material(m, t, rep, refits=None):
     """Checks and converts a material. Returns None when it is skipped, else a
     dict with ro, dB, tmax, the grid and its loss cells (W/kg) and mu per row."""
     name = material_label(m)
@@ -352,6 +531,8 @@ def build_material(m, t, rep):
         rep.say(name, "no Steinmetz loss range, material skipped")
         return None
     ranges = plausible_ranges(name, m, t, rep)
+    if refits is not None:
+        ranges = refit_ranges(m, ranges, refits, t, rep)
     saturation = saturation_points(name, m, rep)
     if saturation is None:
         return None
@@ -387,6 +568,7 @@ def build_material(m, t, rep):
             rep.say(name, f"no Steinmetz range holds {f} kHz (a missing range); grid frequency left out")
     bs = [b for b in GRID_B_MT if b / 1000.0 <= bsat]
     rows = []
+    row_range = []
     for f in freqs:
         r = range_for(ranges, f * 1000.0)
         values = [pv_safe(r, f * 1000.0, b / 1000.0, t) / density for b in bs]
@@ -398,11 +580,26 @@ def build_material(m, t, rep):
         if any(float(c) <= float(p) for c, p in zip(cells[1:], cells)):
             rep.say(name, f"loss at {f} kHz does not rise with flux density; grid frequency left out")
             continue
-        if rows and any(float(c) <= float(p) for c, p in zip(cells, rows[-1][1])):
-            rep.say(name, f"loss at {f} kHz not above the loss at {rows[-1][0]} kHz at every flux density "
-                          "(the ranges disagree at their border); grid frequency left out")
-            continue
+        def above(a, b):
+            return all(float(x) > float(y) for x, y in zip(a, b))
+
+        if rows and not above(cells, rows[-1][1]):
+            # The ranges disagree at their border. A range is fitted over its
+            # own span and the lower one's top row is its extrapolation toward
+            # its limit: where the new range's first row rises above the row
+            # before that, the lower range's top row is the one left out.
+            if row_range[-1] is not r and (len(rows) < 2 or above(cells, rows[-2][1])):
+                rep.say(name, f"loss at {rows[-1][0]} kHz (top of a range) not below the loss at {f} kHz "
+                              "where the next range starts (the ranges disagree at their border); "
+                              f"grid frequency {rows[-1][0]} kHz left out")
+                rows.pop()
+                row_range.pop()
+            else:
+                rep.say(name, f"loss at {f} kHz not above the loss at {rows[-1][0]} kHz at every flux density "
+                              "(the ranges disagree at their border); grid frequency left out")
+                continue
         rows.append((f, cells))
+        row_range.append(r)
     if len(rows) < 2 or len(bs) < 2:
         rep.say(name, "fewer than two frequencies or flux densities with data, material skipped")
         return None
@@ -637,10 +834,12 @@ def series_name(m):
     return name
 
 
-def make_series(m, rings_of, t, source, rep):
-    """(series name, file bytes, core count) of a material, or None when skipped."""
+def make_series(m, rings_of, t, source, rep, refits=None, checks=None):
+    """(series name, file bytes, core count) of a material, or None when
+    skipped. With `checks` (a list), the accuracy against the makers'
+    figures is appended to it at 100 degC."""
     name = series_name(m)
-    mat = build_material(m, t, rep)
+    mat = build_material(m, t, rep, refits)
     if mat is None:
         return None
     rings = rings_of(m)
@@ -648,6 +847,9 @@ def make_series(m, rings_of, t, source, rep):
         rep.say(material_label(m), f"{len(rings)} rings, material skipped")
         return None
     maker = (m.get("manufacturerInfo") or {}).get("name") or ""
+    if checks is not None and t == 100.0:
+        for row in accuracy(mat, m["density"], (maker, m.get("name")), checks[0]):
+            checks[1].append((material_label(m),) + row)
     lines, count = database_lines(mat, rings, m.get("name", ""), maker, t, source, rep)
     return name, encode(lines), count
 
@@ -656,18 +858,36 @@ def make_series(m, rings_of, t, source, rep):
 FIXED_SERIES = ["QDVN-TH cores", "QDVB-TH cores"]
 
 
-def import_mas(source, out, t, rep):
+def print_accuracy(results):
+    """Prints the shipped loss against every maker's figure; True when all
+    lie within their tolerance."""
+    ok = True
+    for label, what, f, b, figure, shipped, ratio, tol, within in results:
+        print(f"accuracy {label}: {f:g} kHz {b:g} mT, {what} {figure:.0f} kW/m^3, shipped {shipped:.0f}, "
+              f"ratio {ratio:.2f}" + ("" if within else f" OUTSIDE +-{tol:.0%}"))
+        ok = ok and within
+    return ok
+
+
+def import_mas(source, out, t, rep, refit=True, reference=REFERENCE):
     materials = read_ndjson(os.path.join(source, "power_ferrite_materials.ndjson"))
     shapes = read_ndjson(os.path.join(source, "toroid_shapes.ndjson"))
     stock = read_ndjson(os.path.join(source, "toroid_stock.ndjson"))
     index = shape_index(shapes)
-    written = []
+    references = read_references(reference)
+    results = []
+    made_all = []
     for m in materials:
         made = make_series(m, lambda mm_: material_rings(mm_, stock, index, rep), t,
-                           "из открытых данных MAS", rep)
-        if made is None:
-            continue
-        name, data, count = made
+                           "из открытых данных MAS", rep, references if refit else None, (references, results))
+        if made is not None:
+            made_all.append(made)
+    if not print_accuracy(results) and refit:
+        for line in rep.lines:
+            print(line)
+        raise SystemExit("the shipped loss misses a maker's figure beyond its tolerance (above); nothing written")
+    written = []
+    for name, data, count in made_all:
         write_file(out, name + ".txt", data)
         written.append((name, count))
     written.sort(key=lambda w: (w[0].lower(), w[0]))
@@ -883,6 +1103,10 @@ def main(argv=None):
     p.add_argument("--out", default=DATA, help="folder the series are written to (default data/)")
     p.add_argument("--temperature", type=float, default=100.0, help="core temperature in degC (default 100)")
     p.add_argument("--user", help="JSON file of one material of your own with its ring sizes")
+    p.add_argument("--reference", default=REFERENCE,
+                   help="folder of the makers' loss points and the MagNet fits (default data/sources/reference)")
+    p.add_argument("--unfitted", action="store_true",
+                   help="the public coefficients as they are, without the refits (to compare; not for shipping)")
     p.add_argument("--calc", help="kolvarqdv-calc of a build: read every written series back through it")
     a = p.parse_args(argv)
     if not -40 <= a.temperature <= 200:
@@ -903,7 +1127,9 @@ def main(argv=None):
             raise SystemExit(f"{a.user}: a figure cannot be converted ({type(e).__name__}: "
                              f"{' '.join(str(e).split())[:200]})")
     else:
-        written = import_mas(a.source, a.out, a.temperature, rep)
+        if a.unfitted and os.path.abspath(a.out) == DATA:
+            p.error("--unfitted writes only into another folder (--out)")
+        written = import_mas(a.source, a.out, a.temperature, rep, refit=not a.unfitted, reference=a.reference)
     for line in rep.lines:
         print(line)
     for name, count in written:

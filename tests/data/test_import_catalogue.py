@@ -7,7 +7,9 @@ Run by CTest; KOLVAR_CALC names kolvarqdv-calc of the same build, through
 which the user's own series is read back.
 """
 import json
+import math
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -81,14 +83,15 @@ class LossCellsEqualSteinmetz(unittest.TestCase):
     gives three significant digits, so a cell agrees within 0.5 % (half a unit
     of the third digit of a figure that begins with 1 is 0.5 %)."""
 
-    # (series file, material, f kHz, B mT, index of the range that holds f, why)
+    # (series file, material, f kHz, B mT, index of the range that holds f, why);
+    # ranges that are not refitted to the makers' figures.
     CASES = [
         ("TDK N87 rings", "N87", 100, 100, 1, "100 kHz opens the second range [100, 300) kHz"),
-        ("TDK N87 rings", "N87", 50, 200, 0, "first range [0.001, 100) kHz"),
-        ("TDK N87 rings", "N87", 500, 50, 2, "third range from 300 kHz"),
-        ("ferroxcube 3C94 rings", "3C94", 100, 100, 0, "first range up to 150 kHz"),
+        ("TDK N97 rings", "N97", 50, 200, 0, "first range up to 200 kHz"),
+        ("TDK N49 rings", "N49", 500, 50, 1, "second range [300, 600) kHz"),
+        ("ferroxcube 3C95 rings", "3C95", 100, 100, 0, "first range up to 150 kHz"),
         ("ferroxcube 3C94 rings", "3C94", 200, 150, 1, "second range [150, 400) kHz"),
-        ("fair-rite 77 rings", "77", 75, 250, 2, "75 kHz opens the third of five ranges"),
+        ("fair-rite 78 rings", "78", 75, 250, 2, "75 kHz opens the third of five ranges"),
         ("fair-rite 95 rings", "95", 300, 25, 1, "[150, 350) kHz"),
     ]
 
@@ -119,6 +122,109 @@ class LossCellsEqualSteinmetz(unittest.TestCase):
             cell = float(section_value(text, "F_100", "B_100"))
             self.assertAlmostEqual(cell / expected, 1.0, delta=0.005)
             self.assertIn("60 °С", text)
+
+
+def table(text):
+    """(frequencies kHz, flux densities T, cells W/kg) of a series, read
+    plainly from its sections."""
+    fs = frequencies(text)
+    bs, k = [], 1
+    while True:
+        try:
+            bs.append(section_value(text, "Flux density", f"B{k}"))
+        except KeyError:
+            break
+        k += 1
+    cells = [[float(section_value(text, f"F_{f}", f"B_{b}")) for b in bs] for f in fs]
+    return fs, [float(b) / 1000.0 for b in bs], cells
+
+
+def interpolated_loss(text, f, b):
+    """The loss at f (kHz) and peak B (T) as the program reads its table:
+    the straight line of ln P over ln f between the two neighbouring rows
+    (the first or last pair extended), then over ln B between the two
+    neighbouring columns."""
+    fs, bs, cells = table(text)
+
+    def pair(xs, x):
+        i = 0
+        while i < len(xs) - 2 and x >= xs[i + 1]:
+            i += 1
+        return i
+
+    r, c = pair(fs, f), pair(bs, b)
+
+    def on_column(k):
+        p0, p1 = cells[r][k], cells[r + 1][k]
+        return p0 * math.exp(math.log(p1 / p0) * math.log(f / fs[r]) / math.log(fs[r + 1] / fs[r]))
+
+    p0, p1 = on_column(c), on_column(c + 1)
+    return p0 * math.exp(math.log(p1 / p0) * math.log(b / bs[c]) / math.log(bs[c + 1] / bs[c]))
+
+
+class LossAgainstTheMakers(unittest.TestCase):
+    """The shipped loss at 100 degC against the makers' published figures
+    (kW/m^3, sinusoidal, 100 degC; within 25 %) and against the loss fits of
+    the open MagNet measurements at 90 degC (within 30 %), read from the
+    shipped cells the way the program interpolates them."""
+
+    # (series, f kHz, B mT, figure kW/m^3, tolerance, origin)
+    MAKER = [("TDK N87 rings", 25, 200, 57), ("TDK N87 rings", 100, 200, 375),
+             ("TDK N87 rings", 300, 100, 390), ("TDK N87 rings", 500, 50, 215),
+             ("TDK N97 rings", 25, 200, 45), ("TDK N97 rings", 100, 200, 300),
+             ("TDK N97 rings", 300, 100, 340), ("TDK N97 rings", 500, 50, 205),
+             ("ferroxcube 3C90 rings", 100, 100, 80), ("ferroxcube 3C90 rings", 100, 200, 450),
+             ("ferroxcube 3C94 rings", 100, 100, 50), ("ferroxcube 3C94 rings", 100, 200, 350),
+             ("ferroxcube 3C95 rings", 100, 200, 290),
+             ("ferroxcube 3C96 rings", 100, 100, 40), ("ferroxcube 3C96 rings", 100, 200, 300),
+             ("ferroxcube 3f3 rings", 25, 200, 90), ("ferroxcube 3f3 rings", 75, 100, 51),
+             ("ferroxcube 3f3 rings", 100, 100, 72), ("ferroxcube 3f3 rings", 100, 200, 460),
+             ("ferroxcube 3f3 rings", 200, 100, 154), ("ferroxcube 3f3 rings", 400, 50, 149)]
+    # MagNet fits at 90 degC: (series, k, alpha, beta), checked at 100 kHz, 100 mT.
+    MAGNET = [("ferroxcube 3C90 rings", 0.0050544, 1.94886, 2.71594),
+              ("ferroxcube 3C94 rings", 0.00097497, 2.03968, 2.54086),
+              ("fair-rite 77 rings", 0.0018402, 2.02713, 2.62495),
+              ("fair-rite 78 rings", 0.0023673, 2.01581, 2.66309),
+              ("TDK N27 rings", 0.018243, 1.85801, 2.66945),
+              ("TDK N49 rings", 300.166, 1.15025, 3.12292),
+              ("TDK N87 rings", 0.0055433, 1.95234, 2.61726)]
+
+    def shipped_kw_per_m3(self, series, f, b_mt):
+        text = read_db(os.path.join(DATA, series + ".txt"))
+        return interpolated_loss(text, f, b_mt / 1000.0) * float(top_value(text, "ro"))
+
+    def test_makers_points_within_25_percent(self):
+        for series, f, b, figure in self.MAKER:
+            with self.subTest(series=series, f=f, B=b):
+                ratio = self.shipped_kw_per_m3(series, f, b) / figure
+                self.assertLessEqual(abs(ratio - 1.0), 0.25, f"shipped / maker = {ratio:.2f}")
+
+    def test_magnet_fits_within_30_percent(self):
+        for series, k, alpha, beta in self.MAGNET:
+            with self.subTest(series=series):
+                figure = k * 1e5 ** alpha * 0.1 ** beta / 1000.0
+                ratio = self.shipped_kw_per_m3(series, 100, 100) / figure
+                self.assertLessEqual(abs(ratio - 1.0), 0.30, f"shipped / MagNet = {ratio:.2f}")
+
+    def test_the_importer_refuses_to_ship_a_miss(self):
+        # A maker's figure the coefficients cannot meet (N97 at 25 kHz,
+        # 200 mT halved, a range that is not refitted): the importer names
+        # the point and writes nothing.
+        with tempfile.TemporaryDirectory() as tmp:
+            ref = os.path.join(tmp, "reference")
+            shutil.copytree(os.path.join(DATA, "sources", "reference"), ref)
+            path = os.path.join(ref, "maker-loss-points.tsv")
+            with open(path, encoding="utf-8") as f:
+                text = f.read()
+            with open(path, "w", encoding="utf-8") as f:
+                f.write(text.replace("TDK\tN97\t25\t200\t100\t45\t", "TDK\tN97\t25\t200\t100\t22\t"))
+            out = os.path.join(tmp, "out")
+            code, stdout, stderr = run_tool("--out", out, "--reference", ref)
+            self.assertNotEqual(code, 0)
+            self.assertIn("accuracy TDK N97: 25 kHz 200 mT, maker typical 22 kW/m^3, shipped 41, ratio 1.88 "
+                          "OUTSIDE +-25%", stdout)
+            self.assertIn("nothing written", stderr)
+            self.assertFalse(os.path.exists(out) and os.listdir(out))
 
 
 class Reruns(unittest.TestCase):
