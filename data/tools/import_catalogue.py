@@ -619,9 +619,52 @@ def build_material(m, t, rep, refits=None):
 
 # ---------------------------------------------------------------- rings
 
-def shape_index(shapes):
+def read_corrections(folder):
+    """{shape name: {dimension: metres}} of shape-corrections.tsv."""
+    out = {}
+    for shape, dim, value, *_ in read_tsv(os.path.join(folder, "shape-corrections.tsv")):
+        out.setdefault(shape, {})[dim] = float(value) / 1000.0
+    return out
+
+
+def read_coatings(folder):
+    """{(maker, coating kind): (tolerance, coating mm)} of coating.tsv."""
+    return {(mk, kind): (float(tol), float(c))
+            for mk, kind, tol, c, *_ in read_tsv(os.path.join(folder, "coating.tsv"))}
+
+
+def coating_kind(item):
+    """The coating of a stocked ring as its name states it ("T 16/9.6/6.3 -
+    epoxy coated - N87 - Ungapped"), or None when uncoated."""
+    parts = (item.get("name") or "").split(" - ")
+    return parts[1] if len(parts) >= 4 and parts[1].endswith("coated") else None
+
+
+def coated(sizes, allowance):
+    """The sizes over the coating: the drawing limits, nominal widened by
+    the tolerance and the coating on each face (outer diameter and height
+    the largest, inner diameter the smallest), to 0.01 mm."""
+    if allowance is None:
+        return sizes
+    tol, c = allowance
+    od, id_, h = sizes
+    return (round(od * (1 + tol) + 2 * c, 2), round(id_ * (1 - tol) - 2 * c, 2), round(h * (1 + tol) + 2 * c, 2))
+
+
+NAME_SIZE_AGREEMENT = 0.025  # a shape record within 2.5 % of the sizes its name states
+
+
+def shape_index(shapes, corrections=None, rep=None):
     index = {}
     for s in shapes:
+        fix = (corrections or {}).get(s.get("name"))
+        if fix:
+            s = json.loads(json.dumps(s))
+            for dim, value in fix.items():
+                if rep is not None:
+                    rep.say("shapes", f"{s['name']}: {dim} {s['dimensions'][dim]['nominal'] * 1000:g} mm "
+                                      f"corrected to {value * 1000:g} mm (shape-corrections.tsv)")
+                s["dimensions"][dim]["nominal"] = value
         for n in [s.get("name")] + list(s.get("aliases") or []):
             if n:
                 index.setdefault(n, s)
@@ -661,7 +704,7 @@ def ring_ok(sizes):
     return math.isfinite(le) and math.isfinite(ae) and round(le, 2) > 0 and round(ae, 2) > 0
 
 
-def material_rings(m, stock, index, rep):
+def material_rings(m, stock, index, coatings, rep):
     """The rings of a material: its stocked rings (with their part references),
     filled up with the maker's other stocked sizes when fewer than MIN_STOCKED."""
     name = material_label(m)
@@ -679,7 +722,23 @@ def material_rings(m, stock, index, rep):
             return None
         return sizes
 
+    def coat(sizes, item):
+        kind = coating_kind(item)
+        allowance = coatings.get((maker, kind)) if kind else None
+        if kind and allowance is None:
+            rep.say(name, f"no coating allowance for {maker} {kind}; nominal sizes taken")
+        old = coats.get(sizes)
+        if old is None or (allowance is not None and allowance[1] > old[1]):
+            coats[sizes] = allowance
+
+    def check_name(item, sizes):
+        named = sizes_from_shape_name(item["functionalDescription"].get("shape") or "")
+        if named and any(abs(a - b) > NAME_SIZE_AGREEMENT * b for a, b in zip(sizes, named)):
+            rep.say(name, f"shape {item['functionalDescription'].get('shape')}: record {sizes} mm departs "
+                          f"from the sizes of its name by more than {NAME_SIZE_AGREEMENT:.1%}; record taken")
+
     rings = {}
+    coats = {}
     for item in stock:
         fd = item.get("functionalDescription") or {}
         if (item.get("manufacturerInfo") or {}).get("name") != maker or fd.get("material") != m.get("name"):
@@ -689,6 +748,8 @@ def material_rings(m, stock, index, rep):
         sizes = sizes_of(item)
         if sizes is None:
             continue
+        check_name(item, sizes)
+        coat(sizes, item)
         ref = (item.get("manufacturerInfo") or {}).get("reference") or ""
         rings.setdefault(sizes, [])
         if ref and ref not in rings[sizes]:
@@ -701,13 +762,19 @@ def material_rings(m, stock, index, rep):
                 continue
             shape = index.get(fd.get("shape"))
             sizes = shape_mm(shape) if shape else sizes_from_shape_name(fd.get("shape") or "")
-            if not ring_ok(sizes) or not FILL_OD_MM[0] <= sizes[0] <= FILL_OD_MM[1] or sizes in rings:
+            if not ring_ok(sizes) or not FILL_OD_MM[0] <= sizes[0] <= FILL_OD_MM[1]:
+                continue
+            if sizes in rings:
+                if rings[sizes] is None:
+                    coat(sizes, item)
                 continue
             rings[sizes] = None  # a standard size, no part reference in this material
+            check_name(item, sizes)
+            coat(sizes, item)
             added += 1
         rep.say(name, f"stocked ring sizes: {len(rings) - added}; {added} standard ring sizes of {maker} "
                       f"({FILL_OD_MM[0]:g} to {FILL_OD_MM[1]:g} mm) added")
-    return rings
+    return rings, coats
 
 
 def core_name(sizes, material):
@@ -740,7 +807,7 @@ def safe_comment(text):
 
 # ---------------------------------------------------------------- database
 
-def database_lines(mat, rings, material_name, maker, temperature, source, rep):
+def database_lines(mat, rings, coats, material_name, maker, temperature, source, rep):
     lines = [f"ro={mat['ro']}", f"dB={mat['dB']}", f"tmax={mat['tmax']}", ""]
     lines += [safe_comment(c) for c in [
         f"Кольцевые сердечники {maker} из феррита {material_name}.",
@@ -760,19 +827,26 @@ def database_lines(mat, rings, material_name, maker, temperature, source, rep):
     cores = []
     for sizes, refs in rings.items():
         le, ae = iec_toroid(*sizes)
-        wa = sizes[1] * sizes[1] * math.pi * 0.25
-        cores.append((round(ae, 2) * wa, sizes, refs, le, ae))
+        outline = coated(sizes, coats.get(sizes))
+        wa = outline[1] * outline[1] * math.pi * 0.25
+        cores.append((round(ae, 2) * wa, sizes, refs, le, ae, outline, coats.get(sizes)))
     cores.sort(key=lambda c: (c[0], c[1]))
     if len(cores) > MAX_CORES:
         rep.say(f"{maker} {material_name}", f"{len(cores)} rings, the {MAX_CORES} smallest kept")
         cores = cores[:MAX_CORES]
     check_core_names([core_name(c[1], material_name) for c in cores])
-    for _, sizes, refs, le, ae in cores:
+    for _, sizes, refs, le, ae, outline, allowance in cores:
         od, id_, h = sizes
+        if not ring_ok(outline):
+            raise SystemExit(f"{maker} {material_name}: ring {sizes} mm over its coating {outline} mm not usable")
         lines += ["", f"[{core_name(sizes, material_name)}]",
-                  f"OD={mm(od)}", f"ID={mm(id_)}", f"OH={mm(h)}",
+                  f"OD={mm(outline[0])}", f"ID={mm(outline[1])}", f"OH={mm(outline[2])}",
                   f"le={le:.2f}", f"Ae={ae:.2f}",
                   f"OD0={mm(od)}", f"ID0={mm(id_)}", f"H0={mm(h)}"]
+        if allowance is not None:
+            lines.append(safe_comment(f"С покрытием: наружный диаметр, отверстие и высота по пределам чертежа "
+                                      f"(допуск {allowance[0] * 100:g} %, покрытие {allowance[1]:g} мм на сторону); "
+                                      "номинальные размеры в названии."))
         if refs:
             lines.append(safe_comment(f"Заказной номер {maker}: " + ", ".join(refs)))
         elif refs is None:
@@ -842,7 +916,8 @@ def make_series(m, rings_of, t, source, rep, refits=None, checks=None):
     mat = build_material(m, t, rep, refits)
     if mat is None:
         return None
-    rings = rings_of(m)
+    got = rings_of(m)
+    rings, coats = got if isinstance(got, tuple) else (got, {})
     if len(rings) < 2:
         rep.say(material_label(m), f"{len(rings)} rings, material skipped")
         return None
@@ -850,7 +925,7 @@ def make_series(m, rings_of, t, source, rep, refits=None, checks=None):
     if checks is not None and t == 100.0:
         for row in accuracy(mat, m["density"], (maker, m.get("name")), checks[0]):
             checks[1].append((material_label(m),) + row)
-    lines, count = database_lines(mat, rings, m.get("name", ""), maker, t, source, rep)
+    lines, count = database_lines(mat, rings, coats, m.get("name", ""), maker, t, source, rep)
     return name, encode(lines), count
 
 
@@ -873,12 +948,13 @@ def import_mas(source, out, t, rep, refit=True, reference=REFERENCE):
     materials = read_ndjson(os.path.join(source, "power_ferrite_materials.ndjson"))
     shapes = read_ndjson(os.path.join(source, "toroid_shapes.ndjson"))
     stock = read_ndjson(os.path.join(source, "toroid_stock.ndjson"))
-    index = shape_index(shapes)
     references = read_references(reference)
+    index = shape_index(shapes, read_corrections(reference), rep)
+    coatings = read_coatings(reference)
     results = []
     made_all = []
     for m in materials:
-        made = make_series(m, lambda mm_: material_rings(mm_, stock, index, rep), t,
+        made = make_series(m, lambda mm_: material_rings(mm_, stock, index, coatings, rep), t,
                            "из открытых данных MAS", rep, references if refit else None, (references, results))
         if made is not None:
             made_all.append(made)

@@ -227,6 +227,46 @@ class LossAgainstTheMakers(unittest.TestCase):
             self.assertFalse(os.path.exists(out) and os.listdir(out))
 
 
+def core_section(text, name):
+    lines = text.split("\r\n")
+    start = lines.index(f"[{name}]")
+    out = {}
+    for line in lines[start + 1:]:
+        if line.startswith("["):
+            break
+        if "=" in line:
+            key, value = line.split("=", 1)
+            out[key] = value
+    return out
+
+
+class CoatedRings(unittest.TestCase):
+    """A stocked coated ring is calculated on the sizes over its coating;
+    its nominal sizes stay in the label's texts and give le and Ae."""
+
+    def test_epoxy_coated_r16_against_the_drawing_limits(self):
+        # TDK ring data sheet "Toroids R 16.0, R 17.0": the epoxy-coated
+        # R16 x 9.6 x 6.3 is at most about 17.2 mm outside and 7.3 mm high,
+        # at least about 8.5 mm inside. N87 stocks it coated; N97 has no
+        # stocked rings and takes the size from TDK's stock, coated too.
+        for series, core in (("TDK N87 rings", "QDV-R16x9.6x6.3-N87"), ("TDK N97 rings", "QDV-R16x9.6x6.3-N97")):
+            with self.subTest(series=series):
+                c = core_section(read_db(os.path.join(DATA, series + ".txt")), core)
+                self.assertAlmostEqual(float(c["OD"]), 17.2, delta=0.05)
+                self.assertAlmostEqual(float(c["ID"]), 8.5, delta=0.05)
+                self.assertAlmostEqual(float(c["OH"]), 7.3, delta=0.05)
+                self.assertEqual((c["OD0"], c["ID0"], c["H0"]), ("16", "9.6", "6.3"))
+                self.assertEqual((c["le"], c["Ae"]), ("38.52", "19.73"))  # the maker's figures
+
+    def test_r34_is_12_5_mm_high(self):
+        text = read_db(os.path.join(DATA, "TDK N87 rings.txt"))
+        self.assertNotIn("R34x20.5x12-", text)
+        c = core_section(text, "QDV-R34x20.5x12.5-N87")
+        self.assertEqual(c["H0"], "12.5")
+        self.assertEqual(c["Ae"], "82.60")  # the maker's 82.6 mm^2
+        self.assertGreater(float(c["OH"]), 12.5)
+
+
 class Reruns(unittest.TestCase):
     def test_rerun_gives_the_shipped_bytes(self):
         """Two runs into fresh folders give the same files, and those are the
