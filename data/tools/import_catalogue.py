@@ -303,7 +303,7 @@ def initial_mu_at(name, m, t, rep):
         pts = [(t, value)]
     mu_t = linear_over(pts, t, extrapolate=False)
     mu_25 = linear_over(pts, 25, extrapolate=False)
-    if not MU_RANGE[0] <= mu_t <= MU_RANGE[1]:
+    if not (MU_RANGE[0] <= mu_t <= MU_RANGE[1] and MU_RANGE[0] <= mu_25 <= MU_RANGE[1]):
         rep.say(name, f"initial permeability {mu_t:g} outside {MU_RANGE[0]}..{MU_RANGE[1]}, material skipped")
         return None, None
     return mu_t, mu_25
@@ -605,8 +605,11 @@ def build_material(m, t, rep, refits=None):
         return None
     mus = []
     for f, _ in rows:
+        # The magnetising current of a cold core: the permeability at 25 degC
+        # (lower than near 100 degC, where a power ferrite has its maximum),
+        # so the primary inductance is not overstated.
         ratio = 1.0 if shape is None else linear_over(shape, f * 1000.0, extrapolate=False)
-        mu = mu_t * ratio
+        mu = mu_25 * ratio
         if not (math.isfinite(mu) and MU_RANGE[0] <= round(mu) <= MU_RANGE[1]):
             rep.say(name, f"permeability {mu:g} at {f} kHz outside {MU_RANGE[0]}..{MU_RANGE[1]}, material skipped")
             return None

@@ -240,6 +240,40 @@ def core_section(text, name):
     return out
 
 
+class PermeabilityAt25Degrees(unittest.TestCase):
+    """mu of every row is the initial permeability at 25 degC of the data
+    (the cold core's larger magnetising current), shaped over frequency by
+    the complex permeability's real part relative to its first point."""
+
+    def test_n87_and_fair_rite_78(self):
+        n87 = mas_material("N87")
+        # The data give 2208 at 20 degC and 2409 at 30 degC: 2308.5 at 25 degC.
+        points = {e["temperature"]: e["value"] for e in n87["permeability"]["initial"]}
+        initial = {25: (points[20] + points[30]) / 2}
+        real = sorted((e["frequency"], e["value"]) for e in n87["permeability"]["complex"]["real"])
+
+        def real_at(f):
+            for (f0, v0), (f1, v1) in zip(real, real[1:]):
+                if f0 <= f <= f1:
+                    return v0 + (v1 - v0) * (f - f0) / (f1 - f0)
+            raise ValueError(f)
+
+        text = read_db(os.path.join(DATA, "TDK N87 rings.txt"))
+        for f in (25, 100, 500):
+            with self.subTest(material="N87", f=f):
+                expected = initial[25] * real_at(f * 1000.0) / real[0][1]
+                self.assertEqual(int(section_value(text, f"F_{f}", "mu")), round(expected))
+        self.assertLess(initial[25], 2500)  # about 2300, not the 4000 of 100 degC
+
+        # Fair-Rite 78: its complex data belong to another reading, so the
+        # permeability is flat at the 25 degC figure.
+        m78 = mas_material("78")
+        mu25 = next(e["value"] for e in m78["permeability"]["initial"] if e["temperature"] == 25)
+        text = read_db(os.path.join(DATA, "fair-rite 78 rings.txt"))
+        for f in frequencies(text):
+            self.assertEqual(int(section_value(text, f"F_{f}", "mu")), round(mu25))
+
+
 class CoatedRings(unittest.TestCase):
     """A stocked coated ring is calculated on the sizes over its coating;
     its nominal sizes stay in the label's texts and give le and Ae."""
@@ -381,19 +415,19 @@ class ImplausibleFigures(unittest.TestCase):
          with_(permeability={"initial": {"value": 2500}}),
          "initial permeability 2500 given without temperature",
          lambda t: section_value(t, "F_100", "mu") == "2500"),
-        ("complex permeability of another material: flat permeability at 100 degC",
+        ("complex permeability of another material: flat permeability at 25 degC",
          with_(permeability={"initial": [{"temperature": 25, "value": 2000}, {"temperature": 100, "value": 3000}],
                              "complex": {"real": [{"frequency": 10000, "value": 400},
                                                   {"frequency": 500000, "value": 800}]}}),
          "complex permeability 400 at 10 kHz departs from the initial permeability 2000",
-         lambda t: section_value(t, "F_500", "mu") == "3000"),
-        ("complex permeability that fits: its frequency shape at the level of 100 degC",
+         lambda t: section_value(t, "F_500", "mu") == "2000"),
+        ("complex permeability that fits: its frequency shape at the level of 25 degC",
          with_(permeability={"initial": [{"temperature": 25, "value": 2000}, {"temperature": 100, "value": 3000}],
                              "complex": {"real": [{"frequency": 10000, "value": 2000},
                                                   {"frequency": 510000, "value": 2500}]}}),
          None,
-         # 500 kHz: ratio 1 + 0.25 * 490/500 = 1.245, times 3000.
-         lambda t: section_value(t, "F_500", "mu") == "3735"),
+         # 500 kHz: ratio 1 + 0.25 * 490/500 = 1.245, times 2000 (25 degC).
+         lambda t: section_value(t, "F_500", "mu") == "2490"),
         ("usable swing too small", with_(remanence=[{"temperature": 100, "magneticFluxDensity": 0.33}]),
          "usable swing 0.03 T below 0.05 T, material skipped", None),
         ("a ring whose inner diameter is not below the outer one: left out",
