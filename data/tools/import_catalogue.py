@@ -38,9 +38,21 @@ CELL_RANGE = (0.001, 1e6)  # W/kg: a loss cell of a ferrite, above 0 when printe
 GRID_F_KHZ = [25, 50, 75, 100, 150, 200, 300, 400, 500]
 GRID_B_MT = [25, 50, 75, 100, 150, 200, 250, 300]
 
-# Usable unipolar swing: dB = (1 - DB_MARGIN) * Bsat(T) - Br(T), rounded down
+# Usable unipolar swing at the series' highest temperature tmax:
+# dB = (1 - DB_MARGIN) * Bknee(tmax) - Br(tmax), rounded down to DB_STEP tesla.
+# Bknee is the flux density at the knee of the loop: the data's saturation
+# figure where it is measured at no more than KNEE_FIELD_MAX, else the
+# saturation (measured at about 1200 A/m) times KNEE_RATIO, the ratio of
+# TDK N87's 320 mT at 250 A/m to its 389.8 mT at 1210 A/m, both at 100 degC.
+KNEE_FIELD_MAX = 400.0  # A/m
+KNEE_RATIO = 0.82
+# A remanence above this share of the saturation at its temperature is not
+# plausible for a MnZn power ferrite (their loops give 0.15 to 0.35 at
+# 100 degC); it is taken as this bound, the upper end, the safe side.
+REMANENCE_RATIO = 0.36
+REMANENCE_HOT = 80.0  # degC: the cold loop is squarer, its remanence checked only against saturation
 # to DB_STEP tesla.
-DB_MARGIN = 0.10
+DB_MARGIN = 0.05
 DB_STEP = 0.01
 DB_MIN = 0.05  # a material with a smaller usable swing is skipped
 
@@ -261,27 +273,42 @@ def saturation_points(name, m, rep):
     return capped
 
 
-def remanence_at(name, m, t, saturation, bsat_t, rep):
-    """Remanence at t; a figure at or above the saturation of its own
-    temperature is replaced by the largest plausible figure of the material."""
+def remanence_at(name, m, t, saturation, rep):
+    """Remanence at t (the end value outside the data's temperatures; it
+    falls with temperature, so the end value is the safe side). A figure at
+    REMANENCE_HOT or hotter above REMANENCE_RATIO of the saturation at its
+    own temperature, or a colder one not below the saturation, is not that
+    of a power ferrite's loop and is taken as REMANENCE_RATIO of the
+    saturation."""
     pts = points_over_temperature(m.get("remanence"), "magneticFluxDensity")
     if not pts:
         rep.say(name, "remanence missing, material skipped")
         return None
-    sat = dict(saturation)
-    good = [(temp, b) for temp, b in pts if 0 <= b < sat.get(temp, bsat_t)]
-    if not good:
-        rep.say(name, "no remanence below the saturation, material skipped")
-        return None
     fixed = []
     for temp, b in pts:
-        if (temp, b) not in good:
-            best = max(x for _, x in good)
-            rep.say(name, f"remanence {b:g} T at {temp:g} degC is not below the saturation; "
-                          f"taken as {best:g} T, the largest plausible remanence of the material")
-            b = best
+        sat = linear_over(saturation, temp, extrapolate=True)
+        if b < 0:
+            rep.say(name, f"remanence {b:g} T at {temp:g} degC is negative, material skipped")
+            return None
+        limit = REMANENCE_RATIO if temp >= REMANENCE_HOT else 1.0
+        if b >= limit * sat:
+            bound = round(REMANENCE_RATIO * sat, 4)
+            rep.say(name, f"remanence {b:g} T at {temp:g} degC is " +
+                          (f"above {REMANENCE_RATIO:g} of" if limit < 1 else "not below") +
+                          f" the saturation {sat:g} T there, not plausible for a power ferrite; taken as {bound:g} T")
+            b = bound
         fixed.append((temp, b))
     return linear_over(fixed, t, extrapolate=False)
+
+
+def knee_ratio(m):
+    """1 where every saturation figure of the data is measured at a field
+    of at most KNEE_FIELD_MAX (a point near the knee of the loop), else
+    KNEE_RATIO (a figure taken deep in the knee, about 1200 A/m)."""
+    fields = [e.get("magneticField") for e in m.get("saturation") or [] if isinstance(e, dict)]
+    if fields and all(is_number(h) and h <= KNEE_FIELD_MAX for h in fields):
+        return 1.0
+    return KNEE_RATIO
 
 
 def initial_mu_at(name, m, t, rep):
@@ -540,22 +567,23 @@ def build_material(m, t, rep, refits=None):
     if not (math.isfinite(bsat) and 0 < bsat < 2):
         rep.say(name, f"saturation {bsat:g} T at {t:g} degC not plausible, material skipped")
         return None
-    br = remanence_at(name, m, t, saturation, bsat, rep)
+    tmax = min(TMAX_CAP, curie - TMAX_MARGIN)
+    br = remanence_at(name, m, tmax, saturation, rep)
     if br is None:
         return None
-    if not math.isfinite(br):
-        rep.say(name, f"remanence {br:g} T at {t:g} degC not plausible, material skipped")
+    bknee = knee_ratio(m) * linear_over(saturation, tmax, extrapolate=True)
+    if not (math.isfinite(br) and math.isfinite(bknee)):
+        rep.say(name, f"remanence or knee at {tmax:g} degC not plausible, material skipped")
         return None
     mu_t, mu_25 = initial_mu_at(name, m, t, rep)
     if mu_t is None:
         return None
     shape = mu_shape(name, m, mu_25, rep)
 
-    d_b = math.floor(((1 - DB_MARGIN) * bsat - br) / DB_STEP + 1e-9) * DB_STEP
+    d_b = math.floor(((1 - DB_MARGIN) * bknee - br) / DB_STEP + 1e-9) * DB_STEP
     if d_b < DB_MIN:
         rep.say(name, f"usable swing {d_b:.2f} T below {DB_MIN} T, material skipped")
         return None
-    tmax = min(TMAX_CAP, curie - TMAX_MARGIN)
 
     # Frequencies: the grid points a range holds; a gap is a missing range.
     freqs = []

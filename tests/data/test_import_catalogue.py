@@ -274,6 +274,34 @@ class PermeabilityAt25Degrees(unittest.TestCase):
             self.assertEqual(int(section_value(text, f"F_{f}", "mu")), round(mu25))
 
 
+class SwingFromTheKnee(unittest.TestCase):
+    """dB = 0.95 * Bknee(tmax) - Br(tmax), rounded down to 0.01 T, computed
+    here from the public data: the saturation over temperature extended to
+    tmax = 130 degC, the knee 0.82 of a saturation figure taken at about
+    1200 A/m (TDK N87: 320 mT at 250 A/m against 389.8 mT at 1210 A/m) or
+    the figure itself where it is taken at no more than 400 A/m (Fair-Rite),
+    the remanence at its hottest figure, bounded by 0.36 of the saturation."""
+
+    def expected(self, name):
+        m = mas_material(name)
+        sat = sorted((e["temperature"], e["magneticFluxDensity"], e["magneticField"]) for e in m["saturation"])
+        (t0, b0, _), (t1, b1, _) = sat[0], sat[-1]
+        bsat = b1 + (b1 - b0) * (130 - t1) / (t1 - t0)
+        knee = bsat * (1.0 if all(h <= 400 for _, _, h in sat) else 0.82)
+        rem = sorted((e["temperature"], e["magneticFluxDensity"]) for e in m["remanence"])[-1][1]
+        rem = min(rem, 0.36 * b1)
+        return math.floor((0.95 * knee - rem) / 0.01 + 1e-9) * 0.01
+
+    def test_n87_fair_rite_77_and_the_implausible_remanences(self):
+        for series, name in (("TDK N87 rings", "N87"), ("fair-rite 77 rings", "77"),
+                             ("TDK N27 rings", "N27"), ("fair-rite 95 rings", "95")):
+            with self.subTest(material=name):
+                text = read_db(os.path.join(DATA, series + ".txt"))
+                self.assertEqual(top_value(text, "dB"), f"{self.expected(name):.2f}")
+        # N87: 0.95 * 0.82 * 0.3476 - 0.0698 = 0.201; before 0.9 * 0.3898 - 0.0698 = 0.28.
+        self.assertEqual(f"{self.expected('N87'):.2f}", "0.20")
+
+
 class CoatedRings(unittest.TestCase):
     """A stocked coated ring is calculated on the sizes over its coating;
     its nominal sizes stay in the label's texts and give le and Ae."""
@@ -369,21 +397,29 @@ class ImplausibleFigures(unittest.TestCase):
 
     # (case, material, message part, check of the written file or None for skipped)
     CASES = [
-        ("plausible material: dB = 0.9 * 0.40 - 0.08 rounded down, tmax capped at 130",
+        # dB at tmax = 130 degC: saturation 0.40 - 0.10 * 30/75 = 0.36 T there,
+        # knee 0.82 * 0.36, 0.95 * 0.2952 - 0.08 = 0.2004 rounded down.
+        ("plausible material: dB from the knee at tmax less the remanence, tmax capped at 130",
          base_material(), None,
-         lambda t: (top_value(t, "dB"), top_value(t, "tmax")) == ("0.28", "130")),
+         lambda t: (top_value(t, "dB"), top_value(t, "tmax")) == ("0.20", "130")),
         ("saturation higher at 100 degC than at 25 degC: capped at the 25 degC figure",
          with_(saturation=[{"temperature": 25, "magneticFluxDensity": 0.40},
                            {"temperature": 100, "magneticFluxDensity": 0.45}]),
          "saturation 0.45 T at 100 degC is higher than 0.4 T",
-         lambda t: top_value(t, "dB") == "0.28"),
-        ("remanence above saturation: the largest plausible remanence",
+         lambda t: top_value(t, "dB") == "0.23"),  # 0.95 * 0.82 * 0.40 - 0.08
+        ("hot remanence above 0.36 of the saturation: taken as that bound",
          with_(remanence=[{"temperature": 25, "magneticFluxDensity": 0.15},
                           {"temperature": 100, "magneticFluxDensity": 0.8}]),
-         "remanence 0.8 T at 100 degC is not below the saturation; taken as 0.15 T",
-         lambda t: top_value(t, "dB") == "0.21"),
-        ("no remanence below saturation", with_(remanence=[{"temperature": 100, "magneticFluxDensity": 0.9}]),
-         "no remanence below the saturation, material skipped", None),
+         "remanence 0.8 T at 100 degC is above 0.36 of the saturation 0.4 T there, not plausible for a "
+         "power ferrite; taken as 0.144 T",
+         lambda t: top_value(t, "dB") == "0.13"),  # 0.2804 - 0.144
+        ("cold remanence not below the saturation: taken as 0.36 of it",
+         with_(remanence=[{"temperature": 25, "magneticFluxDensity": 0.6},
+                          {"temperature": 100, "magneticFluxDensity": 0.08}]),
+         "remanence 0.6 T at 25 degC is not below the saturation 0.5 T there",
+         lambda t: top_value(t, "dB") == "0.20"),  # the 100 degC figure sets dB at 130 degC
+        ("negative remanence", with_(remanence=[{"temperature": 100, "magneticFluxDensity": -0.1}]),
+         "remanence -0.1 T at 100 degC is negative, material skipped", None),
         ("saturation missing", with_(saturation=[]), "saturation flux density missing, material skipped", None),
         ("no Steinmetz range", with_(steinmetz=[]), "no Steinmetz loss range, material skipped", None),
         ("loss falling with flux density: the range is not used, its frequencies left out",
@@ -428,8 +464,12 @@ class ImplausibleFigures(unittest.TestCase):
          None,
          # 500 kHz: ratio 1 + 0.25 * 490/500 = 1.245, times 2000 (25 degC).
          lambda t: section_value(t, "F_500", "mu") == "2490"),
-        ("usable swing too small", with_(remanence=[{"temperature": 100, "magneticFluxDensity": 0.33}]),
-         "usable swing 0.03 T below 0.05 T, material skipped", None),
+        # Saturation 0.12 - 0.03 * 30/75 = 0.108 T at 130 degC: 0.95 * 0.82 * 0.108 - 0.043 = 0.041.
+        ("usable swing too small",
+         with_(saturation=[{"temperature": 25, "magneticFluxDensity": 0.15},
+                           {"temperature": 100, "magneticFluxDensity": 0.12}],
+               remanence=[{"temperature": 100, "magneticFluxDensity": 0.043}]),
+         "usable swing 0.04 T below 0.05 T, material skipped", None),
         ("a ring whose inner diameter is not below the outer one: left out",
          with_(rings=base_material()["rings"] + [{"outerDiameter": 10, "innerDiameter": 12, "height": 4}]),
          "ring 3: sizes (10, 12, 4) not usable, ring left out",
