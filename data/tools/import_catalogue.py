@@ -534,6 +534,95 @@ def accuracy(mat, density, key, references):
     return out
 
 
+# ---------------------------------------------------------------- temperature
+
+# The companion file "<series>.temp.txt": the loss table at these core
+# temperatures (degC), on the grid of the series file.
+TEMP_GRID = [25, 40, 60, 80, 100, 120]
+# The MagNet fits are measured over these frequencies (kHz); their
+# temperature behaviour is taken at the nearest of them outside, and at
+# flux densities up to the fit's largest (at least 10 mT).
+MAGNET_F_KHZ = (50.0, 500.0)
+
+
+def magnet_ratio(fits, f_khz, b_mt, t):
+    """P(T) / P(90 degC) of the MagNet fits at f, B, ln P linear over T
+    between the fits' temperatures (the ends extended to 25 degC and
+    held above the hottest, where the fits stop)."""
+    f = min(max(f_khz, MAGNET_F_KHZ[0]), MAGNET_F_KHZ[1])
+    hottest = fits[-1]
+    b = min(max(b_mt, 10.0), hottest[4] * 1000.0)
+    pts = [(fit[0], math.log(magnet_pv(fit, f, b))) for fit in fits]
+    return math.exp(linear_over(pts, min(t, hottest[0]), extrapolate=False) - pts[-1][1])
+
+
+def temperature_tables(mat, key, references, rep, name):
+    """{T: rows of cells (W/kg)} over TEMP_GRID, and the lines that say how
+    each temperature's behaviour was found. The 100 degC table is the
+    series' own (written at 100 degC); another temperature scales each cell
+    by the range's temperature factor ct(T) / ct(100); where MagNet fits of
+    the material exist, at and below their hottest temperature (90 degC) by
+    ct(90) / ct(100) times the fits' P(T) / P(90) at that frequency and flux
+    density, which the coefficients' single factor cannot give (the loss
+    of a power ferrite rises toward room temperature the more, the lower
+    the frequency)."""
+    fits = references[1].get(key)
+    tables = {}
+    for t in TEMP_GRID:
+        rows = []
+        for (f, cells), r in zip(mat["rows"], mat["row_range"]):
+            base = temperature_factor(r, mat["t"])
+            row = []
+            for b, c in zip(mat["bs"], cells):
+                if fits and t < fits[-1][0]:
+                    factor = temperature_factor(r, fits[-1][0]) / base * magnet_ratio(fits, f, b, t)
+                else:
+                    factor = temperature_factor(r, t) / base
+                if not (factor > 0 and math.isfinite(factor)):
+                    break
+                row.append(sig3(float(c) * factor))
+            else:
+                rows.append(row)
+                continue
+            break
+        if len(rows) != len(mat["rows"]):
+            rep.say(name, f"temperature factor not positive at {t} degC; that temperature left out of "
+                          "the temperature data")
+            continue
+        tables[t] = rows
+    return tables
+
+
+def check_temperature(mat, key, references, rep, name):
+    """Prints the coefficients' temperature factor against the MagNet fits'
+    change at 100 kHz and 100 mT, P(T) / P(90 degC), for each fit."""
+    fits = references[1].get(key)
+    if not fits:
+        return
+    r = next(rr for (f, _), rr in zip(mat["rows"], mat["row_range"]) if f >= 100)
+    for fit in fits[:-1]:
+        coef = temperature_factor(r, fit[0]) / temperature_factor(r, fits[-1][0])
+        rep.say(name, f"temperature {fit[0]:g} degC against 90 degC at 100 kHz, 100 mT: coefficients "
+                      f"{coef:.2f}, MagNet {magnet_ratio(fits, 100, 100, fit[0]):.2f} (MagNet taken)")
+
+
+def temperature_lines(mat, tables, material_name, maker):
+    lines = [safe_comment(c) for c in [
+        f"Потери феррита {material_name} ({maker}) при разных температурах сердечника, Вт/кг.",
+        "Сетка частот и индукций та же, что в файле серии; строка частоты: потери при индукциях",
+        "в порядке списка индукций, через пробел.",
+    ]] + ["", "[Temperatures]"]
+    lines += [f"T{i}={t}" for i, t in enumerate(sorted(tables), 1)]
+    lines += ["", "[Flux density]"]
+    lines += [f"B{k}={b}" for k, b in enumerate(mat["bs"], 1)]
+    lines += ["", "[Frequencies]"]
+    lines += [f"F{v}={f}" for v, (f, _) in enumerate(mat["rows"], 1)]
+    for t in sorted(tables):
+        lines += ["", f"[T_{t}]"]
+        lines += [f"F_{f}=" + " ".join(row) for (f, _), row in zip(mat["rows"], tables[t])]
+    return lines
+
+
 def material_label(m):
     maker = (m.get("manufacturerInfo") or {}).get("name") or ""
     return f"{maker} {m.get('name', '')}".strip()
@@ -645,6 +734,7 @@ def build_material(m, t, rep, refits=None):
     return {
         "name": name, "ro": f"{density / 1000:g}", "dB": f"{d_b:.2f}", "tmax": f"{tmax:g}",
         "bsat": bsat, "br": br, "curie": curie, "bs": bs, "rows": rows, "mu": mus,
+        "row_range": row_range, "t": t,
     }
 
 
@@ -940,9 +1030,10 @@ def series_name(m):
 
 
 def make_series(m, rings_of, t, source, rep, refits=None, checks=None):
-    """(series name, file bytes, core count) of a material, or None when
-    skipped. With `checks` (a list), the accuracy against the makers'
-    figures is appended to it at 100 degC."""
+    """(series name, file bytes, core count, temperature file bytes or None)
+    of a material, or None when skipped. With `checks` (references, list),
+    the accuracy against the makers' figures is appended to the list at
+    100 degC."""
     name = series_name(m)
     mat = build_material(m, t, rep, refits)
     if mat is None:
@@ -957,8 +1048,17 @@ def make_series(m, rings_of, t, source, rep, refits=None, checks=None):
         for row in accuracy(mat, m["density"], (maker, m.get("name")), checks[0]):
             checks[1].append((material_label(m),) + row)
     lines, count = database_lines(mat, rings, coats, m.get("name", ""), maker, t, source, rep)
-    return name, encode(lines), count
+    temp = None
+    if t == 100.0:
+        references = checks[0] if checks is not None else ({}, {})
+        key = (maker, m.get("name"))
+        check_temperature(mat, key, references, rep, material_label(m))
+        tables = temperature_tables(mat, key, references, rep, material_label(m))
+        temp = encode(temperature_lines(mat, tables, m.get("name", ""), maker))
+    return name, encode(lines), count, temp
 
+
+TEMP_SUFFIX = ".temp.txt"  # the companion file of a series: its loss over temperature
 
 # Series that stay first in "Cores series.txt" (the program's default series).
 FIXED_SERIES = ["QDVN-TH cores", "QDVB-TH cores"]
@@ -994,8 +1094,10 @@ def import_mas(source, out, t, rep, refit=True, reference=REFERENCE):
             print(line)
         raise SystemExit("the shipped loss misses a maker's figure beyond its tolerance (above); nothing written")
     written = []
-    for name, data, count in made_all:
+    for name, data, count, temp in made_all:
         write_file(out, name + ".txt", data)
+        if temp is not None:
+            write_file(out, name + TEMP_SUFFIX, temp)
         written.append((name, count))
     written.sort(key=lambda w: (w[0].lower(), w[0]))
     names = FIXED_SERIES + [n for n, _ in written]
@@ -1150,8 +1252,10 @@ def import_user(path, out, t, rep):
     made = make_series(u, lambda m: user_rings(m, rep), t, "из данных пользователя", rep)
     if made is None:
         return []
-    name, data, count = made
+    name, data, count, temp = made
     write_file(out, name + ".txt", data)
+    if temp is not None:
+        write_file(out, name + TEMP_SUFFIX, temp)
     return [(name, count)]
 
 

@@ -124,6 +124,16 @@ class LossCellsEqualSteinmetz(unittest.TestCase):
             self.assertIn("60 °С", text)
 
 
+def read_flux_densities(text):
+    bs, k = [], 1
+    while True:
+        try:
+            bs.append(float(section_value(text, "Flux density", f"B{k}")) / 1000.0)
+        except KeyError:
+            return bs
+        k += 1
+
+
 def table(text):
     """(frequencies kHz, flux densities T, cells W/kg) of a series, read
     plainly from its sections."""
@@ -302,6 +312,81 @@ class SwingFromTheKnee(unittest.TestCase):
         self.assertEqual(f"{self.expected('N87'):.2f}", "0.20")
 
 
+def temperature_table(text):
+    """{T: {f: [cells]}} of a companion file, read plainly."""
+    temps, k = [], 1
+    while True:
+        try:
+            temps.append(int(section_value(text, "Temperatures", f"T{k}")))
+        except KeyError:
+            break
+        k += 1
+    return {t: {f: [float(x) for x in section_value(text, f"T_{t}", f"F_{f}").split(" ")]
+                for f in frequencies(text)} for t in temps}
+
+
+class TemperatureData(unittest.TestCase):
+    """Beside every series "<series>.temp.txt" gives the loss at 25 to 120
+    degC on the series' grid; its 100 degC table is the series' own."""
+
+    def test_every_series_has_its_companion_on_the_same_grid(self):
+        with open(os.path.join(DATA, "Cores series.txt"), "rb") as f:
+            names = [l.split("=", 1)[1] for l in f.read().decode("cp1251").split("\r\n") if "=" in l][2:]
+        self.assertGreaterEqual(len(names), 10)
+        for series in names:
+            with self.subTest(series=series):
+                text = read_db(os.path.join(DATA, series + ".txt"))
+                temp = read_db(os.path.join(DATA, series + ".temp.txt"))
+                self.assertNotIn("QDV", temp)
+                self.assertEqual(frequencies(temp), frequencies(text))
+                fs, bs, cells = table(text)
+                self.assertEqual(read_flux_densities(temp), bs)
+                tables = temperature_table(temp)
+                self.assertEqual(sorted(tables), [25, 40, 60, 80, 100, 120])
+                self.assertEqual([tables[100][f] for f in fs], cells)
+                for t, rows in tables.items():
+                    for f, row in rows.items():
+                        self.assertEqual(len(row), len(bs))
+                        self.assertTrue(all(x > 0 for x in row), (t, f))
+
+    def fit(self, name):
+        with open(os.path.join(DATA, "sources", "reference", "magnet-fits.tsv"), encoding="utf-8") as f:
+            rows = [l.rstrip("\n").split("\t") for l in f if not l.startswith("#")]
+        return {int(r[2]): tuple(float(x) for x in r[3:7]) for r in rows if r[1] == name}
+
+    def test_n87_by_magnet_and_3c96_by_its_coefficients_at_60_degC(self):
+        # N87 at 60 degC, 100 kHz, 100 mT: the 100 degC cell times the
+        # range's factor ct(90)/ct(100) times the MagNet change from 90 degC
+        # to 60 degC, ln P halfway between the 50 and 70 degC fits.
+        text = read_db(os.path.join(DATA, "TDK N87 rings.txt"))
+        temp = temperature_table(read_db(os.path.join(DATA, "TDK N87 rings.temp.txt")))
+        r = ranges_of(mas_material("N87"))[1]
+
+        def ct(t):
+            return r["ct2"] * t * t - r["ct1"] * t + r["ct0"]
+
+        fits = self.fit("N87")
+
+        def ln_p(t):
+            k, a, b, _ = fits[t]
+            return math.log(k * 1e5 ** a * 0.1 ** b)
+
+        change = math.exp((ln_p(50) + ln_p(70)) / 2 - ln_p(90))
+        cell = float(section_value(text, "F_100", "B_100"))
+        self.assertAlmostEqual(temp[60][100][3] / (cell * ct(90) / ct(100) * change), 1.0, delta=0.005)
+        self.assertGreater(temp[60][100][3] / cell, 1.18)  # the cold core loses more
+
+        # 3C96 has no MagNet fit: at 60 degC, 50 kHz, every cell is the
+        # 100 degC cell times ct(60)/ct(100) of the first range.
+        text = read_db(os.path.join(DATA, "ferroxcube 3C96 rings.txt"))
+        temp = temperature_table(read_db(os.path.join(DATA, "ferroxcube 3C96 rings.temp.txt")))
+        r = ranges_of(mas_material("3C96"))[0]
+        factor = ct(60) / ct(100)
+        for b, c in zip(table(text)[1], table(text)[2][frequencies(text).index(50)]):
+            self.assertAlmostEqual(temp[60][50][table(text)[1].index(b)] / (c * factor), 1.0, delta=0.005)
+        self.assertGreater(factor, 1.8)
+
+
 class CoatedRings(unittest.TestCase):
     """A stocked coated ring is calculated on the sizes over its coating;
     its nominal sizes stay in the label's texts and give le and Ae."""
@@ -354,7 +439,8 @@ class Reruns(unittest.TestCase):
         names = [l.split("=", 1)[1] for l in lines[:-1]]
         self.assertEqual(names[:2], ["QDVN-TH cores", "QDVB-TH cores"])
         on_disk = sorted(n[:-4] for n in os.listdir(DATA)
-                         if n.endswith(".txt") and n not in ("Cores series.txt", "ReadMe.txt"))
+                         if n.endswith(".txt") and not n.endswith(".temp.txt")
+                         and n not in ("Cores series.txt", "ReadMe.txt"))
         self.assertEqual(sorted(names), on_disk)
 
 
