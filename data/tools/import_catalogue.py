@@ -62,7 +62,7 @@ TMAX_CAP = 130
 
 # Plausibility bounds of the figures used.
 DENSITY_RANGE = (4000, 5500)       # kg/m^3, MnZn ferrite
-CURIE_RANGE = (100, 400)           # degC
+CURIE_RANGE = (150, 400)           # degC: a power ferrite, tmax (Curie - 50) at least 100 degC
 ALPHA_RANGE = (0.5, 3.5)           # Steinmetz frequency exponent
 BETA_RANGE = (1.5, 3.5)            # Steinmetz flux-density exponent
 MU_RANGE = (100, 20000)            # initial permeability

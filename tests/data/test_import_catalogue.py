@@ -438,6 +438,11 @@ class Reruns(unittest.TestCase):
         self.assertEqual(lines[-1], "")
         names = [l.split("=", 1)[1] for l in lines[:-1]]
         self.assertEqual(names[:2], ["QDVN-TH cores", "QDVB-TH cores"])
+        # At least 25 real-material series, by maker, then material.
+        real = names[2:]
+        self.assertGreaterEqual(len(real), 25)
+        self.assertEqual(real, sorted(real, key=lambda n: (n.split(" ")[0].lower(), n.lower())))
+        self.assertEqual(sorted({n.split(" ")[0].lower() for n in real}), ["fair-rite", "ferroxcube", "tdk"])
         on_disk = sorted(n[:-4] for n in os.listdir(DATA)
                          if n.endswith(".txt") and not n.endswith(".temp.txt")
                          and n not in ("Cores series.txt", "ReadMe.txt"))
@@ -532,7 +537,7 @@ class ImplausibleFigures(unittest.TestCase):
         ("Curie temperature low: tmax 50 degC below it", with_(curieTemperature=150), None,
          lambda t: top_value(t, "tmax") == "100"),
         ("Curie temperature not plausible", with_(curieTemperature=90),
-         "Curie temperature 90 degC outside 100..400, material skipped", None),
+         "Curie temperature 90 degC outside 150..400, material skipped", None),
         ("permeability without temperature: taken at every temperature",
          with_(permeability={"initial": {"value": 2500}}),
          "initial permeability 2500 given without temperature",
