@@ -22,6 +22,7 @@
 #include "explorer/MaterialCurves.h"
 #include "explorer/WhatIf.h"
 
+class QByteArray;
 class QChart;
 class QChartView;
 class QLabel;
@@ -53,6 +54,24 @@ struct CCurvePoints {
   std::vector<explorer::CPointResult> results;  // results[i] of jobs[i], in order
 };
 
+// What a chart is written as.
+enum class ChartFormat { Png, Svg, Csv };
+
+// The format a file's suffix names: ".svg", ".csv", else PNG.
+ChartFormat FormatOfPath(const QString& path);
+
+// The charts of `views` one under another, each at its present size, as a
+// PNG image or an SVG drawing, or their data as CSV (one chart: series, x,
+// y a line; several: the chart's object name first). False when nothing
+// could be drawn.
+bool ChartBytes(const std::vector<QChartView*>& views, ChartFormat format, QByteArray& bytes);
+
+// ChartBytes written to `path` through a temporary file renamed over it,
+// so that an existing file is replaced only by a complete one. False with
+// the reason, naming `path`, in `error`.
+bool WriteCharts(const std::vector<QChartView*>& views, ChartFormat format, const QString& path,
+                 QString& error);
+
 class CPlotsWindow : public QWidget {
   Q_OBJECT
  public:
@@ -74,12 +93,15 @@ class CPlotsWindow : public QWidget {
   // chartTurnsTemp, chartTurnsFill, chartFreqLoss, chartFreqTemp,
   // chartFreqFill, chartCoresLoss, chartCoresTemp.
   QChartView* View(const QString& name) const;
+  // The charts of a tab by its name on the command line: "material",
+  // "turns", "frequency", "cores" (in the tab's order); empty for another.
+  std::vector<QChartView*> Charts(const std::string& tab) const;
   const CCurvePoints& Curve(explorer::WhatIfCurve c) const { return curves_[static_cast<int>(c)]; }
 
   // Writes the chart of `view` to `path`: PNG or SVG by the suffix, or its
-  // data as CSV (".csv"). Returns false and shows the reason in a message
-  // box when the file cannot be written; an existing file is replaced only
-  // once the new one is complete.
+  // data as CSV (".csv"), as WriteCharts does. Returns false and shows the
+  // reason in a message box (unless `quiet`) when the file cannot be
+  // written.
   bool Export(QChartView* view, const QString& path, bool quiet = false);
 
  protected:
