@@ -367,16 +367,17 @@ bool ChartBytes(const std::vector<QChartView*>& views, ChartFormat format, QByte
 }
 
 bool WriteCharts(const std::vector<QChartView*>& views, ChartFormat format, const QString& path,
-                 QString& error) {
+                 QString& error, const QString& shownName) {
+  const std::string name = (shownName.isEmpty() ? path : shownName).toStdString();
   QByteArray bytes;
   if (!ChartBytes(views, format, bytes)) {
-    error = Q(msg::WriteFailed(path.toStdString(), "график не рисуется"));
+    error = Q(msg::WriteFailed(name, "график не рисуется"));
     return false;
   }
   const Status written =
       WriteFileAtomic(path.toStdString(), std::string(bytes.constData(), static_cast<size_t>(bytes.size())));
   if (!written.ok()) {
-    error = Q(msg::WriteFailed(path.toStdString(), written.message()));
+    error = Q(msg::WriteFailed(name, written.message()));
     return false;
   }
   return true;

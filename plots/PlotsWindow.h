@@ -68,9 +68,9 @@ bool ChartBytes(const std::vector<QChartView*>& views, ChartFormat format, QByte
 
 // ChartBytes written to `path` through a temporary file renamed over it,
 // so that an existing file is replaced only by a complete one. False with
-// the reason, naming `path`, in `error`.
+// the reason, naming `shownName` (by default `path`), in `error`.
 bool WriteCharts(const std::vector<QChartView*>& views, ChartFormat format, const QString& path,
-                 QString& error);
+                 QString& error, const QString& shownName = QString());
 
 class CPlotsWindow : public QWidget {
   Q_OBJECT
