@@ -46,6 +46,34 @@ CLinearTicks LinearTicks(double lo, double hi, int maxIntervals) {
   return t;
 }
 
+CLinearTicks InnerTicks(double lo, double hi, int maxTicks) {
+  maxTicks = std::max(maxTicks, 2);
+  if (!std::isfinite(lo) || !std::isfinite(hi)) return LinearTicks(lo, hi);
+  if (lo > hi) std::swap(lo, hi);
+  if (hi - lo <= std::max(std::fabs(lo), std::fabs(hi)) * 1e-12) return LinearTicks(lo, hi);
+  const double raw = (hi - lo) / maxTicks;
+  const double power = std::pow(10.0, std::floor(std::log10(raw)));
+  // A step of ten powers exceeds raw, so that at most maxTicks of its
+  // multiples fit in the span: the loop ends there at the latest.
+  const double mantissas[] = {1, 2, 5, 10};
+  CLinearTicks t;
+  for (double m : mantissas) {
+    const double step = m * power;
+    const double k0 = std::ceil(lo / step - kSlack), k1 = std::floor(hi / step + kSlack);
+    if (k1 - k0 + 1 <= maxTicks || m == 10) {
+      t.step = step;
+      t.lo = k0 * step;
+      t.hi = k1 * step;
+      t.intervals = static_cast<int>(std::max(k1 - k0, 0.0));
+      break;
+    }
+  }
+  t.decimals = std::max(0, static_cast<int>(-std::floor(std::log10(t.step) + kSlack)));
+  if (t.lo == 0) t.lo = 0;
+  if (t.hi == 0) t.hi = 0;
+  return t;
+}
+
 CDecades LogDecades(double lo, double hi) {
   if (!std::isfinite(lo) || !std::isfinite(hi) || !(lo > 0) || !(hi > 0)) return {};
   if (lo > hi) std::swap(lo, hi);

@@ -18,7 +18,14 @@ struct CLinearTicks {
 // `maxIntervals` steps (at least 2): the smallest 1-2-5 step that covers the
 // values in that many steps. A single value gets a span around it; a span
 // that is not finite gets [0, 1].
-CLinearTicks LinearTicks(double lo, double hi, int maxIntervals = 8);
+CLinearTicks LinearTicks(double lo, double hi, int maxIntervals = 6);
+
+// The ticks of a linear axis that keeps the span [lo, hi] as it is: the
+// smallest 1-2-5 step with at most `maxTicks` (at least 2) of its multiples
+// in the span; `lo` and `hi` of the result are the first and the last of
+// them, `intervals` the steps between. A span that is not finite, or a
+// single value, gets the ticks LinearTicks gives.
+CLinearTicks InnerTicks(double lo, double hi, int maxTicks = 6);
 
 // The decades of a logarithmic axis over the positive values [lo, hi]: from
 // the power of ten at or below `lo` to the one at or above `hi`, at least

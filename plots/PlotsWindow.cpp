@@ -120,7 +120,7 @@ QValueAxis* ValueAxis(const QString& title, CRange r, bool fromZero = false) {
   a->setTitleText(title);
   if (r.Empty()) r = {0, 1};
   if (fromZero) r.lo = std::min(r.lo, 0.0);
-  const CLinearTicks t = LinearTicks(r.lo, r.hi);
+  const CLinearTicks t = LinearTicks(r.lo, r.hi, 6);
   a->setRange(t.lo, t.hi);
   a->setTickType(QValueAxis::TicksFixed);
   a->setTickCount(t.intervals + 1);
@@ -233,9 +233,9 @@ CPlotsWindow::CPlotsWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
 
   redraw_ = new QTimer(this);
   redraw_->setInterval(kRedrawMs);
-  connect(redraw_, &QTimer::timeout, this, [this] {
-    if (dirty_) Redraw();
-  });
+  connect(redraw_, &QTimer::timeout, this, [this] { Redraw(true); });
+  // A tab brought up shows the points that came while it was hidden.
+  connect(tabs_, &QTabWidget::currentChanged, this, [this] { Redraw(true); });
 }
 
 CPlotsWindow::~CPlotsWindow() { Cancel(); }
@@ -435,7 +435,8 @@ void CPlotsWindow::SetDesign(const CPlotDesign& design) {
   }
   done_ = 0;
   DrawMaterial();
-  Redraw();
+  for (bool& s : stale_) s = true;
+  Redraw(false);
   Start();
 }
 
@@ -484,29 +485,32 @@ void CPlotsWindow::Start() {
 
 void CPlotsWindow::OnPoint(unsigned generation, size_t index, CPointResult result) {
   if (generation != generation_) return;  // a point of an earlier design
-  for (CCurvePoints& c : curves_) {
-    if (index < c.jobs.size()) {
-      c.results.push_back(std::move(result));
+  for (int c = 0; c < 3; ++c) {
+    if (index < curves_[c].jobs.size()) {
+      curves_[c].results.push_back(std::move(result));
+      stale_[c] = true;
       break;
     }
-    index -= c.jobs.size();
+    index -= curves_[c].jobs.size();
   }
   ++done_;
   progress_->setValue(static_cast<int>(done_));
-  dirty_ = true;
   if (done_ == total_) {
     redraw_->stop();
     progress_->setVisible(false);
     status_->setText(Q(Format("Рассчитано точек: %zu.", total_)));
-    Redraw();
+    Redraw(false);
   }
 }
 
-void CPlotsWindow::Redraw() {
-  dirty_ = false;
-  DrawCurve(WhatIfCurve::Turns);
-  DrawCurve(WhatIfCurve::Frequency);
-  DrawCores();
+void CPlotsWindow::Redraw(bool shownOnly) {
+  // The tabs of the curves follow the material's.
+  for (int c = 0; c < 3; ++c) {
+    if (!stale_[c] || (shownOnly && tabs_->currentIndex() != c + 1)) continue;
+    stale_[c] = false;
+    if (c == 2) DrawCores();
+    else DrawCurve(static_cast<WhatIfCurve>(c));
+  }
 }
 
 void CPlotsWindow::DrawMaterial() {
@@ -643,7 +647,7 @@ void CPlotsWindow::DrawCurve(WhatIfCurve which) {
     }
     const int limitSide = p.limitRight ? 1 : 0;
     if (std::isfinite(p.limit)) yr[limitSide].Add(p.limit);
-    const CLinearTicks yt = LinearTicks(yr[0].Empty() ? 0 : yr[0].lo, yr[0].Empty() ? 1 : yr[0].hi);
+    const CLinearTicks yt = LinearTicks(yr[0].Empty() ? 0 : yr[0].lo, yr[0].Empty() ? 1 : yr[0].hi, 6);
     const double ylo = yt.lo, yhi = yt.hi;
     // The points where the run stopped (a winding that does not fit…),
     // on the bottom of the chart, with the reason on hover.
@@ -681,6 +685,15 @@ void CPlotsWindow::DrawCurve(WhatIfCurve which) {
           Line(chart, {{current, ylo}, {current, yhi}}, "текущий проект", Qt::black, Qt::DotLine, 1.5));
     }
     QValueAxis* x = ValueAxis(xTitle, xr);
+    if (!xr.Empty() && xr.hi > xr.lo) {
+      // The points' own span, with round ticks inside it.
+      const CLinearTicks t = InnerTicks(xr.lo, xr.hi);
+      x->setRange(xr.lo, xr.hi);
+      x->setTickType(QValueAxis::TicksDynamic);
+      x->setTickAnchor(t.lo);
+      x->setTickInterval(t.step);
+      x->setLabelFormat(Q(Format("%%.%if", t.decimals)));
+    }
     chart->addAxis(x, Qt::AlignBottom);
     for (int side = 0; side < 2; ++side) {
       if (axes[side]->title == nullptr) continue;

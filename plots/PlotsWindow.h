@@ -112,7 +112,10 @@ class CPlotsWindow : public QWidget {
   void Cancel();
   void Start();
   void OnPoint(unsigned generation, size_t index, explorer::CPointResult result);
-  void Redraw();
+  // Draws the curves that got points since they were last drawn: while
+  // points arrive only the one on the tab shown (the others when their tab
+  // is brought up or the last point is in), else all.
+  void Redraw(bool shownOnly);
   void DrawMaterial();
   void DrawCurve(explorer::WhatIfCurve c);
   void DrawCores();
@@ -126,7 +129,7 @@ class CPlotsWindow : public QWidget {
   QProgressBar* progress_ = nullptr;
   QLabel* status_ = nullptr;
   QTimer* redraw_ = nullptr;
-  bool dirty_ = false;
+  bool stale_[3] = {};  // curves_[i] got points since it was drawn
   size_t done_ = 0, total_ = 0;
 
   // The computation of the what-if points.

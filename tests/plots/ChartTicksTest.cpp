@@ -55,6 +55,37 @@ TEST(ChartTicks, LinearSpansGetOneTwoFiveSteps) {
   }
 }
 
+TEST(ChartTicks, SpansKeptWholeGetRoundTicksInside) {
+  struct Case {
+    double lo, hi;
+    double first, last, step;
+    int decimals;
+  };
+  // At most six ticks inside the span.
+  const Case cases[] = {
+      {48, 190, 50, 150, 50, 0},   // a step of 20 would give seven: 60..180
+      {150, 600, 200, 600, 100, 0},
+      {12.5, 487, 100, 400, 100, 0},
+      {0.31, 0.33, 0.31, 0.33, 0.005, 3},
+      {-7, 7, -5, 5, 5, 0},
+      {190, 48, 50, 150, 50, 0},   // the wrong way round
+  };
+  for (const Case& c : cases) {
+    const CLinearTicks t = InnerTicks(c.lo, c.hi);
+    const std::string at = "[" + std::to_string(c.lo) + ", " + std::to_string(c.hi) + "]";
+    EXPECT_NEAR(t.step, c.step, c.step * 1e-9) << at;
+    EXPECT_NEAR(t.lo, c.first, c.step * 1e-9) << at;
+    EXPECT_NEAR(t.hi, c.last, c.step * 1e-9) << at;
+    EXPECT_EQ(t.decimals, c.decimals) << at;
+    EXPECT_LE(t.intervals + 1, 6) << at;
+    EXPECT_GE(t.lo, std::fmin(c.lo, c.hi) - 1e-12) << at;
+    EXPECT_LE(t.hi, std::fmax(c.lo, c.hi) + 1e-12) << at;
+  }
+  // One value, or none: the ticks of the linear axis.
+  EXPECT_NEAR(InnerTicks(7, 7).step, LinearTicks(7, 7).step, 1e-12);
+  EXPECT_NEAR(InnerTicks(NAN, 1).step, 0.2, 1e-12);
+}
+
 TEST(ChartTicks, LogSpansGetWholeDecades) {
   struct Case {
     double lo, hi;

@@ -352,13 +352,19 @@ class QtPlotsWindowTest : public QObject {
         for (QAbstractAxis* a : v->chart()->axes()) {
           const QString where = v->objectName() + ": " + a->titleText();
           if (auto* lin = qobject_cast<QValueAxis*>(a)) {
-            QVERIFY2(lin->tickCount() >= 3, qPrintable(where));
-            const double step = (lin->max() - lin->min()) / (lin->tickCount() - 1);
+            // Ticks from end to end, or (the what-if curves' own span) at
+            // the multiples of the step inside it.
+            const bool inner = lin->tickType() == QValueAxis::TicksDynamic;
+            const double step =
+                inner ? lin->tickInterval() : (lin->max() - lin->min()) / (lin->tickCount() - 1);
+            const double first = inner ? lin->tickAnchor() : lin->min();
+            QVERIFY2(inner || lin->tickCount() >= 3, qPrintable(where));
+            QVERIFY2(!inner || (first >= lin->min() && first + step <= lin->max() + 1e-9), qPrintable(where));
             const double power = std::pow(10.0, std::floor(std::log10(step) + 1e-9));
             const double m = step / power;
             QVERIFY2(std::fabs(m - 1) < 1e-6 || std::fabs(m - 2) < 1e-6 || std::fabs(m - 5) < 1e-6,
                      qPrintable(where + QString(": step %1").arg(step)));
-            const double k = lin->min() / step;
+            const double k = first / step;
             QVERIFY2(std::fabs(k - std::round(k)) < 1e-6, qPrintable(where));
           } else if (auto* log = qobject_cast<QLogValueAxis*>(a)) {
             QCOMPARE(log->base(), 10.0);
