@@ -4,9 +4,13 @@
 // automatic run gives on every core of the series. Drawn with Qt Charts.
 //
 // The what-if points are computed on a pool of threads, one run of the
-// engine per point on a copy of the design; the charts fill in as the
-// points arrive, a progress bar counts them, and a new design cancels the
-// points still to come.
+// engine per point on a copy of the design; the charts of the tab shown
+// fill in as the points arrive, a progress bar counts them, and a new
+// design cancels the points still to come.
+//
+// Each tab is a column of charts at the window's width, each chart high
+// enough for a readable plot; a column taller than the tab scrolls. Axes
+// are labelled on round values (see ChartTicks.h), titles are plain text.
 #pragma once
 
 #include <QPointer>
