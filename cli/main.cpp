@@ -7,6 +7,7 @@
 #include "SweepCommand.h"
 #include "app/WorkingFolder.h"
 #ifdef KOLVAR_HAVE_REPORT
+#include "PlotCommand.h"
 #include "ReportCommand.h"
 #endif
 
@@ -19,6 +20,7 @@ int main(int argc, char** argv) {
   if (!args.empty() && args[0] == "sweep") return kolvar::cli::SweepMain(args);
 #ifdef KOLVAR_HAVE_REPORT
   if (!args.empty() && args[0] == "report") return kolvar::cli::ReportMain(argc, argv);
+  if (!args.empty() && args[0] == "plot") return kolvar::cli::PlotMain(argc, argv);
 #endif
   kolvar::cli::CalcOptions options;
   bool help = false;
