@@ -52,12 +52,20 @@ class Json {
     std::string out(1, open);
     const std::string pad(static_cast<size_t>(indent + 2), ' ');
     for (size_t i = 0; i < members_.size(); ++i) {
-      out += i ? "," : "";
-      out += inline_ ? (i ? " " : "") : "\n" + pad;
+      if (i) out += ',';
+      if (!inline_) {
+        out += '\n';
+        out += pad;
+      } else if (i) {
+        out += ' ';
+      }
       if (kind_ == Kind::Object) out += JsonString(members_[i].first) + ": ";
       out += members_[i].second.Dump(indent + 2);
     }
-    out += inline_ ? "" : "\n" + std::string(static_cast<size_t>(indent), ' ');
+    if (!inline_) {
+      out += '\n';
+      out.append(static_cast<size_t>(indent), ' ');
+    }
     return out + close;
   }
 

@@ -255,7 +255,9 @@ Status SpiceTestbench(const CExportDesign& d, std::string& netlist) {
   for (const CWindingExport& w : x.windings) {
     if (!w.present) continue;
     t += std::string(".MEAS TRAN I_L") + w.spice + "_ON FIND I(L.XT.L" + w.spice + ")" + peakAt;
-    mag += (mag.empty() ? "" : "+") + Num(w.turns / w1) + "*I_L" + w.spice + "_ON";
+    if (!mag.empty()) mag += '+';
+    mag += Num(w.turns / w1);
+    mag += std::string("*I_L") + w.spice + "_ON";
   }
   t += ".MEAS TRAN I_MAG_PEAK PARAM='" + mag + "'\n";
   t += ".MEAS TRAN I_DEMAG_PEAK MAX I(L.XT.L31)" + lastPeriod;
@@ -274,7 +276,9 @@ Status SpiceTestbench(const CExportDesign& d, std::string& netlist) {
     const std::string a = node(e.a), b = node(e.b);
     const std::string v = b == "0" ? "V(" + a + ")" : "(V(" + a + ")-V(" + b + "))";
     t += ".MEAS TRAN P_" + e.name + " AVG PAR('" + v + "*" + v + "/" + Num(e.value) + "')" + window;
-    sum += (sum.empty() ? "" : "+") + ("P_" + e.name);
+    if (!sum.empty()) sum += '+';
+    sum += "P_";
+    sum += e.name;
   }
   t += ".MEAS TRAN P_MODEL PARAM='" + sum + "'\n";
   t += ".END\n";
