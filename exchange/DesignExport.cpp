@@ -104,7 +104,14 @@ Status CheckExportable(const CExportDesign& d) {
 namespace detail {
 
 std::string Num(double x) { return Format("%.6g", x); }
-std::string JsonNum(double x) { return Format("%.10g", x); }
+std::string JsonNum(double x) {
+  // The shortest text that reads back as the same number.
+  for (int digits = 1; digits < 17; ++digits) {
+    std::string t = Format("%.*g", digits, x);
+    if (CAtof(t) == x) return t;
+  }
+  return Format("%.17g", x);
+}
 
 CExportFigures Collect(const CExportDesign& d) {
   const CRunOutcome& o = d.outcome;

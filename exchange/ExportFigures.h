@@ -55,7 +55,8 @@ struct CExportFigures {
 
 CExportFigures Collect(const CExportDesign& d);
 
-// A number for SPICE and JSON: "%.6g" / "%.10g" with a decimal point.
+// A number for SPICE (six digits) and for JSON (the shortest text that
+// reads back exactly), with a decimal point.
 std::string Num(double x);
 std::string JsonNum(double x);
 
