@@ -2,7 +2,6 @@
 // metres, square and cubic metres, hertz, henries, ohms, watts, degrees
 // Celsius; angles of the toroid's layers in degrees.
 #include <cmath>
-#include <memory>
 #include <utility>
 
 #include "ExportFigures.h"

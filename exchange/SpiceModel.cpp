@@ -88,7 +88,7 @@ CModel BuildModel(const CExportFigures& x) {
     // part of its impedance is R/2 = Rac - Rdc at F and 0 at DC.
     const double extra = (w.kac - 1) * w.RdcT;
     std::string top = a;
-    if (extra > 1e-9 * w.RdcT && extra > 0) {
+    if (extra > 1e-9 * w.RdcT) {
       m.elements.push_back({"RAC" + s, a, b, 2 * extra, true});
       m.elements.push_back({"LAC" + s, a, b, 2 * extra / omega, false});
       top = b;
