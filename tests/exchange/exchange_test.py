@@ -157,7 +157,9 @@ class SpiceTest(unittest.TestCase):
                 self.assertNotEqual(text, original)
                 wrong = os.path.join(self.tmp.name, "wrong.cir")
                 pathlib.Path(wrong).write_bytes(text.encode("cp1251"))
-                measures, _ = ngspice(wrong)
+                measures, log = ngspice(wrong)
+                # Simulated, and wrong by its voltage, not by a failed run.
+                self.assertIn("u_out1", measures, log[-2000:])
                 faults = self.faults(evaluated, measures)
                 self.assertTrue(any(f.startswith("output 1:") for f in faults), faults)
 
