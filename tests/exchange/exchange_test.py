@@ -163,6 +163,46 @@ class SpiceTest(unittest.TestCase):
                 faults = self.faults(evaluated, measures)
                 self.assertTrue(any(f.startswith("output 1:") for f in faults), faults)
 
+    def test_winding_resistance_is_rdc_at_dc_and_rac_at_f(self):
+        # Each winding alone (the others open through 1e16 ohms, the core
+        # loss resistance taken out), driven by 1 A in ngspice's AC analysis:
+        # the real part of its impedance is the program's resistance at 20 °C
+        # brought to the expected temperature (copper: 0.00428 per °C), at
+        # 1 Hz as it is, at the working frequency times its Rac/Rdc.
+        name, rel = DESIGNS[2]  # output 1 has Rac/Rdc 1.20 at 200 kHz
+        design = fixture(rel)
+        evaluated = evaluate(design)
+        figures = evaluated["figures"]
+        frequency = float(evaluated["inputs"]["F"]) * 1000
+        lib, _ = self.export(name, design)
+        text = pathlib.Path(lib).read_bytes().decode("cp1251").replace("\r\n", "\n")
+        text = re.sub(r"^RFE .*\n", "", text, flags=re.M)
+        plain = os.path.join(self.tmp.name, "plain.lib")
+        pathlib.Path(plain).write_text(text, encoding="utf-8")
+        pins = ["P1", "P2", "S11", "S12", "S21", "S22", "S31", "S32", "R1", "R2"]
+        windings = {"11": (0, 1), "21": (2, 3), "22": (4, 5)}
+        kT = 1 + 0.00428 * (figures["Tt"] - 20)
+        for key, (dot, other) in windings.items():
+            with self.subTest(winding=key):
+                nodes = ["N%d" % i for i in range(len(pins))]
+                nodes[dot], nodes[other] = "S", "0"
+                lines = ["* winding %s alone" % key, ".include plain.lib", "IAC 0 S 0 AC 1",
+                         "XT %s %s" % (" ".join(nodes), name.replace("-", "_"))]
+                lines += ["R%s %s 0 1e16" % (n, n) for n in nodes if n not in ("S", "0")]
+                lines += [".control", "ac lin 1 %g %g" % (frequency, frequency), "print v(s)",
+                          "ac lin 1 1 1", "print v(s)", ".endc", ".end"]
+                cir = os.path.join(self.tmp.name, "ac%s.cir" % key)
+                pathlib.Path(cir).write_text("\n".join(lines) + "\n", encoding="utf-8")
+                run = subprocess.run(["ngspice", "-b", cir], capture_output=True, timeout=60,
+                                     cwd=self.tmp.name)
+                real = [float(m) for m in re.findall(
+                    r"^v\(s\) = ([-+0-9.eE]+),", run.stdout.decode("utf-8", "replace"), re.M)]
+                self.assertEqual(len(real), 2, run.stdout.decode("utf-8", "replace")[-2000:])
+                w = figures["windings"][key]
+                rdc = w["R"] * kT
+                self.assertAlmostEqual(real[0] / (rdc * w["kac"]), 1, delta=1e-4)
+                self.assertAlmostEqual(real[1] / rdc, 1, delta=1e-4)
+
     def test_model_file(self):
         # The subcircuit on disk: Windows-1251, CR LF, named after the design,
         # its pins in the documented order, K = 1 between every two windings.
