@@ -313,6 +313,19 @@ class MasTest(unittest.TestCase):
                 self.assertAlmostEqual(
                     doc["inputs"]["designRequirements"]["magnetizingInductance"]["nominal"],
                     figures["L11"] / 1000, places=12)
+                # The current waveforms at the nominal supply carry the program's
+                # copper loss: mean square of the samples times the winding's AC
+                # resistance at Tt gives each winding's loss within 2 %.
+                nominal = doc["inputs"]["operatingPoints"][1]
+                kT = 1 + 0.00428 * (figures["Tt"] - 20)
+                for key, excitation in zip(keys, nominal["excitationsPerWinding"]):
+                    if key == "31":
+                        continue
+                    w = figures["windings"][key]
+                    samples = excitation["current"]["waveform"]["data"]
+                    square = sum(i * i for i in samples) / len(samples)
+                    self.assertAlmostEqual(square * w["R"] * kT * w["kac"] / w["P"], 1,
+                                           delta=0.02, msg=key)
 
 
 class CliErrorsTest(unittest.TestCase):
