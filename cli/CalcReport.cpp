@@ -396,7 +396,7 @@ bool ParseArguments(const std::vector<std::string>& args, CalcOptions& options, 
         options.command = Command::Autoselect;
       } else {
         error = "неизвестная команда \"" + a +
-                "\": допустимы evaluate, design, autoselect, report, sweep, plot";
+                "\": допустимы evaluate, design, autoselect, report, sweep, plot, spice, mas";
         return false;
       }
       haveCommand = true;
@@ -440,6 +440,10 @@ std::string UsageText() {
          "  plot        графики окна \"Графики\" в файлы, без экрана:\n"
          "              plot ФАЙЛ.sav --chart material|turns|frequency|cores\n"
          "                   [--svg ГРАФИК.svg] [--png ГРАФИК.png] [--csv ТАБЛИЦА.csv]\n"
+         "  spice       как evaluate, затем SPICE-модель трансформатора (и схема для ngspice):\n"
+         "              spice ФАЙЛ.sav [--out МОДЕЛЬ.lib] [--testbench СХЕМА.cir]\n"
+         "  mas         как evaluate, затем описание трансформатора в формате MAS (JSON):\n"
+         "              mas ФАЙЛ.sav [--out ФАЙЛ.json]\n"
          "\n"
          "Форматы вывода:\n"
          "  text  (по умолчанию) отчет на русском языке\n"

@@ -376,7 +376,7 @@ std::string ProjectVersion() {
 TEST_F(CalcFolder, HelpVersionAndUnknownCommandNameEveryCommand) {
   std::string out, err;
   ASSERT_EQ(RunExe("--help", out, err), 0);
-  for (const char* command : {"evaluate", "design", "autoselect", "report", "sweep", "plot"}) {
+  for (const char* command : {"evaluate", "design", "autoselect", "report", "sweep", "plot", "spice", "mas"}) {
     SCOPED_TRACE(command);
     EXPECT_NE(out.find("\n  " + std::string(command) + " "), std::string::npos) << out;
   }
@@ -390,7 +390,7 @@ TEST_F(CalcFolder, HelpVersionAndUnknownCommandNameEveryCommand) {
   EXPECT_EQ(RunExe("frobnicate x.sav", out, err), 2);
   EXPECT_EQ(err.substr(0, err.find('\n')),
             "kolvarqdv-calc: неизвестная команда \"frobnicate\": допустимы evaluate, design, "
-            "autoselect, report, sweep, plot");
+            "autoselect, report, sweep, plot, spice, mas");
   EXPECT_TRUE(out.empty());
 }
 
