@@ -18,8 +18,12 @@
 
 namespace kolvar::explorer {
 
-// Finished results allowed to wait per worker thread.
-constexpr size_t kResultsPerThread = 64;
+// Finished results allowed to wait per worker thread. The results after a
+// job still running wait for it: when the machine has more threads to run
+// than cores, the thread of that job may sit out a time slice of a few
+// milliseconds, and the others go on only as far as the window lets them
+// (256 results a thread: about 2 ms of sweep points).
+constexpr size_t kResultsPerThread = 256;
 // The most jobs a worker takes at once.
 constexpr size_t kMaxChunk = 16;
 
