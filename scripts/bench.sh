@@ -77,8 +77,8 @@ awk -F, 'NR > 1 && $9 == "true" { bad = 1 } END { exit bad }' "$work/calc.csv" |
 # threads over one thread for each N timed; the most threads timed are the
 # machine's cores, the command's default. Goals: on every N at least 0.75 x N
 # (the worst ratio is the goal line), at the default at least 10 x on 15 cores
-# (2/3 of the cores), and never slower with more threads (the worst time on
-# more threads over the time on fewer).
+# (2/3 of the cores), and never slower with more threads (the worst ratio of
+# a time to the time on the next fewer threads). One core: nothing to scale.
 awk -F, 'NR > 1 && $1 ~ /^"BM_Sweep20000_Evaluate\/[0-9]+\/real_time_median"$/ {
   n = $1; sub(/^"BM_Sweep20000_Evaluate\//, "", n); sub(/\/.*/, "", n)
   t[n + 0] = $3; ns[++count] = n + 0
@@ -87,8 +87,9 @@ END {
   for (i = 2; i <= count; ++i) {
     for (j = i; j > 1 && ns[j - 1] > ns[j]; --j) { x = ns[j]; ns[j] = ns[j - 1]; ns[j - 1] = x }
   }
-  if (count < 2 || ns[1] != 1) { print "bench: the sweep was not timed on 1 and on more threads" > "/dev/stderr"; exit 1 }
+  if (count < 1 || ns[1] != 1) { print "bench: the sweep was not timed on 1 thread" > "/dev/stderr"; exit 1 }
   worst = 1e9; slower = 0
+  if (count == 1) { worst = 1; slower = 1 }
   for (i = 2; i <= count; ++i) {
     n = ns[i]; s = t[1] / t[n]
     if (s / n < worst) worst = s / n
