@@ -181,9 +181,10 @@ void BM_SweepPoint_Evaluate(benchmark::State& state) {
 }
 BENCHMARK(BM_SweepPoint_Evaluate)->Unit(benchmark::kMicrosecond);
 
-// A whole sweep of 20 000 points of the evaluate command on 1 and on 4
-// threads, the rows taken in grid order (the command's work without the
-// terminal).
+// A whole sweep of 20 000 points of the evaluate command on 1, 2, 4 and 8
+// threads and on the machine's cores (the command's default), the rows
+// taken in grid order (the command's work without the terminal).
+// scripts/bench.sh takes the speed-ups over one thread from these.
 void BM_Sweep20000_Evaluate(benchmark::State& state) {
   explorer::CSweepAxis axis;
   std::string error;
@@ -216,7 +217,16 @@ void BM_Sweep20000_Evaluate(benchmark::State& state) {
   }
   if (rows != 20000) state.SkipWithError("the sweep did not give 20 000 rows");
 }
-BENCHMARK(BM_Sweep20000_Evaluate)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Sweep20000_Evaluate)
+    ->Apply([](benchmark::internal::Benchmark* b) {
+      const int cores = explorer::DefaultThreadCount();
+      for (int threads : {1, 2, 4, 8}) {
+        if (threads < cores) b->Arg(threads);
+      }
+      b->Arg(cores);
+    })
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // Checks that the catalogue is the one the figures claim; tells what it
 // found on the standard error stream (the standard output carries the

@@ -18,8 +18,12 @@
 
 namespace kolvar::explorer {
 
-// Finished results allowed to wait per worker thread.
-constexpr size_t kResultsPerThread = 64;
+// Finished results allowed to wait per worker thread. The results after a
+// job still running wait for it: when the machine has more threads to run
+// than cores, the thread of that job may sit out a time slice of a few
+// milliseconds, and the others go on only as far as the window lets them
+// (256 results a thread: about 2 ms of sweep points).
+constexpr size_t kResultsPerThread = 256;
 // The most jobs a worker takes at once.
 constexpr size_t kMaxChunk = 16;
 
@@ -30,20 +34,29 @@ inline int DefaultThreadCount() {
   return n == 0 ? 1 : static_cast<int>(n);
 }
 
+// What a run of the pool did with its threads, for those who check that the
+// threads meet as seldom as the work allows.
+struct OrderedPoolCounts {
+  size_t chunks = 0;         // chunks of jobs the workers took
+  size_t workerWakeups = 0;  // times a worker waiting for room woke up
+  size_t workerWakeupsIdle = 0;  // of those, times it found no room and slept again
+};
+
 // Runs jobs 0..count−1. `makeJob` is called once per worker thread (on that
 // thread) and returns the function that computes one job there, so that each
 // thread has its own state. `deliver(index, result)` is called on the calling
 // thread in index order. `cancel`, when set by anyone, stops the run: no new
 // job starts and no further result is delivered. Returns true iff every
 // result was delivered. An exception thrown by a job or by `deliver` stops the run and
-// is rethrown here after every worker has ended.
+// is rethrown here after every worker has ended. `counts`, when given, receives
+// what the threads did (see OrderedPoolCounts).
 //
 // With `threads` ≤ 1 the jobs run on the calling thread itself.
 template <typename Result>
 bool RunOrdered(size_t count, int threads,
                 const std::function<std::function<Result(size_t)>()>& makeJob,
                 const std::function<void(size_t, Result&&)>& deliver,
-                const std::atomic<bool>* cancel = nullptr) {
+                const std::atomic<bool>* cancel = nullptr, OrderedPoolCounts* counts = nullptr) {
   auto cancelled = [cancel] { return cancel != nullptr && cancel->load(std::memory_order_relaxed); };
   if (threads <= 1 || count <= 1) {
     std::function<Result(size_t)> job = makeJob();
@@ -56,18 +69,26 @@ bool RunOrdered(size_t count, int threads,
 
   const size_t workers = std::min(static_cast<size_t>(threads), count);
   const size_t window = workers * kResultsPerThread;
+  // Jobs are taken in chunks, so that the threads meet once per chunk and
+  // not once per job: up to kMaxChunk jobs, fewer when there are few jobs
+  // per thread (the first results then come as early as before).
+  const size_t chunk = std::clamp<size_t>(count / (workers * 32), 1, kMaxChunk);
+
   std::vector<std::optional<Result>> waiting(window);
   std::mutex m;
-  std::condition_variable ready;  // a result arrived or the run stops
-  std::condition_variable room;   // the window moved or the run stops
+  std::condition_variable ready;  // the next result to deliver arrived, or the run stops
+  std::condition_variable room;   // a chunk's room in the window came free, or the run stops
   size_t next = 0;                // the next job to start
-  size_t emitted = 0;             // results handed to deliver so far
-  // Who sleeps, so that nobody wakes a thread that is not waiting: a wake-up
-  // costs more than a short job.
+  size_t emitted = 0;             // results handed to deliver (and their room freed) so far
+  // Who sleeps, so that nobody wakes a thread that has nothing to do: a
+  // wake-up costs more than a short job, and waking every waiting worker for
+  // each room that only one of them can take makes them fight for the lock.
   bool delivererWaits = false;
   size_t workersWaiting = 0;
+  size_t workersCalled = 0;  // of those, how many were woken for a free room and have not yet taken it
   bool stop = false;
   std::exception_ptr failure;
+  OrderedPoolCounts seen;
 
   auto halt = [&](std::exception_ptr e) {
     {
@@ -79,10 +100,24 @@ bool RunOrdered(size_t count, int threads,
     room.notify_all();
   };
 
-  // Jobs are taken in chunks, so that the threads meet once per chunk and
-  // not once per job: up to kMaxChunk jobs, fewer when there are few jobs
-  // per thread (the first results then come as early as before).
-  const size_t chunk = std::clamp<size_t>(count / (workers * 32), 1, kMaxChunk);
+  // With the lock held: the chunks whose room in the window is free, the
+  // next chunk first.
+  auto freeChunks = [&]() -> size_t {
+    return next + chunk <= emitted + window ? (emitted + window - next) / chunk : 0;
+  };
+  // A worker may take the next chunk when its room is free and not promised
+  // to a worker woken for it (the woken one would find nothing and sleep again).
+  auto mayTake = [&] { return stop || next >= count || freeChunks() > workersCalled; };
+  // With the lock held: how many more waiting workers to wake, one for each
+  // chunk's room that is free and not yet promised to a woken worker.
+  auto workersToCall = [&]() -> size_t {
+    if (stop || next >= count) return 0;
+    const size_t wanted = std::min(freeChunks(), workersWaiting);
+    if (wanted <= workersCalled) return 0;
+    const size_t call = wanted - workersCalled;
+    workersCalled += call;
+    return call;
+  };
 
   auto worker = [&] {
     try {
@@ -93,16 +128,19 @@ bool RunOrdered(size_t count, int threads,
         size_t first = 0, last = 0;
         {
           std::unique_lock<std::mutex> lock(m);
-          auto may = [&] { return stop || next >= count || next + chunk <= emitted + window; };
-          if (!may()) {
+          while (!mayTake()) {
             ++workersWaiting;
-            room.wait(lock, may);
+            room.wait(lock);
             --workersWaiting;
+            if (workersCalled > 0) --workersCalled;
+            ++seen.workerWakeups;
+            if (!mayTake()) ++seen.workerWakeupsIdle;
           }
           if (stop || next >= count) return;
           first = next;
           last = std::min(count, next + chunk);
           next = last;
+          ++seen.chunks;
         }
         for (size_t i = first; i < last; ++i) {
           if (cancelled()) return halt(nullptr);
@@ -127,9 +165,20 @@ bool RunOrdered(size_t count, int threads,
   for (size_t t = 0; t < workers; ++t) pool.emplace_back(worker);
 
   // The results are taken in runs of those already finished, one lock for
-  // each run, and delivered outside the lock.
+  // each run, and delivered outside the lock; their room is given back a
+  // chunk at a time, waking one waiting worker per chunk's room.
   std::vector<Result> batch;
   batch.reserve(window);
+  size_t delivered = 0;  // results handed to deliver; `emitted` follows a chunk at a time
+  auto giveRoom = [&] {
+    size_t call = 0;
+    {
+      std::lock_guard<std::mutex> lock(m);
+      emitted = delivered;
+      call = workersToCall();
+    }
+    for (size_t k = 0; k < call; ++k) room.notify_one();
+  };
   try {
     bool done = false;
     while (!done) {
@@ -152,27 +201,25 @@ bool RunOrdered(size_t count, int threads,
           done = true;
           break;
         }
-        deliver(emitted, std::move(r));
-        bool wake = false;
-        {
-          std::lock_guard<std::mutex> lock(m);
-          ++emitted;
-          wake = workersWaiting > 0;
-        }
-        if (wake) room.notify_all();
+        deliver(delivered, std::move(r));
+        ++delivered;
+        if (delivered % chunk == 0) giveRoom();
       }
       batch.clear();
+      giveRoom();
     }
   } catch (...) {
     halt(std::current_exception());
   }
   {
     std::lock_guard<std::mutex> lock(m);
+    emitted = delivered;
     if (emitted < count) stop = true;
   }
   room.notify_all();
   ready.notify_all();
   for (std::thread& t : pool) t.join();
+  if (counts != nullptr) *counts = seen;
   if (failure) std::rethrow_exception(failure);
   return emitted == count;
 }

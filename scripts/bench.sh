@@ -73,9 +73,40 @@ awk -F, 'NR > 1 && $9 == "true" { bad = 1 } END { exit bad }' "$work/calc.csv" |
   echo "bench: a benchmark reported an error" >&2
   exit 1
 }
+# The sweep's scaling, from the 20 000-point sweeps: the speed-up on N
+# threads over one thread for each N timed; the most threads timed are the
+# machine's cores, the command's default. Goals: on every N at least 0.75 x N
+# (the worst ratio is the goal line), at the default at least 10 x on 15 cores
+# (2/3 of the cores), and never slower with more threads (the worst ratio of
+# a time to the time on the next fewer threads). One core: nothing to scale.
+awk -F, 'NR > 1 && $1 ~ /^"BM_Sweep20000_Evaluate\/[0-9]+\/real_time_median"$/ {
+  n = $1; sub(/^"BM_Sweep20000_Evaluate\//, "", n); sub(/\/.*/, "", n)
+  t[n + 0] = $3; ns[++count] = n + 0
+}
+END {
+  for (i = 2; i <= count; ++i) {
+    for (j = i; j > 1 && ns[j - 1] > ns[j]; --j) { x = ns[j]; ns[j] = ns[j - 1]; ns[j - 1] = x }
+  }
+  if (count < 1 || ns[1] != 1) { print "bench: the sweep was not timed on 1 thread" > "/dev/stderr"; exit 1 }
+  worst = 1e9; slower = 0
+  if (count == 1) { worst = 1; slower = 1 }
+  for (i = 2; i <= count; ++i) {
+    n = ns[i]; s = t[1] / t[n]
+    if (s / n < worst) worst = s / n
+    if (t[n] / t[ns[i - 1]] > slower) slower = t[n] / t[ns[i - 1]]
+    printf "%-48s %9.2f x   %.2f x %i threads (%.3f ms against %.3f ms on 1)\n", "Sweep20000 speed-up on " n " threads", s, s / n, n, t[n], t[1]
+  }
+  cores = ns[count]; sd = t[1] / t[cores]; limit = 10 * cores / 15
+  printf "goal\tsweep-scaling\t%.3f\t0.75\t%s\n", worst, (worst >= 0.75 ? "ok" : "MISSED") > goals
+  printf "goal\tsweep-default-threads\t%.3f\t%g\t%s\n", sd, limit, (sd >= limit ? "ok" : "MISSED") > goals
+  printf "goal\tsweep-more-threads\t%.3f\t1\t%s\n", slower, (slower <= 1 ? "ok" : "MISSED") > goals
+}' goals="$work/sweep-goals.txt" "$work/calc.csv" || exit 1
+echo "(the sweep's speed-ups: sweep-scaling and sweep-default-threads must reach their limit, sweep-more-threads stay at or below it)"
 grep -v '^goal' "$work/qt.txt"
 grep -v '^$' "$work/qt.err" >&2 || true
 grep '^goal' "$work/qt.txt"
+cat "$work/sweep-goals.txt"
+if grep -q 'MISSED$' "$work/sweep-goals.txt" && [ "$qt_status" -ne 3 ]; then qt_status=3; fi
 if [ "$qt_status" -eq 3 ]; then
   echo "bench: a goal was missed" >&2
   exit 3

@@ -1,6 +1,7 @@
 // The ordered pool: results come back in job order whatever the threads and
 // the jobs' durations, the finished results waiting stay within the window,
-// a cancel stops the run, and a job's exception reaches the caller.
+// a worker waiting for room is woken only for room it can take, a cancel
+// stops the run, and a job's exception reaches the caller.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -60,6 +61,37 @@ TEST(OrderedPoolTest, WaitingResultsStayWithinTheWindow) {
   ASSERT_TRUE(RunOrdered<size_t>(5000, kThreads, make, deliver));
   EXPECT_LE(worstLead, kThreads * kResultsPerThread);
   EXPECT_GT(worstLead, 0u);
+}
+
+TEST(OrderedPoolTest, AWorkerIsWokenOnlyForRoomItCanTake) {
+  // The emitter is slow, so the workers keep filling the window and wait
+  // for room. Room comes back a result at a time but a worker takes a
+  // chunk: waking every waiting worker for each result (they wake, find
+  // no chunk's room and sleep again) makes them fight for the lock; on
+  // many cores the run then takes many times as long as on a few. A
+  // worker may wake for nothing only when another took the room first.
+  for (int threads : {2, 8}) {
+    SCOPED_TRACE(threads);
+    const std::function<std::function<size_t(size_t)>()> make = [] {
+      return std::function<size_t(size_t)>([](size_t i) { return i; });
+    };
+    size_t emitted = 0;
+    const std::function<void(size_t, size_t&&)> deliver = [&](size_t i, size_t&& r) {
+      const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(2);
+      while (std::chrono::steady_clock::now() < until) {
+      }
+      EXPECT_EQ(r, i);
+      ++emitted;
+    };
+    OrderedPoolCounts counts;
+    ASSERT_TRUE(RunOrdered<size_t>(20000, threads, make, deliver, nullptr, &counts));
+    EXPECT_EQ(emitted, 20000u);
+    EXPECT_EQ(counts.chunks, (20000 + kMaxChunk - 1) / kMaxChunk);
+    // The window did fill: the workers had to wait.
+    EXPECT_GT(counts.workerWakeups, counts.chunks / 2);
+    EXPECT_LE(counts.workerWakeups, counts.chunks + counts.workerWakeupsIdle + threads);
+    EXPECT_LE(counts.workerWakeupsIdle, static_cast<size_t>(threads));
+  }
 }
 
 TEST(OrderedPoolTest, CancelStopsTheRun) {
