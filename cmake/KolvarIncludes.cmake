@@ -187,8 +187,9 @@ function(kolvar_scan_includes root)
   endif()
 endfunction()
 
-# The configure-time entry: every target of the project whose name begins
-# with kolvar, with EXCEPTIONS as "target:owner" entries; USED names the
+# The configure-time entry: every target of the project made so far whose
+# name begins with kolvar (the top CMakeLists calls it before it adds the
+# tests, which are left out), with EXCEPTIONS as "target:owner" entries; USED names the
 # variable that receives the exceptions some include needs.
 function(kolvar_check_includes)
   cmake_parse_arguments(ARG "" "USED" "EXCEPTIONS" ${ARGN})
