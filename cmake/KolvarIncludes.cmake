@@ -5,11 +5,13 @@
 # includes of each target's files instead and maps them to their owners:
 #   #include "engine/Physics.h"   a header of the tree, from the source root
 #   #include "Local.h"            a header beside the including file
+# (an include in angle brackets is looked up from the source root only).
 # A header belongs to the target that lists it, else to the target that lists
 # the source of the same name beside it, else to the lowest target of its
 # folder (one that links no other target of the folder). The headers the
-# listed files include are scanned in turn, as files of their owners. Includes of files outside the targets (system headers,
-# tests, generated files) are not checked.
+# listed files include are scanned in turn, as files of their owners.
+# Includes of files outside the targets (system headers, tests, generated
+# files) are not checked.
 #
 # At configure time kolvar_check_includes() collects the targets, their files
 # and their link closures, writes them to ${CMAKE_BINARY_DIR}/kolvar-includes.cmake
@@ -101,8 +103,9 @@ endfunction()
 # Scans the files of KOLVAR_INC_TARGETS under ROOT. For each target t,
 # KOLVAR_INC_FILES_<t> holds its files (relative to ROOT) and
 # KOLVAR_INC_LINKS_<t> the kolvar targets it links, directly or through them;
-# KOLVAR_INC_EXCEPTIONS lists the allowed crossings as "target:owner". Fails listing every include of a header it may not see;
-# sets KOLVAR_INC_USED to the exceptions some include needs.
+# KOLVAR_INC_EXCEPTIONS lists the allowed crossings as "target:owner". Fails
+# listing every include of a header a target may not see; sets
+# KOLVAR_INC_USED to the exceptions some include needs.
 function(kolvar_scan_includes root)
   # The owners of the listed files, and the targets of each folder.
   foreach(t IN LISTS KOLVAR_INC_TARGETS)
@@ -146,12 +149,12 @@ function(kolvar_scan_includes root)
       continue()
     endif()
     file(STRINGS "${root}/${f}" lines LIMIT_INPUT 4000000
-         REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"]+\"")
+         REGEX "^[ \t]*#[ \t]*include[ \t]*(\"[^\"]+\"|<[^>]+>)")
     get_filename_component(here "${f}" DIRECTORY)
     foreach(line IN LISTS lines)
-      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*" "\\1" inc "${line}")
+      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*[\"<]([^\">]+)[\">].*" "\\1" inc "${line}")
       # Beside the including file first, as the compiler looks.
-      if(here AND EXISTS "${root}/${here}/${inc}")
+      if(here AND line MATCHES "include[ \t]*\"" AND EXISTS "${root}/${here}/${inc}")
         set(path "${here}/${inc}")
       elseif(EXISTS "${root}/${inc}")
         set(path "${inc}")
@@ -189,8 +192,8 @@ endfunction()
 
 # The configure-time entry: every target of the project made so far whose
 # name begins with kolvar (the top CMakeLists calls it before it adds the
-# tests, which are left out), with EXCEPTIONS as "target:owner" entries; USED names the
-# variable that receives the exceptions some include needs.
+# tests, which are left out), with EXCEPTIONS as "target:owner" entries;
+# USED names the variable that receives the exceptions some include needs.
 function(kolvar_check_includes)
   cmake_parse_arguments(ARG "" "USED" "EXCEPTIONS" ${ARGN})
   kolvar_collect_targets("${PROJECT_SOURCE_DIR}" all)
@@ -210,7 +213,8 @@ function(kolvar_check_includes)
       endif()
       cmake_path(ABSOLUTE_PATH s BASE_DIRECTORY "${dir}" NORMALIZE OUTPUT_VARIABLE abs)
       cmake_path(IS_PREFIX PROJECT_SOURCE_DIR "${abs}" NORMALIZE inside)
-      if(inside)
+      cmake_path(IS_PREFIX CMAKE_BINARY_DIR "${abs}" NORMALIZE generated)
+      if(inside AND NOT generated)
         file(RELATIVE_PATH rel "${PROJECT_SOURCE_DIR}" "${abs}")
         list(APPEND files "${rel}")
       endif()
