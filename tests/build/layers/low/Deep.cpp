@@ -1,0 +1,2 @@
+#include "Deep.h"
+int Deep() { return High(); }

@@ -1,0 +1,3 @@
+#include "Low.h"
+#include "high/High.h"
+int Reaches() { return High() + Low(); }
