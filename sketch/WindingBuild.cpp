@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "WindingSheet.h"
+#include "catalogue/CoreSeries.h"
+#include "catalogue/FileIO.h"
 #include "catalogue/TextRules.h"
 #include "engine/Physics.h"
 #include "engine/WireTable.h"
@@ -237,6 +239,13 @@ std::vector<std::string> CoreComments(const std::string& text, const std::string
     if (from < line.size()) out.push_back(line.substr(from));
   }
   return out;
+}
+
+std::vector<std::string> CoreCommentsInFolder(const std::string& series, const std::string& core) {
+  if (!IsSafeSeriesName(series)) return {};
+  std::string text;
+  if (!ReadTextFile(series + ".txt", text).ok()) return {};
+  return CoreComments(text, core);
 }
 
 }  // namespace kolvar::sketch

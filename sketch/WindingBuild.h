@@ -107,4 +107,9 @@ CBuild BuildOf(const CSketch& sketch, const CDesignInputs& in, const CDesignResu
 // leading ";": the maker's part references. Empty when there are none.
 std::vector<std::string> CoreComments(const std::string& seriesText, const std::string& core);
 
+// The same from the series database "<series>.txt" in the current folder
+// (the working folder), read with the bound of every text file; empty when
+// it cannot be read or the name is no safe series name.
+std::vector<std::string> CoreCommentsInFolder(const std::string& series, const std::string& core);
+
 }  // namespace kolvar::sketch
