@@ -6,6 +6,7 @@
 #include <cmath>
 #include <memory>
 
+#include "BuildJson.h"
 #include "app/MainLayout.h"
 #include "catalogue/Messages.h"
 #include "catalogue/TextEscapes.h"
@@ -327,7 +328,7 @@ std::string FormatJson(const CalcOptions& o, const CKolvarDlg& dlg, const ui::He
     first = false;
     out += Format("\"%i\": %s", id, w.HasWarning(id) ? "true" : "false");
   }
-  out += "},\n" + FiguresJson(dlg.LastRun()) + "}\n";
+  out += "},\n" + BuildJson(dlg) + FiguresJson(dlg.LastRun()) + "}\n";
   return out;
 }
 

@@ -3,12 +3,15 @@
 // on hand-made layers and on real runs.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <numeric>
 #include <regex>
 
 #include "SketchFixtures.h"
 #include "catalogue/FileIO.h"
+#include "cli/BuildJson.h"
 #include "catalogue/TextRules.h"
+#include "design/DesignFile.h"
 #include "sketch/WindingBuild.h"
 
 using namespace kolvar;
@@ -189,6 +192,59 @@ TEST(CoreComments, PartReferencesOfTheCoreFromItsSeriesFile) {
   EXPECT_TRUE(CoreComments("; общий\n[QDV-A]\nOD=1\n\n[QDV-B]\n; второй\n", "QDV-A").empty());
   EXPECT_EQ(CoreComments("; общий\n[QDV-A]\nOD=1\n\n[QDV-B]\n; второй\r\n", "QDV-B"),
             std::vector<std::string>{"второй"});
+}
+
+// The JSON report of a calculation command carries the build of the
+// windings: per winding in winding order its turns per layer, pins and dot.
+TEST(BuildJson, TheJsonReportCarriesTheBuild) {
+  kolvar::testing::TempDir dir(/*enter=*/true);
+  for (const auto& e : std::filesystem::directory_iterator(KOLVAR_DATA_DIR)) {
+    if (e.path().extension() == ".txt") {
+      std::filesystem::copy_file(e.path(), dir.Path(e.path().filename().string()));
+    }
+  }
+  CDesignInputs design;
+  design.pri_sec = 1;
+  design.n21 = "2";
+  ASSERT_TRUE(WriteDesign(design, "design.sav").ok());
+  cli::CalcOptions options;
+  options.file = "design.sav";
+  options.format = cli::OutputFormat::Json;
+  std::string out, err, json;
+  CBuild b;
+  ASSERT_EQ(cli::RunFlow(
+                options,
+                [&](const CKolvarDlg& dlg, const ui::HeadlessWindow&,
+                    const std::vector<ui::ShownMessage>&, bool) {
+                  json = cli::BuildJson(dlg);
+                  b = BuildOf(SketchFromOutcome(dlg.LastRun(), dlg.inputs, dlg.results),
+                              dlg.inputs, dlg.results, CBuildSettings{});
+                },
+                out, err),
+            0);
+  ASSERT_EQ(cli::RunCalc(options, out, err), 0) << err;
+  EXPECT_NE(out.find(json), std::string::npos);
+  EXPECT_NE(out.find("\n  \"build\": [{\"winding\": \"21\", "), std::string::npos) << out;
+  ASSERT_EQ(b.windings.size(), 5u);
+  size_t at = 0;
+  const char* keys[] = {"21", "22", "23", "11", "31"};
+  for (size_t i = 0; i < b.windings.size(); ++i) {
+    const CWindingBuild& w = b.windings[i];
+    std::string layers;
+    for (size_t k = 0; k < w.turnsPerLayer.size(); ++k)
+      layers += (k ? ", " : "") + std::to_string(w.turnsPerLayer[k]);
+    const std::string one =
+        std::string("{\"winding\": \"") + keys[i] + "\", \"name\": \"" + w.name +
+        "\", \"turns\": " + std::to_string(w.turns) + ", \"wires\": " +
+        std::to_string(w.wires) + ", \"turnsPerLayer\": [" + layers + "]";
+    const size_t found = json.find(one, at);
+    ASSERT_NE(found, std::string::npos) << one << "\n" << json;
+    at = found + one.size();
+    const std::string pins = Format("\"startPin\": %zu, \"finishPin\": %zu, \"dot\": \"%s\"",
+                                    2 * i + 1, 2 * i + 2, i == 4 ? "finish" : "start");
+    EXPECT_EQ(json.find(pins, at), json.find("\"startPin\"", at)) << pins;
+  }
+  EXPECT_EQ(b.windings[0].wires, 2);
 }
 
 }  // namespace
