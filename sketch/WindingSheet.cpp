@@ -147,6 +147,9 @@ CWindingSheet BuildSheet(const CDesignInputs& in, const CDesignResults& res,
   }
 
   const CBuildSettings& set = state.settings;
+  if (sh.sketch.valid && sh.sketch.sectorPartial != set.sectorPartial) {
+    PlaceAsWound(sh.sketch, set.sectorPartial);
+  }
   sh.build = BuildOf(sh.sketch, in, res, set);
   sh.titleBlock = state.title;
   if (sh.titleBlock.designName.empty()) sh.titleBlock.designName = designName;
