@@ -52,6 +52,23 @@ std::string FormatSheetState(const CSheetState& st) {
   return Utf8ToCp1251(text);
 }
 
+void SetSheetKey(CSheetState& st, const std::string& key, const std::string& text) {
+  const std::string value = OneLine(text);
+  CBuildSettings& s = st.settings;
+  if (key == "name") st.title.designName = value;
+  if (key == "number") st.title.drawingNumber = value;
+  if (key == "revision") st.title.revision = value;
+  if (key == "date") st.title.date = value;
+  if (key == "designer") st.title.designer = value;
+  if (key == "checker") st.title.checker = value;
+  if (key == "tape") s.tapeMm = Clamp(CAtof(value), 0.01, 1, s.tapeMm);
+  if (key == "wraps") s.wrapsBetween = static_cast<int>(Clamp(CAtoi(value), 0, 10, 2));
+  if (key == "core_wraps") s.wrapsOverCore = static_cast<int>(Clamp(CAtoi(value), 0, 10, 2));
+  if (key == "lead") s.leadMm = Clamp(CAtof(value), 0, 1000, s.leadMm);
+  if (key == "grade" && !value.empty()) s.grade = value;
+  if (key == "sector") s.sectorPartial = CAtoi(value) != 0;
+}
+
 CSheetState ParseSheetState(const std::string& bytes) {
   CSheetState st;
   const std::string text = Cp1251ToUtf8(bytes.substr(0, std::min(bytes.size(), kMaxBytes)));
@@ -65,20 +82,7 @@ CSheetState ParseSheetState(const std::string& bytes) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     const size_t eq = line.find('=');
     if (eq == std::string::npos) continue;
-    const std::string key = line.substr(0, eq), value = OneLine(line.substr(eq + 1));
-    CBuildSettings& s = st.settings;
-    if (key == "name") st.title.designName = value;
-    if (key == "number") st.title.drawingNumber = value;
-    if (key == "revision") st.title.revision = value;
-    if (key == "date") st.title.date = value;
-    if (key == "designer") st.title.designer = value;
-    if (key == "checker") st.title.checker = value;
-    if (key == "tape") s.tapeMm = Clamp(CAtof(value), 0.01, 1, s.tapeMm);
-    if (key == "wraps") s.wrapsBetween = static_cast<int>(Clamp(CAtoi(value), 0, 10, 2));
-    if (key == "core_wraps") s.wrapsOverCore = static_cast<int>(Clamp(CAtoi(value), 0, 10, 2));
-    if (key == "lead") s.leadMm = Clamp(CAtof(value), 0, 1000, s.leadMm);
-    if (key == "grade" && !value.empty()) s.grade = value;
-    if (key == "sector") s.sectorPartial = CAtoi(value) != 0;
+    SetSheetKey(st, line.substr(0, eq), line.substr(eq + 1));
   }
   return st;
 }

@@ -33,6 +33,12 @@ std::string FormatSheetState(const CSheetState& st);
 // 0..1000 mm), a text is cut to one line of at most 200 characters.
 CSheetState ParseSheetState(const std::string& bytes);
 
+// Sets the state's value of `key` ("name", "number", "revision", "date",
+// "designer", "checker", "tape", "wraps", "core_wraps", "lead", "grade",
+// "sector") from its text with the rules of ParseSheetState; other keys
+// are ignored.
+void SetSheetKey(CSheetState& st, const std::string& key, const std::string& value);
+
 // Reads `path` (bounded as every text file); a missing or unreadable file
 // gives the defaults.
 CSheetState LoadSheetState(const std::string& path);

@@ -62,9 +62,13 @@ class CSketchCompanion : public ICompanionWindow {
   // The sketch window, null until the user first opened it (and again
   // once the main window that it stands beside has gone).
   CSketchWindow* Window() const { return window_.data(); }
-  // The sheet of the design as last told, with today's date.
+  // The sheet of the design as last told, with today's date, the sheet's
+  // state of the working folder (or `state`) and the core's part
+  // references from its series file.
   CWindingSheet Sheet(const std::string& designName) const;
-  // Asks for a PDF file or the printer and produces the sheet there.
+  CWindingSheet Sheet(const std::string& designName, const CSheetState& state) const;
+  // Asks for a PDF file or the printer and produces the sheet there; the
+  // question's "Параметры паспорта…" edits the sheet's state first.
   void OnSheet();
 
  private:
