@@ -234,9 +234,22 @@ CSketchFrame PaintSketch(QPainter& p, const CSketch& s, const QRectF& area) {
       p.setBrush(colour);
       p.drawEllipse(start, mark, mark);
       p.drawRect(QRectF(finish.x() - mark, finish.y() - mark, 2 * mark, 2 * mark));
+      // The start's pin outwards of its mark (towards the layers wound
+      // before), the finish's inwards, so that marks at one angle keep
+      // their numbers apart.
       p.setPen(colour);
-      p.drawText(start + QPointF(mark * 1.3, -mark * 0.6), QString::number(pin - 1));
-      p.drawText(finish + QPointF(mark * 1.3, mark * 2.2), QString::number(pin));
+      auto label = [&](QPointF mark_at, double outwards, int number) {
+        const QPointF d = mark_at - c;
+        const double len = std::hypot(d.x(), d.y());
+        const QPointF u = len > 0 ? d / len : QPointF(0, -1);
+        const QString text = QString::number(number);
+        const QPointF centre = mark_at + u * outwards * (mark + fm.height() / 2);
+        p.drawText(QRectF(centre.x() - fm.height(), centre.y() - fm.height() / 2,
+                          2 * fm.height(), fm.height()),
+                   Qt::AlignCenter, text);
+      };
+      label(start, 1, pin - 1);
+      label(finish, -1, pin);
     }
   }
   p.setBrush(Qt::NoBrush);
