@@ -12,6 +12,7 @@
 #include "cli/BuildJson.h"
 #include "catalogue/TextRules.h"
 #include "design/DesignFile.h"
+#include "sketch/SheetState.h"
 #include "sketch/WindingBuild.h"
 
 using namespace kolvar;
@@ -192,6 +193,43 @@ TEST(CoreComments, PartReferencesOfTheCoreFromItsSeriesFile) {
   EXPECT_TRUE(CoreComments("; общий\n[QDV-A]\nOD=1\n\n[QDV-B]\n; второй\n", "QDV-A").empty());
   EXPECT_EQ(CoreComments("; общий\n[QDV-A]\nOD=1\n\n[QDV-B]\n; второй\r\n", "QDV-B"),
             std::vector<std::string>{"второй"});
+}
+
+// The sheet's own state file: Windows-1251 and CR LF on disk, read back
+// as written; a figure out of range held to it, a missing key its default,
+// a text one line of at most 200 characters; a missing file the defaults.
+TEST(SheetState, WrittenAndReadBack) {
+  CSheetState st;
+  st.title.designer = "Иванов И. И.";
+  st.title.drawingNumber = "КЛВ.670.001";
+  st.settings.tapeMm = 0.08;
+  st.settings.wrapsBetween = 3;
+  st.settings.sectorPartial = true;
+  const std::string bytes = FormatSheetState(st);
+  EXPECT_NE(bytes.find(Utf8ToCp1251("\r\ndesigner=Иванов И. И.\r\n")), std::string::npos);
+  EXPECT_EQ(bytes.find('\n'), bytes.find("\r\n") + 1);
+  const CSheetState back = ParseSheetState(bytes);
+  EXPECT_EQ(back.title.designer, st.title.designer);
+  EXPECT_EQ(back.title.drawingNumber, st.title.drawingNumber);
+  EXPECT_DOUBLE_EQ(back.settings.tapeMm, 0.08);
+  EXPECT_EQ(back.settings.wrapsBetween, 3);
+  EXPECT_EQ(back.settings.wrapsOverCore, 2);
+  EXPECT_TRUE(back.settings.sectorPartial);
+  EXPECT_EQ(back.settings.grade, "ПЭТВ-2");
+
+  const CSheetState held = ParseSheetState(
+      "tape=7\r\nwraps=-3\r\ncore_wraps=99\r\nlead=nan\r\nchecker=" + std::string(300, 'x'));
+  EXPECT_DOUBLE_EQ(held.settings.tapeMm, 1);
+  EXPECT_EQ(held.settings.wrapsBetween, 0);
+  EXPECT_EQ(held.settings.wrapsOverCore, 10);
+  EXPECT_DOUBLE_EQ(held.settings.leadMm, 50);
+  EXPECT_EQ(held.title.checker, std::string(200, 'x'));
+
+  kolvar::testing::TempDir dir;
+  EXPECT_EQ(LoadSheetState(dir.Path("missing.ini")).settings.wrapsBetween, 2);
+  ASSERT_TRUE(SaveSheetState(dir.Path("s.ini"), st).ok());
+  EXPECT_EQ(LoadSheetState(dir.Path("s.ini")).title.designer, st.title.designer);
+  EXPECT_FALSE(SaveSheetState(dir.Path("no/s.ini"), st).ok());
 }
 
 // The JSON report of a calculation command carries the build of the
