@@ -94,7 +94,7 @@ CBuild BuildOf(const CSketch& sketch, const CDesignInputs& in, const CDesignResu
   b.settings = settings;
   if (!sketch.valid) return b;
   b.valid = true;
-  b.mains = in.setevoe == 1;
+  b.mains = in.setevoe == 1 || in.v.Umax > kExtraLowDcV;
   b.hipotV = b.mains ? kHipotMainsV : kHipotLowV;
 
   double hole = sketch.ID - 2 * settings.tapeMm * std::max(0, settings.wrapsOverCore);
@@ -166,11 +166,11 @@ CBuild BuildOf(const CSketch& sketch, const CDesignInputs& in, const CDesignResu
     pins += (pins.empty() ? "" : ", ") + Format("%i-%i", w.startPin, w.finishPin);
   }
   b.isolationText =
-      b.mains ? Format("Питание от сети: усиленная изоляция между первичной стороной и выходами "
+      b.mains ? Format("Питание %s: усиленная изоляция между первичной стороной и выходами "
                        "(МЭК 62368-1, МЭК 61558-1), не менее %i слоев ленты между ними; "
                        "испытательное напряжение %.0f В AC, 60 с.",
-                       kReinforcedWraps, b.hipotV)
-              : Format("Питание не от сети: основная изоляция между первичной стороной и "
+                       in.setevoe == 1 ? "от сети" : "выше 60 В DC", kReinforcedWraps, b.hipotV)
+              : Format("Питание не выше 60 В DC: основная изоляция между первичной стороной и "
                        "выходами; испытательное напряжение %.0f В AC, 60 с.",
                        b.hipotV);
 

@@ -35,11 +35,13 @@ struct CBuildSettings {
 constexpr double kInductanceTolerance = 0.25;  // of the permeability: ±25 %
 constexpr double kResistanceMargin = 0.10;     // DC resistance limit: computed + 10 %
 // Isolation between the primary side (primary, demagnetising winding) and
-// the outputs: reinforced for a mains-connected converter (IEC 62368-1 /
-// IEC 61558-1, hi-pot 3000 V AC for 60 s; at least three wraps of tape
-// between the sides, any two of which withstand the test voltage), else
-// basic at 500 V AC for 60 s.
+// the outputs: reinforced when the converter is fed from the mains or from
+// a supply above the extra-low voltage of 60 V DC (a rectified mains bus
+// is the usual case): IEC 62368-1 / IEC 61558-1, hi-pot 3000 V AC for 60 s,
+// at least three wraps of tape between the sides, any two of which
+// withstand the test voltage. Otherwise basic, at 500 V AC for 60 s.
 constexpr double kHipotMainsV = 3000, kHipotLowV = 500;
+constexpr double kExtraLowDcV = 60;
 constexpr int kReinforcedWraps = 3;
 
 struct CWindingBuild {
@@ -74,7 +76,7 @@ struct CBuild {
   bool valid = false;
   CBuildSettings settings;
   std::vector<CWindingBuild> windings;  // winding order
-  bool mains = false;                   // mains-connected: reinforced isolation
+  bool mains = false;                   // from the mains or above 60 V DC: reinforced isolation
   double hipotV = 0;
   std::string isolationText;  // the isolation and the hi-pot as the sheet states it
   // Tape build-up through the hole (one side) over all windings and the core, mm.

@@ -69,6 +69,7 @@ struct BuildCase {
   const char* name;
   void (*edit)(CDesignInputs&);
   std::vector<int> order;  // winding codes in winding order
+  bool reinforced;         // from the mains or above 60 V DC
 };
 
 class BuildOfRun : public ::testing::TestWithParam<BuildCase> {};
@@ -107,25 +108,25 @@ TEST_P(BuildOfRun, LayersPinsDotsAndIsolation) {
     EXPECT_GT(w.rOhm, 0);
   }
   EXPECT_TRUE(demagSeen || run.in.v.d31 == 0);
-  EXPECT_EQ(b.hipotV, run.in.setevoe == 1 ? 3000 : 500);
+  const bool reinforced = GetParam().reinforced;
+  EXPECT_EQ(b.hipotV, reinforced ? 3000 : 500);
   for (size_t i = 0; i + 1 < b.windings.size(); ++i) {
     const bool sidesChange = b.windings[i].primarySide != b.windings[i + 1].primarySide;
-    EXPECT_EQ(b.windings[i].wrapsAfter, sidesChange && run.in.setevoe == 1 ? 3 : 2) << i;
+    EXPECT_EQ(b.windings[i].wrapsAfter, sidesChange && reinforced ? 3 : 2) << i;
   }
   // The tape and the whole layers as wound narrow the hole below the
   // calculation's free hole; the run's own figures are those of the sketch.
   EXPECT_LT(b.freeHoleWound, b.freeHoleCalc);
-  EXPECT_DOUBLE_EQ(b.DtWound - s.Dt, 2 * b.tapeBuildUpMm);
-  EXPECT_DOUBLE_EQ(b.tapeBuildUpMm, 0.05 * (2 + [&] {
-                                      int wraps = 0;
-                                      for (const auto& w : b.windings) wraps += w.wrapsAfter;
-                                      return wraps;
-                                    }()));
+  EXPECT_NEAR(b.DtWound - s.Dt, 2 * b.tapeBuildUpMm, 1e-9);
+  int wraps = 2;  // over the core
+  for (const auto& w : b.windings) wraps += w.wrapsAfter;
+  EXPECT_NEAR(b.tapeBuildUpMm, 0.05 * wraps, 1e-9);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Designs, BuildOfRun,
-    ::testing::Values(BuildCase{"DefaultDesign", [](CDesignInputs&) {}, {1, 2, 3, 4, 5}},
+    ::testing::Values(BuildCase{"DefaultDesignOnA330VBus", [](CDesignInputs&) {}, {1, 2, 3, 4, 5},
+                                true},
                       BuildCase{"OutputsFirstFromTheMains",
                                 [](CDesignInputs& in) {
                                   in.pri_sec = 1;
@@ -134,13 +135,23 @@ INSTANTIATE_TEST_SUITE_P(
                                   in.Unom = "220";
                                   in.Umax = "250";
                                 },
-                                {2, 3, 4, 1, 5}},
+                                {2, 3, 4, 1, 5}, true},
                       BuildCase{"TwoPrimaryWiresNoDemagnetising",
                                 [](CDesignInputs& in) {
                                   in.n11 = "2";
                                   in.d31 = "0";
                                 },
-                                {1, 2, 3, 4}}),
+                                {1, 2, 3, 4}, true},
+                      BuildCase{"From48VoltsDc",
+                                [](CDesignInputs& in) {
+                                  in.Umin = "36";
+                                  in.Unom = "48";
+                                  in.Umax = "57";
+                                  in.Rds = "0.05";
+                                  in.w11 = "30";
+                                  in.d11 = "0.5";
+                                },
+                                {1, 2, 3, 4, 5}, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The limits of the bench: the primary inductance ±25 % of the window's
@@ -175,7 +186,7 @@ TEST(BuildOfRun, TestLimits) {
     }
     if (t.test == "Электрическая прочность изоляции, выв. 1-2, 9-10 / 3-4, 5-6, 7-8") {
       hipot = true;
-      EXPECT_EQ(t.value, "500 В AC, 60 с");
+      EXPECT_EQ(t.value, "3000 В AC, 60 с");  // a 330 V DC bus
     }
   }
   EXPECT_TRUE(resistance);
