@@ -1,6 +1,7 @@
 // The winding sheet's texts.
 #include "WindingSheet.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "app/MainLayout.h"
@@ -203,9 +204,14 @@ CWindingSheet BuildSheet(const CDesignInputs& in, const CDesignResults& res,
   if (sh.build.valid) {
     sh.buildUpNote = Format(
         "Лента добавляет %.2f мм на сторону: свободное отверстие после намотки %.2f мм "
-        "(по расчету %.2f мм, где неполный слой занимает долю слоя), габариты Dt x Ht "
+        "(по расчету %.2f мм%s, где неполный слой занимает долю слоя), габариты Dt x Ht "
         "с лентой %.1f x %.1f мм (по расчету %.1f x %.1f мм).",
-        sh.build.tapeBuildUpMm, sh.build.freeHoleWound, sh.build.freeHoleCalc, sh.build.DtWound,
+        sh.build.tapeBuildUpMm, sh.build.freeHoleWound, sh.build.freeHoleCalc,
+        std::any_of(sh.sketch.windings.begin(), sh.sketch.windings.end(),
+                    [](const CWindingSketch& w) { return w.code == 5 && w.fits; })
+            ? " без обмотки размагничивания"
+            : "",
+        sh.build.DtWound,
         sh.build.HtWound, sh.sketch.Dt, sh.sketch.Ht);
   }
 
