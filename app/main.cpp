@@ -11,6 +11,7 @@
 #include "app/StartupReadAhead.h"
 #include "app/WorkingFolder.h"
 #include "catalogue/Messages.h"
+#include "exchange/ExportCompanion.h"
 #include "plots/PlotsWindow.h"
 #include "sketch/SketchWindow.h"
 #include "ui/QtStartCheck.h"
@@ -42,7 +43,8 @@ int main(int argc, char** argv) {
   kolvar::ui::QtFactory factory;
   kolvar::sketch::CSketchCompanion sketch;
   kolvar::plots::CPlotsCompanion plots;
-  kolvar::CKolvarApp app(factory, {&sketch, &plots}, &*readAhead);
+  kolvar::exchange::CExportCompanion exchange;
+  kolvar::CKolvarApp app(factory, {&sketch, &plots, &exchange}, &*readAhead);
   app.InitInstance();
   return 0;
 }

@@ -14,6 +14,7 @@
 #include "design/DesignFile.h"
 #include "design/DesignInputs.h"
 #include "explorer/DesignRuns.h"
+#include "RefinedReport.h"
 
 namespace kolvar::cli {
 namespace {
@@ -214,20 +215,8 @@ std::string FormatText(const CalcOptions& o, const CKolvarDlg& dlg, const ui::He
     }
     out += Format("  %i: ", id) + tip + "\n";
   }
+  out += RefinedText(dlg);
   return out;
-}
-
-// A figure as a JSON number: a whole number (the turns, a core's size) as
-// an integer, any other the shortest text that reads back exactly.
-std::string JsonNumber(double x) {
-  // Whole numbers up to 2^53 are exact; "%.0f" writes them without an
-  // exponent ("20", not "2e+01", which readers take for a real number).
-  if (x == std::trunc(x) && std::fabs(x) < 9007199254740992.0) return Format("%.0f", x);
-  for (int digits = 1; digits < 17; ++digits) {
-    std::string t = Format("%.*g", digits, x);
-    if (CAtof(t) == x) return t;
-  }
-  return Format("%.17g", x);
 }
 
 bool Shown(const CFigure& f) { return f.computed && std::isfinite(f.value); }
@@ -328,11 +317,24 @@ std::string FormatJson(const CalcOptions& o, const CKolvarDlg& dlg, const ui::He
     first = false;
     out += Format("\"%i\": %s", id, w.HasWarning(id) ? "true" : "false");
   }
-  out += "},\n" + BuildJson(dlg) + FiguresJson(dlg.LastRun()) + "}\n";
+  out += "},\n" + BuildJson(dlg) + WithRefinedJson(FiguresJson(dlg.LastRun()), dlg) + "}\n";
   return out;
 }
 
 }  // namespace
+
+// A figure as a JSON number: a whole number (the turns, a core's size) as
+// an integer, any other the shortest text that reads back exactly.
+std::string JsonNumber(double x) {
+  // Whole numbers up to 2^53 are exact; "%.0f" writes them without an
+  // exponent ("20", not "2e+01", which readers take for a real number).
+  if (x == std::trunc(x) && std::fabs(x) < 9007199254740992.0) return Format("%.0f", x);
+  for (int digits = 1; digits < 17; ++digits) {
+    std::string t = Format("%.*g", digits, x);
+    if (CAtof(t) == x) return t;
+  }
+  return Format("%.17g", x);
+}
 
 bool ParseArguments(const std::vector<std::string>& args, CalcOptions& options, bool& help,
                     std::string& error) {
@@ -395,7 +397,7 @@ bool ParseArguments(const std::vector<std::string>& args, CalcOptions& options, 
         options.command = Command::Autoselect;
       } else {
         error = "неизвестная команда \"" + a +
-                "\": допустимы evaluate, design, autoselect, report, sweep, plot";
+                "\": допустимы evaluate, design, autoselect, report, sweep, plot, spice, mas";
         return false;
       }
       haveCommand = true;
@@ -439,6 +441,10 @@ std::string UsageText() {
          "  plot        графики окна \"Графики\" в файлы, без экрана:\n"
          "              plot ФАЙЛ.sav --chart material|turns|frequency|cores\n"
          "                   [--svg ГРАФИК.svg] [--png ГРАФИК.png] [--csv ТАБЛИЦА.csv]\n"
+         "  spice       как evaluate, затем SPICE-модель трансформатора (и схема для ngspice):\n"
+         "              spice ФАЙЛ.sav [--out МОДЕЛЬ.lib] [--testbench СХЕМА.cir]\n"
+         "  mas         как evaluate, затем описание трансформатора в формате MAS (JSON):\n"
+         "              mas ФАЙЛ.sav [--out ФАЙЛ.json]\n"
          "\n"
          "Форматы вывода:\n"
          "  text  (по умолчанию) отчет на русском языке\n"

@@ -15,6 +15,10 @@
 namespace kolvar::cli {
 
 enum class Command { Evaluate, Design, Autoselect };
+// A figure as a JSON number: a whole number (the turns, a core's size) as
+// an integer, any other the shortest text that reads back exactly.
+std::string JsonNumber(double x);
+
 enum class OutputFormat { Text, Json, Tsv };
 
 struct CalcOptions {

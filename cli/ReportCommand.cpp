@@ -151,7 +151,8 @@ int ReportMain(int argc, char** argv) {
             sketch::SketchFromOutcome(dlg.LastRun(), dlg.inputs, dlg.results),
             QFileInfo(QString::fromStdString(options.file)).completeBaseName().toStdString(),
             sketch::TodayText(), sketch::LoadSheetState(sketch::kSheetStateFile),
-            sketch::CoreCommentsInFolder(dlg.inputs.series, dlg.inputs.core));
+            sketch::CoreOrderOf(sketch::SelectedCore(dlg.series, dlg.selectedCore),
+                                sketch::CoreCommentsInFolder(dlg.inputs.series, dlg.inputs.core)));
         ran = true;
       },
       out, err);

@@ -4,9 +4,12 @@
 #include <vector>
 
 #include "CalcReport.h"
+#include "MasCommand.h"
+#include "SpiceCommand.h"
 #include "SweepCommand.h"
 #include "app/WorkingFolder.h"
 #ifdef KOLVAR_HAVE_REPORT
+#include "PlotCommand.h"
 #include "ReportCommand.h"
 #endif
 
@@ -17,8 +20,11 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (!args.empty() && args[0] == "sweep") return kolvar::cli::SweepMain(args);
+  if (!args.empty() && args[0] == "spice") return kolvar::cli::SpiceMain({args.begin() + 1, args.end()});
+  if (!args.empty() && args[0] == "mas") return kolvar::cli::MasMain({args.begin() + 1, args.end()});
 #ifdef KOLVAR_HAVE_REPORT
   if (!args.empty() && args[0] == "report") return kolvar::cli::ReportMain(argc, argv);
+  if (!args.empty() && args[0] == "plot") return kolvar::cli::PlotMain(argc, argv);
 #endif
   kolvar::cli::CalcOptions options;
   bool help = false;

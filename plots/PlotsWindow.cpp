@@ -5,12 +5,14 @@
 #include <QCursor>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
 #include <QProgressBar>
+#include <QScrollArea>
 #include <QSvgGenerator>
 #include <QTabWidget>
 #include <QTimer>
@@ -32,9 +34,11 @@
 #include <limits>
 
 #include "catalogue/FileIO.h"
+#include "catalogue/Messages.h"
 #include "catalogue/TextEscapes.h"
 #include "catalogue/TextRules.h"
 #include "explorer/OrderedPool.h"
+#include "plots/ChartTicks.h"
 
 namespace kolvar::plots {
 namespace {
@@ -46,6 +50,11 @@ using explorer::WhatIfCurve;
 
 // The charts fill in at most this often while points arrive.
 constexpr int kRedrawMs = 100;
+
+// The window's smallest size, and a chart's: a plot area of at least 150 px
+// beside its title, axes and legend, every title and label in full.
+constexpr int kMinWindowWidth = 820, kMinWindowHeight = 600;
+constexpr int kMinViewWidth = 700, kMinViewHeight = 330;
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
@@ -105,30 +114,32 @@ void Attach(QChart* chart, QAbstractAxis* x, QAbstractAxis* y) {
   }
 }
 
-QValueAxis* ValueAxis(const QString& title, CRange r, const char* format, bool fromZero = false) {
+// A linear axis over `r` on round ticks (1-2-5 steps), labelled with as
+// many decimals as the step needs.
+QValueAxis* ValueAxis(const QString& title, CRange r, bool fromZero = false) {
   auto* a = new QValueAxis;
   a->setTitleText(title);
-  a->setLabelFormat(format);
   if (r.Empty()) r = {0, 1};
   if (fromZero) r.lo = std::min(r.lo, 0.0);
-  double pad = (r.hi - r.lo) * 0.05;
-  if (pad == 0) pad = std::max(std::fabs(r.hi) * 0.05, 1e-3);
-  a->setRange(r.lo - (fromZero && r.lo == 0 ? 0 : pad), r.hi + pad);
-  a->applyNiceNumbers();
+  const CLinearTicks t = LinearTicks(r.lo, r.hi, 6);
+  a->setRange(t.lo, t.hi);
+  a->setTickType(QValueAxis::TicksFixed);
+  a->setTickCount(t.intervals + 1);
+  a->setMinorTickCount(0);
+  a->setLabelFormat(Q(Format("%%.%if", t.decimals)));
   return a;
 }
 
+// A logarithmic axis over whole decades, labelled at the powers of ten with
+// the minor ticks of 2..9 between them.
 QLogValueAxis* LogAxis(const QString& title, CRange r) {
   auto* a = new QLogValueAxis;
   a->setTitleText(title);
-  if (r.Empty() || !(r.lo > 0)) r = {1, 10};
-  // Labels stand at the powers of the base: decades over a wide range, and
-  // powers of two where a decade would leave one label or none.
-  const bool wide = r.hi / r.lo > 100;
-  a->setBase(wide ? 10 : 2);
+  const CDecades d = r.Empty() ? CDecades{} : LogDecades(r.lo, r.hi);
+  a->setBase(10);
   a->setLabelFormat("%g");
-  a->setMinorTickCount(wide ? 8 : 0);
-  a->setRange(r.lo / 1.25, r.hi * 1.25);
+  a->setMinorTickCount(8);
+  a->setRange(d.lo, d.hi);
   return a;
 }
 
@@ -177,34 +188,39 @@ CPlotDesign PlotDesign(const CDesignSnapshot& s) {
 CPlotsWindow::CPlotsWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   setWindowTitle("KolvarQDV - графики");
   setObjectName("plotsWindow");
+  setMinimumSize(kMinWindowWidth, kMinWindowHeight);
   resize(1100, 760);
   auto* layout = new QVBoxLayout(this);
   tabs_ = new QTabWidget(this);
   layout->addWidget(tabs_, 1);
 
-  auto page = [this](const QString& title, bool rows) {
+  // Each tab a column of charts at the full width, each chart at least
+  // readable height: a column taller than the tab scrolls.
+  auto page = [this](const QString& title) {
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* w = new QWidget;
-    if (rows) new QVBoxLayout(w);
-    else new QHBoxLayout(w);
-    tabs_->addTab(w, title);
+    new QVBoxLayout(w);
+    scroll->setWidget(w);
+    tabs_->addTab(scroll, title);
     return w;
   };
-  QWidget* material = page("Материал", false);
+  QWidget* material = page("Материал");
   AddView(material, "chartLoss");
   AddView(material, "chartMu");
-  QWidget* turns = page("Витки", true);
+  QWidget* turns = page("Витки");
   AddView(turns, "chartTurnsLoss");
   AddView(turns, "chartTurnsTemp");
   AddView(turns, "chartTurnsFill");
-  QWidget* freq = page("Частота", true);
+  QWidget* freq = page("Частота");
   AddView(freq, "chartFreqLoss");
   AddView(freq, "chartFreqTemp");
   AddView(freq, "chartFreqFill");
-  QWidget* cores = page("Магнитопроводы серии", true);
+  QWidget* cores = page("Магнитопроводы серии");
   AddView(cores, "chartCoresLoss");
   AddView(cores, "chartCoresTemp");
-  static_cast<QHBoxLayout*>(material->layout())->setStretch(0, 3);
-  static_cast<QHBoxLayout*>(material->layout())->setStretch(1, 2);
 
   auto* bottom = new QHBoxLayout;
   status_ = new QLabel(this);
@@ -218,9 +234,9 @@ CPlotsWindow::CPlotsWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
 
   redraw_ = new QTimer(this);
   redraw_->setInterval(kRedrawMs);
-  connect(redraw_, &QTimer::timeout, this, [this] {
-    if (dirty_) Redraw();
-  });
+  connect(redraw_, &QTimer::timeout, this, [this] { Redraw(true); });
+  // A tab brought up shows the points that came while it was hidden.
+  connect(tabs_, &QTabWidget::currentChanged, this, [this] { Redraw(true); });
 }
 
 CPlotsWindow::~CPlotsWindow() { Cancel(); }
@@ -229,7 +245,7 @@ QChartView* CPlotsWindow::AddView(QWidget* page, const QString& name) {
   auto* view = new QChartView(page);
   view->setObjectName(name);
   view->setRenderHint(QPainter::Antialiasing);
-  view->setMinimumSize(300, 180);
+  view->setMinimumSize(kMinViewWidth, kMinViewHeight);
   view->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(view, &QWidget::customContextMenuRequested, this,
           [this, view](const QPoint& at) { ContextMenu(view, at); });
@@ -266,60 +282,129 @@ void CPlotsWindow::ContextMenu(QChartView* view, const QPoint& at) {
   menu.exec(view->mapToGlobal(at));
 }
 
-bool CPlotsWindow::Export(QChartView* view, const QString& path, bool quiet) {
-  // The chart is made whole in memory, then written by the program's safe
-  // write (the old file kept on any failure).
-  QByteArray bytes;
-  QBuffer file(&bytes);
-  bool ok = file.open(QIODevice::WriteOnly);
-  if (ok && path.endsWith(".csv", Qt::CaseInsensitive)) {
-    // One line per point of every series: series, x, y (bars: set, category, value).
-    std::string text = "series,x,y\r\n";
-    for (QAbstractSeries* s : view->chart()->series()) {
-      if (auto* xy = qobject_cast<QXYSeries*>(s)) {
-        for (const QPointF& p : xy->points())
-          text += CsvCell(xy->name().toStdString()) + Format(",%.10g,%.10g\r\n", p.x(), p.y());
-      } else if (auto* bars = qobject_cast<QAbstractBarSeries*>(s)) {
-        QStringList categories;
-        for (QAbstractAxis* a : view->chart()->axes(Qt::Horizontal)) {
-          if (auto* c = qobject_cast<QBarCategoryAxis*>(a)) categories = c->categories();
-        }
-        for (QBarSet* set : bars->barSets()) {
-          for (int i = 0; i < set->count(); ++i) {
-            const std::string category = i < categories.size() ? categories[i].toStdString() : Format("%i", i);
-            text += CsvCell(set->label().toStdString()) + "," + CsvCell(category) +
-                    Format(",%.10g\r\n", set->at(i));
-          }
+ChartFormat FormatOfPath(const QString& path) {
+  if (path.endsWith(".svg", Qt::CaseInsensitive)) return ChartFormat::Svg;
+  if (path.endsWith(".csv", Qt::CaseInsensitive)) return ChartFormat::Csv;
+  return ChartFormat::Png;
+}
+
+namespace {
+
+// The data of a chart: one line per point of every series, series, x, y
+// (bars: set, category, value), each line after `lead`.
+void ChartCsv(const QChart* chart, const std::string& lead, std::string& text) {
+  for (QAbstractSeries* s : chart->series()) {
+    if (auto* xy = qobject_cast<QXYSeries*>(s)) {
+      for (const QPointF& p : xy->points())
+        text += lead + CsvCell(xy->name().toStdString()) + Format(",%.10g,%.10g\r\n", p.x(), p.y());
+    } else if (auto* bars = qobject_cast<QAbstractBarSeries*>(s)) {
+      QStringList categories;
+      for (QAbstractAxis* a : chart->axes(Qt::Horizontal)) {
+        if (auto* c = qobject_cast<QBarCategoryAxis*>(a)) categories = c->categories();
+      }
+      for (QBarSet* set : bars->barSets()) {
+        for (int i = 0; i < set->count(); ++i) {
+          const std::string category = i < categories.size() ? categories[i].toStdString() : Format("%i", i);
+          text += lead + CsvCell(set->label().toStdString()) + "," + CsvCell(category) +
+                  Format(",%.10g\r\n", set->at(i));
         }
       }
     }
-    ok = file.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size());
-  } else if (ok && path.endsWith(".svg", Qt::CaseInsensitive)) {
-    QSvgGenerator svg;
-    svg.setOutputDevice(&file);
-    svg.setSize(view->size());
-    svg.setViewBox(QRect(QPoint(0, 0), view->size()));
-    svg.setTitle(view->chart()->title());
-    QPainter painter;
-    ok = painter.begin(&svg);
-    if (ok) {
-      view->render(&painter);
-      ok = painter.end();
+  }
+}
+
+}  // namespace
+
+bool ChartBytes(const std::vector<QChartView*>& views, ChartFormat format, QByteArray& bytes) {
+  bytes.clear();
+  if (views.empty()) return false;
+  if (format == ChartFormat::Csv) {
+    // One chart: series, x, y; several: the chart's name first.
+    const bool several = views.size() > 1;
+    std::string text = several ? "chart,series,x,y\r\n" : "series,x,y\r\n";
+    for (QChartView* v : views)
+      ChartCsv(v->chart(), several ? CsvCell(v->objectName().toStdString()) + "," : std::string(), text);
+    bytes = QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+    return true;
+  }
+  // The charts one under another, each at its size on the screen.
+  QSize size(0, 0);
+  for (QChartView* v : views) size = QSize(std::max(size.width(), v->width()), size.height() + v->height());
+  QBuffer buffer(&bytes);
+  if (!buffer.open(QIODevice::WriteOnly)) return false;
+  auto paint = [&views](QPainter& painter) {
+    int y = 0;
+    for (QChartView* v : views) {
+      v->QWidget::render(&painter, QPoint(0, y));
+      y += v->height();
     }
-  } else if (ok) {
-    ok = view->grab().save(&file, "PNG");
+  };
+  if (format == ChartFormat::Svg) {
+    QSvgGenerator svg;
+    svg.setOutputDevice(&buffer);
+    svg.setSize(size);
+    svg.setViewBox(QRect(QPoint(0, 0), size));
+    // The generator writes the title and the description as they are:
+    // escaped here, so that the file stays well-formed XML.
+    QStringList titles;
+    for (QChartView* v : views) titles << v->chart()->title();
+    svg.setTitle(titles.join("; ").toHtmlEscaped());
+    svg.setDescription(QStringLiteral("KolvarQDV"));
+    QPainter painter;
+    if (!painter.begin(&svg)) return false;
+    painter.fillRect(QRect(QPoint(0, 0), size), Qt::white);
+    paint(painter);
+    return painter.end();
   }
-  Status written = Status::WriteFailed(path.toStdString(), "график не создается");
-  if (ok) {
-    written = WriteFileAtomic(QFile::encodeName(path).toStdString(),
-                              std::string(bytes.constData(), static_cast<size_t>(bytes.size())));
+  const qreal ratio = views.front()->devicePixelRatioF();
+  QImage image(size * ratio, QImage::Format_RGB32);
+  image.setDevicePixelRatio(ratio);
+  image.fill(Qt::white);
+  {
+    QPainter painter(&image);
+    paint(painter);
   }
-  if (!written.ok() && !quiet) {
-    QMessageBox::warning(this, "Внимание!",
-                         "Не удалось записать файл " + path + ":\n" +
-                             QString::fromStdString(written.message()));
+  return image.save(&buffer, "PNG");
+}
+
+bool WriteCharts(const std::vector<QChartView*>& views, ChartFormat format, const QString& path,
+                 QString& error, const QString& shownName) {
+  const std::string name = (shownName.isEmpty() ? path : shownName).toStdString();
+  QByteArray bytes;
+  if (!ChartBytes(views, format, bytes)) {
+    error = Q(msg::WriteFailed(name, "график не рисуется"));
+    return false;
   }
-  return written.ok();
+  const Status written =
+      WriteFileAtomic(QFile::encodeName(path).toStdString(), std::string(bytes.constData(), static_cast<size_t>(bytes.size())));
+  if (!written.ok()) {
+    error = Q(msg::WriteFailed(name, written.message()));
+    return false;
+  }
+  return true;
+}
+
+std::vector<QChartView*> CPlotsWindow::Charts(const std::string& tab) const {
+  static const struct {
+    const char* tab;
+    std::vector<const char*> views;
+  } kTabs[] = {{"material", {"chartLoss", "chartMu"}},
+               {"turns", {"chartTurnsLoss", "chartTurnsTemp", "chartTurnsFill"}},
+               {"frequency", {"chartFreqLoss", "chartFreqTemp", "chartFreqFill"}},
+               {"cores", {"chartCoresLoss", "chartCoresTemp"}}};
+  std::vector<QChartView*> out;
+  for (const auto& t : kTabs) {
+    if (tab != t.tab) continue;
+    for (const char* name : t.views) out.push_back(View(name));
+  }
+  return out;
+}
+
+bool CPlotsWindow::Export(QChartView* view, const QString& path, bool quiet) {
+  QString error;
+  const bool ok = WriteCharts({view}, FormatOfPath(path), path, error);
+  if (!ok && !quiet) QMessageBox::warning(this, "Внимание!", error);
+  return ok;
 }
 
 void CPlotsWindow::hideEvent(QHideEvent* e) {
@@ -351,7 +436,8 @@ void CPlotsWindow::SetDesign(const CPlotDesign& design) {
   }
   done_ = 0;
   DrawMaterial();
-  Redraw();
+  for (bool& s : stale_) s = true;
+  Redraw(false);
   Start();
 }
 
@@ -400,29 +486,32 @@ void CPlotsWindow::Start() {
 
 void CPlotsWindow::OnPoint(unsigned generation, size_t index, CPointResult result) {
   if (generation != generation_) return;  // a point of an earlier design
-  for (CCurvePoints& c : curves_) {
-    if (index < c.jobs.size()) {
-      c.results.push_back(std::move(result));
+  for (int c = 0; c < 3; ++c) {
+    if (index < curves_[c].jobs.size()) {
+      curves_[c].results.push_back(std::move(result));
+      stale_[c] = true;
       break;
     }
-    index -= c.jobs.size();
+    index -= curves_[c].jobs.size();
   }
   ++done_;
   progress_->setValue(static_cast<int>(done_));
-  dirty_ = true;
   if (done_ == total_) {
     redraw_->stop();
     progress_->setVisible(false);
     status_->setText(Q(Format("Рассчитано точек: %zu.", total_)));
-    Redraw();
+    Redraw(false);
   }
 }
 
-void CPlotsWindow::Redraw() {
-  dirty_ = false;
-  DrawCurve(WhatIfCurve::Turns);
-  DrawCurve(WhatIfCurve::Frequency);
-  DrawCores();
+void CPlotsWindow::Redraw(bool shownOnly) {
+  // The tabs of the curves follow the material's.
+  for (int c = 0; c < 3; ++c) {
+    if (!stale_[c] || (shownOnly && tabs_->currentIndex() != c + 1)) continue;
+    stale_[c] = false;
+    if (c == 2) DrawCores();
+    else DrawCurve(static_cast<WhatIfCurve>(c));
+  }
 }
 
 void CPlotsWindow::DrawMaterial() {
@@ -453,11 +542,10 @@ void CPlotsWindow::DrawMaterial() {
     first = false;
   }
   if (plot.haveWork) {
-    Markers(chart, {plot.work}, "рабочая точка", Qt::red, 13);
-    chart->setTitle(chart->title() +
-                    Q(Format("<br>рабочая точка: B = %.3f Т (половина размаха) при F = %g кГц, "
-                             "%.1f Вт/кг",
-                             plot.work.x, plot.atWork.F, plot.work.y)));
+    // The working point's figures in its legend entry (the frequency is the
+    // model line's): the title stays one line of plain text.
+    Markers(chart, {plot.work}, Q(Format("рабочая точка: B = %.3f Т, %.1f Вт/кг", plot.work.x, plot.work.y)),
+            Qt::red, 13);
     bx.Add(plot.work.x);
     by.Add(plot.work.y);
   }
@@ -479,7 +567,7 @@ void CPlotsWindow::DrawMaterial() {
     fx.Add(plot.muWork.x);
     my.Add(plot.muWork.y);
   }
-  Attach(mu, LogAxis("Частота, кГц", fx), ValueAxis("Проницаемость", my, "%.0f"));
+  Attach(mu, LogAxis("Частота, кГц", fx), ValueAxis("Проницаемость", my));
 }
 
 void CPlotsWindow::DrawCurve(WhatIfCurve which) {
@@ -491,61 +579,77 @@ void CPlotsWindow::DrawCurve(WhatIfCurve which) {
   const QString versus = turns ? " от числа витков (оптимизационный расчет)"
                                : " от частоты (автоматический расчет на выбранном магнитопроводе)";
 
+  // A panel has its figures on the left axis and, where a figure of
+  // another kind shares the chart (the window fill beside the efficiency),
+  // those on an axis of their own on the right.
+  struct Axis {
+    const char* title = nullptr;  // null: no such axis
+    std::vector<CFigureLine> lines;
+  };
   struct Panel {
     const char* view;
     const char* title;
-    const char* yTitle;
-    std::vector<CFigureLine> lines;
+    Axis left, right;
     double limit;  // NaN: none
     const char* limitName;
+    bool limitRight;  // the limit belongs to the right axis
   };
   const Panel panels[] = {
-      {"Loss", "Потери", "Вт",
-       {{"полные потери", &CPointFigures::Ptot, 1, PaletteColor(3)},
-        {"в обмотках", &CPointFigures::Pcu, 1, PaletteColor(1)},
-        {"в магнитопроводе", &CPointFigures::Pfe, 1, PaletteColor(0)}},
-       NAN, ""},
-      {"Temp", "Ожидаемая температура", "град.",
-       {{"температура трансформатора", &CPointFigures::Tt, 1, PaletteColor(3)}},
-       design_.tdmax, "допустимая tdmax"},
-      {"Fill", "КПД и заполнение окна", "доля",
-       {{"КПД", &CPointFigures::eta, 1, PaletteColor(2)},
-        {"заполнение окна", &CPointFigures::kfill, 1, PaletteColor(4)}},
-       design_.ko, "допустимое ko"},
+      {"Loss", "Потери",
+       {"Потери, Вт",
+        {{"полные потери", &CPointFigures::Ptot, 1, PaletteColor(3)},
+         {"в обмотках", &CPointFigures::Pcu, 1, PaletteColor(1)},
+         {"в магнитопроводе", &CPointFigures::Pfe, 1, PaletteColor(0)}}},
+       {},
+       NAN, "", false},
+      {"Temp", "Ожидаемая температура",
+       {"Температура, град.", {{"температура трансформатора", &CPointFigures::Tt, 1, PaletteColor(3)}}},
+       {},
+       design_.tdmax, "допустимая tdmax", false},
+      {"Fill", "КПД и заполнение окна",
+       {"КПД, %", {{"КПД", &CPointFigures::eta, 100, PaletteColor(2)}}},
+       {"Заполнение окна", {{"заполнение окна", &CPointFigures::kfill, 1, PaletteColor(4)}}},
+       design_.ko, "допустимое ko", true},
   };
 
   CRange xr;
   for (const explorer::CWhatIfJob& j : c.jobs) xr.Add(j.x);
+  if (std::isfinite(current) && current > 0) xr.Add(current);
   for (const Panel& p : panels) {
     QChart* chart = FreshChart(View(prefix + p.view), QString(p.title) + versus);
-    CRange yr;
-    for (const CFigureLine& f : p.lines) {
-      // Unbroken pieces of the computed points; a point the run did not
-      // reach breaks the line.
-      std::vector<CPlotPoint> piece;
-      bool named = false;
-      auto flush = [&] {
-        if (piece.empty()) return;
-        QLineSeries* s = Line(chart, piece, f.name, f.color);
-        if (named) HideLegend(chart, s);
-        named = true;
-        piece.clear();
-      };
-      for (size_t i = 0; i < c.results.size(); ++i) {
-        const double y = c.results[i].figures.*f.value * f.scale;
-        if (std::isfinite(y)) {
-          piece.push_back({c.jobs[i].x, y});
-          yr.Add(y);
-        } else {
-          flush();
+    CRange yr[2];
+    std::vector<QAbstractSeries*> on[2];  // the series of each y axis
+    const Axis* axes[2] = {&p.left, &p.right};
+    for (int side = 0; side < 2; ++side) {
+      for (const CFigureLine& f : axes[side]->lines) {
+        // Unbroken pieces of the computed points; a point the run did not
+        // reach breaks the line.
+        std::vector<CPlotPoint> piece;
+        bool named = false;
+        auto flush = [&] {
+          if (piece.empty()) return;
+          QLineSeries* s = Line(chart, piece, f.name, f.color);
+          on[side].push_back(s);
+          if (named) HideLegend(chart, s);
+          named = true;
+          piece.clear();
+        };
+        for (size_t i = 0; i < c.results.size(); ++i) {
+          const double y = c.results[i].figures.*f.value * f.scale;
+          if (std::isfinite(y)) {
+            piece.push_back({c.jobs[i].x, y});
+            yr[side].Add(y);
+          } else {
+            flush();
+          }
         }
+        flush();
       }
-      flush();
     }
-    if (std::isfinite(p.limit)) yr.Add(p.limit);
-    if (yr.Empty()) yr = {0, 1};
-    const double pad = std::max((yr.hi - yr.lo) * 0.05, 1e-3);
-    const double ylo = yr.lo - pad, yhi = yr.hi + pad;
+    const int limitSide = p.limitRight ? 1 : 0;
+    if (std::isfinite(p.limit)) yr[limitSide].Add(p.limit);
+    const CLinearTicks yt = LinearTicks(yr[0].Empty() ? 0 : yr[0].lo, yr[0].Empty() ? 1 : yr[0].hi, 6);
+    const double ylo = yt.lo, yhi = yt.hi;
     // The points where the run stopped (a winding that does not fit…),
     // on the bottom of the chart, with the reason on hover.
     std::vector<CPlotPoint> failed;
@@ -558,8 +662,8 @@ void CPlotsWindow::DrawCurve(WhatIfCurve which) {
       }
     }
     if (!failed.empty()) {
-      QScatterSeries* s = Markers(chart, failed, "расчет прерван (подробности при наведении)",
-                                  QColor(120, 120, 120), 8);
+      QScatterSeries* s = Markers(chart, failed, "расчет прерван", QColor(120, 120, 120), 8);
+      on[0].push_back(s);
       s->setMarkerShape(QScatterSeries::MarkerShapeRectangle);
       connect(s, &QScatterSeries::hovered, chart, [failed, reasons](const QPointF& at, bool state) {
         if (!state) {
@@ -574,19 +678,40 @@ void CPlotsWindow::DrawCurve(WhatIfCurve which) {
       });
     }
     if (std::isfinite(p.limit) && !xr.Empty()) {
-      Line(chart, {{xr.lo, p.limit}, {xr.hi, p.limit}}, p.limitName, Qt::red, Qt::DashLine, 1.5);
+      on[limitSide].push_back(
+          Line(chart, {{xr.lo, p.limit}, {xr.hi, p.limit}}, p.limitName, Qt::red, Qt::DashLine, 1.5));
     }
     if (std::isfinite(current) && current > 0) {
-      Line(chart, {{current, ylo}, {current, yhi}}, "текущий проект", Qt::black, Qt::DotLine, 1.5);
-      xr.Add(current);
+      on[0].push_back(
+          Line(chart, {{current, ylo}, {current, yhi}}, "текущий проект", Qt::black, Qt::DotLine, 1.5));
     }
-    QValueAxis* x = ValueAxis(xTitle, xr, "%.0f");
-    if (!xr.Empty() && xr.hi > xr.lo) x->setRange(xr.lo, xr.hi);  // the points' own span
-    auto* y = new QValueAxis;
-    y->setTitleText(p.yTitle);
-    y->setLabelFormat("%.3g");
-    y->setRange(ylo, yhi);
-    Attach(chart, x, y);
+    QValueAxis* x = ValueAxis(xTitle, xr);
+    if (!xr.Empty() && xr.hi > xr.lo) {
+      // The points' own span, with round ticks inside it.
+      const CLinearTicks t = InnerTicks(xr.lo, xr.hi);
+      x->setRange(xr.lo, xr.hi);
+      x->setTickType(QValueAxis::TicksDynamic);
+      x->setTickAnchor(t.lo);
+      x->setTickInterval(t.step);
+      x->setLabelFormat(Q(Format("%%.%if", t.decimals)));
+    }
+    chart->addAxis(x, Qt::AlignBottom);
+    for (int side = 0; side < 2; ++side) {
+      if (axes[side]->title == nullptr) continue;
+      QValueAxis* y = ValueAxis(axes[side]->title, yr[side]);
+      if (side == 0) y->setRange(ylo, yhi);  // as the stop markers and the mark were placed
+      if (p.right.title != nullptr) {
+        // Two axes: each in the colour of its figure.
+        const QColor colour = axes[side]->lines.front().color;
+        y->setLinePenColor(colour);
+        y->setTitleBrush(colour);
+      }
+      chart->addAxis(y, side == 0 ? Qt::AlignLeft : Qt::AlignRight);
+      for (QAbstractSeries* s : on[side]) {
+        s->attachAxis(x);
+        s->attachAxis(y);
+      }
+    }
   }
 }
 
@@ -600,8 +725,7 @@ void CPlotsWindow::DrawCores() {
   };
   const Panel panels[] = {
       {"chartCoresLoss",
-       "Полные потери на магнитопроводах серии (автоматический расчет; [код результата], "
-       "выбранный выделен)",
+       "Полные потери на магнитопроводах серии (автоматический расчет)",
        "полные потери, Вт", &CPointFigures::Ptot},
       {"chartCoresTemp", "Ожидаемая температура на магнитопроводах серии", "температура, град.",
        &CPointFigures::Tt},
@@ -652,10 +776,17 @@ void CPlotsWindow::DrawCores() {
     connect(set, &QBarSet::hovered, chart, hover);
     connect(stub, &QBarSet::hovered, chart, hover);
     auto* x = new QBarCategoryAxis;
+    x->setTitleText("Магнитопровод [код результата], выбранный выделен");
     x->append(categories);
     x->setLabelsAngle(-90);
     x->setTruncateLabels(false);
-    Attach(chart, x, ValueAxis(p.set, yr, "%.3g", true));
+    // The names stand upright under the bars: the chart grows by the
+    // longest, so that the plot keeps its height.
+    int longest = 0;
+    const QFontMetrics metrics(x->labelsFont());
+    for (const QString& name : categories) longest = std::max(longest, metrics.horizontalAdvance(name));
+    View(p.view)->setMinimumHeight(kMinViewHeight + longest);
+    Attach(chart, x, ValueAxis(p.set, yr, true));
   }
 }
 

@@ -4,9 +4,13 @@
 // automatic run gives on every core of the series. Drawn with Qt Charts.
 //
 // The what-if points are computed on a pool of threads, one run of the
-// engine per point on a copy of the design; the charts fill in as the
-// points arrive, a progress bar counts them, and a new design cancels the
-// points still to come.
+// engine per point on a copy of the design; the charts of the tab shown
+// fill in as the points arrive, a progress bar counts them, and a new
+// design cancels the points still to come.
+//
+// Each tab is a column of charts at the window's width, each chart high
+// enough for a readable plot; a column taller than the tab scrolls. Axes
+// are labelled on round values (see ChartTicks.h), titles are plain text.
 #pragma once
 
 #include <QPointer>
@@ -22,6 +26,7 @@
 #include "explorer/MaterialCurves.h"
 #include "explorer/WhatIf.h"
 
+class QByteArray;
 class QChart;
 class QChartView;
 class QLabel;
@@ -53,6 +58,24 @@ struct CCurvePoints {
   std::vector<explorer::CPointResult> results;  // results[i] of jobs[i], in order
 };
 
+// What a chart is written as.
+enum class ChartFormat { Png, Svg, Csv };
+
+// The format a file's suffix names: ".svg", ".csv", else PNG.
+ChartFormat FormatOfPath(const QString& path);
+
+// The charts of `views` one under another, each at its present size, as a
+// PNG image or an SVG drawing, or their data as CSV (one chart: series, x,
+// y a line; several: the chart's object name first). False when nothing
+// could be drawn.
+bool ChartBytes(const std::vector<QChartView*>& views, ChartFormat format, QByteArray& bytes);
+
+// ChartBytes written to `path` through a temporary file renamed over it,
+// so that an existing file is replaced only by a complete one. False with
+// the reason, naming `shownName` (by default `path`), in `error`.
+bool WriteCharts(const std::vector<QChartView*>& views, ChartFormat format, const QString& path,
+                 QString& error, const QString& shownName = QString());
+
 class CPlotsWindow : public QWidget {
   Q_OBJECT
  public:
@@ -74,12 +97,15 @@ class CPlotsWindow : public QWidget {
   // chartTurnsTemp, chartTurnsFill, chartFreqLoss, chartFreqTemp,
   // chartFreqFill, chartCoresLoss, chartCoresTemp.
   QChartView* View(const QString& name) const;
+  // The charts of a tab by its name on the command line: "material",
+  // "turns", "frequency", "cores" (in the tab's order); empty for another.
+  std::vector<QChartView*> Charts(const std::string& tab) const;
   const CCurvePoints& Curve(explorer::WhatIfCurve c) const { return curves_[static_cast<int>(c)]; }
 
   // Writes the chart of `view` to `path`: PNG or SVG by the suffix, or its
-  // data as CSV (".csv"). Returns false and shows the reason in a message
-  // box when the file cannot be written; an existing file is replaced only
-  // once the new one is complete.
+  // data as CSV (".csv"), as WriteCharts does. Returns false and shows the
+  // reason in a message box (unless `quiet`) when the file cannot be
+  // written.
   bool Export(QChartView* view, const QString& path, bool quiet = false);
 
  protected:
@@ -90,7 +116,10 @@ class CPlotsWindow : public QWidget {
   void Cancel();
   void Start();
   void OnPoint(unsigned generation, size_t index, explorer::CPointResult result);
-  void Redraw();
+  // Draws the curves that got points since they were last drawn: while
+  // points arrive only the one on the tab shown (the others when their tab
+  // is brought up or the last point is in), else all.
+  void Redraw(bool shownOnly);
   void DrawMaterial();
   void DrawCurve(explorer::WhatIfCurve c);
   void DrawCores();
@@ -104,7 +133,7 @@ class CPlotsWindow : public QWidget {
   QProgressBar* progress_ = nullptr;
   QLabel* status_ = nullptr;
   QTimer* redraw_ = nullptr;
-  bool dirty_ = false;
+  bool stale_[3] = {};  // curves_[i] got points since it was drawn
   size_t done_ = 0, total_ = 0;
 
   // The computation of the what-if points.

@@ -10,7 +10,7 @@ PKGS=(cmake ninja-build g++ pkg-config python3
       fonts-dejavu-core fonts-dejavu-extra xauth xvfb xdotool
       desktop-file-utils appstream librsvg2-bin
       dpkg-dev file lintian man-db
-      qt6-svg-dev poppler-utils)
+      qt6-svg-dev poppler-utils ngspice python3-jsonschema)
 
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi

@@ -87,6 +87,9 @@ void CSketchCompanion::Take(const CDesignSnapshot& design) {
   results_ = design.results;
   outcome_ = design.outcome;
   limits_ = LimitsOf(design.inputs.v, design.series);
+  const CCoreRecord* core = SelectedCore(design.series, design.selectedCore);
+  haveCore_ = core != nullptr;
+  if (haveCore_) core_ = *core;
 }
 
 CSketch CSketchCompanion::Drawing() const { return SketchFromOutcome(outcome_, inputs_, results_); }
@@ -120,7 +123,9 @@ CWindingSheet CSketchCompanion::Sheet(const std::string& designName) const {
 CWindingSheet CSketchCompanion::Sheet(const std::string& designName,
                                       const CSheetState& state) const {
   return BuildSheet(inputs_, results_, LimitChecks(outcome_, limits_), Drawing(), designName,
-                    TodayText(), state, CoreCommentsInFolder(inputs_.series, inputs_.core));
+                    TodayText(), state,
+                    CoreOrderOf(haveCore_ ? &core_ : nullptr,
+                                CoreCommentsInFolder(inputs_.series, inputs_.core)));
 }
 
 void CSketchCompanion::OnSheet() {

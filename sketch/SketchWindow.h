@@ -82,6 +82,8 @@ class CSketchCompanion : public ICompanionWindow {
   CDesignResults results_;
   CRunOutcome outcome_;
   CLimits limits_;  // the limits of the design's figures on its series
+  CCoreRecord core_;  // the selected core, when `haveCore_`
+  bool haveCore_ = false;
   // The drawing of the design as last told.
   CSketch Drawing() const;
 };

@@ -89,7 +89,7 @@ std::string LayersText(const std::vector<int>& turns, const std::vector<bool>& f
 }
 
 CBuild BuildOf(const CSketch& sketch, const CDesignInputs& in, const CDesignResults& res,
-               const CBuildSettings& settings) {
+               const CBuildSettings& settings, bool coatedCore) {
   CBuild b;
   b.settings = settings;
   if (!sketch.valid) return b;
@@ -97,8 +97,9 @@ CBuild BuildOf(const CSketch& sketch, const CDesignInputs& in, const CDesignResu
   b.mains = in.setevoe == 1 || in.v.Umax > kExtraLowDcV;
   b.hipotV = b.mains ? kHipotMainsV : kHipotLowV;
 
-  double hole = sketch.ID - 2 * settings.tapeMm * std::max(0, settings.wrapsOverCore);
-  b.tapeBuildUpMm = settings.tapeMm * std::max(0, settings.wrapsOverCore);
+  b.coreWraps = coatedCore ? 0 : std::max(0, settings.wrapsOverCore);
+  double hole = sketch.ID - 2 * settings.tapeMm * b.coreWraps;
+  b.tapeBuildUpMm = settings.tapeMm * b.coreWraps;
   b.freeHoleCalc = sketch.ID;
   int pin = 0;
   const size_t count = sketch.windings.size();
@@ -239,6 +240,28 @@ std::vector<std::string> CoreComments(const std::string& text, const std::string
     if (from < line.size()) out.push_back(line.substr(from));
   }
   return out;
+}
+
+const CCoreRecord* SelectedCore(const CCoreSeries& series, int core) {
+  if (core < 0 || core > series.lastCore || core >= kMaxCores) return nullptr;
+  return &series.cores[static_cast<size_t>(core)];
+}
+
+CCoreOrder CoreOrderOf(const CCoreRecord* record, const std::vector<std::string>& comments) {
+  CCoreOrder o;
+  const std::string coatedNote = "С покрытием";
+  for (const std::string& c : comments) {
+    if (c.rfind(coatedNote, 0) != 0) o.partReferences.push_back(c);
+  }
+  if (record == nullptr) return o;
+  const CCoreRecord& r = *record;
+  const double nominal[3] = {CAtof(r.OD0), CAtof(r.ID0), CAtof(r.H0)};
+  if (!(nominal[0] > 0 && nominal[1] > 0 && nominal[2] > 0)) return o;
+  o.nominalSize = r.OD0 + " x " + r.ID0 + " x " + r.H0;
+  o.coated = std::abs(r.OD - nominal[0]) > 1e-9 || std::abs(r.ID - nominal[1]) > 1e-9 ||
+             std::abs(r.OH - nominal[2]) > 1e-9;
+  if (o.coated) o.coatedSize = Format("%.2f x %.2f x %.2f", r.OD, r.ID, r.OH);
+  return o;
 }
 
 std::vector<std::string> CoreCommentsInFolder(const std::string& series, const std::string& core) {

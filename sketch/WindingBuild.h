@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "WindingSketch.h"
+#include "catalogue/CoreSeries.h"
 
 namespace kolvar::sketch {
 
@@ -79,6 +80,7 @@ struct CBuild {
   bool mains = false;                   // from the mains or above 60 V DC: reinforced isolation
   double hipotV = 0;
   std::string isolationText;  // the isolation and the hi-pot as the sheet states it
+  int coreWraps = 0;  // tape wraps over the core (none over a coated one)
   // Tape build-up through the hole (one side) over all windings and the core, mm.
   double tapeBuildUpMm = 0;
   // The free hole after every winding: by the calculation (fractional
@@ -100,9 +102,30 @@ std::string LayersText(const std::vector<int>& turnsPerLayer, const std::vector<
                        bool sector);
 
 // The build of the windings of `sketch` (winding order) of the design with
-// `in`, `res` as the window shows it after the run.
+// `in`, `res` as the window shows it after the run. The tape over the core
+// is wound on an uncoated core only: a coated one (`coatedCore`) is wound
+// on its coating.
 CBuild BuildOf(const CSketch& sketch, const CDesignInputs& in, const CDesignResults& res,
-               const CBuildSettings& settings);
+               const CBuildSettings& settings, bool coatedCore = false);
+
+// What the ordering line says of the core: the maker's part references
+// (the comment lines of the core in its series file) and, for a coated
+// ring, its sizes over the coating beside the ferrite's nominal ones.
+struct CCoreOrder {
+  std::vector<std::string> partReferences;
+  bool coated = false;           // the sizes the calculation uses are over a coating
+  std::string coatedSize;        // "17.22 x 8.51 x 7.33" (OD x ID x H), mm
+  std::string nominalSize;       // "16 x 9.6 x 6.3", the ferrite's
+};
+
+// The order of the core `record` (null: none selected) with the comment
+// lines `comments` of it (CoreComments). A core is coated when its sizes
+// OD, ID, OH differ from the nominal ones OD0, ID0, H0 written beside
+// them; the comment that says so is no part reference.
+CCoreOrder CoreOrderOf(const CCoreRecord* record, const std::vector<std::string>& comments);
+
+// The record of the selected core `core` of `series`, null when none is.
+const CCoreRecord* SelectedCore(const CCoreSeries& series, int core);
 
 // The comment lines of core `core` in the text of its series database
 // (after the keys of its section, up to the next section), without the

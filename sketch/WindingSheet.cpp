@@ -104,7 +104,7 @@ std::string MakerOf(const std::string& series) {
 CWindingSheet BuildSheet(const CDesignInputs& in, const CDesignResults& res,
                          const std::vector<CLimitMark>& checks, CSketch sketch,
                          const std::string& designName, const std::string& date,
-                         const CSheetState& state, const std::vector<std::string>& coreComments) {
+                         const CSheetState& state, const CCoreOrder& coreOrder) {
   CWindingSheet sh;
   sh.sketch = std::move(sketch);
   sh.title = "Паспорт намотки импульсного трансформатора";
@@ -151,7 +151,7 @@ CWindingSheet BuildSheet(const CDesignInputs& in, const CDesignResults& res,
   if (sh.sketch.valid && sh.sketch.sectorPartial != set.sectorPartial) {
     PlaceAsWound(sh.sketch, set.sectorPartial);
   }
-  sh.build = BuildOf(sh.sketch, in, res, set);
+  sh.build = BuildOf(sh.sketch, in, res, set, coreOrder.coated);
   sh.titleBlock = state.title;
   if (sh.titleBlock.designName.empty()) sh.titleBlock.designName = designName;
   if (sh.titleBlock.date.empty()) sh.titleBlock.date = date;
@@ -169,11 +169,11 @@ CWindingSheet BuildSheet(const CDesignInputs& in, const CDesignResults& res,
     const int stack = sh.sketch.stack;
     std::string core = Format("%i. Магнитопровод ", ++step) + sh.core;
     if (stack > 1) core += Format(": сложить %i кольца в пакет", stack);
-    core += set.wrapsOverCore > 0
-                ? Format("%sобмотать лентой %.2f мм в %i %s с перекрытием", stack > 1 ? ", " : ": ",
-                         set.tapeMm, set.wrapsOverCore,
-                         Plural(set.wrapsOverCore, "слой", "слоя", "слоев"))
-                : std::string(stack > 1 ? ", " : ": ") + "без ленты";
+    const int wraps = sh.build.coreWraps;
+    core += wraps > 0 ? Format("%sобмотать лентой %.2f мм в %i %s с перекрытием", stack > 1 ? ", " : ": ",
+                               set.tapeMm, wraps, Plural(wraps, "слой", "слоя", "слоев"))
+                      : std::string(stack > 1 ? ", " : ": ") +
+                            (coreOrder.coated ? "с покрытием, без ленты" : "без ленты");
     sh.instructions.push_back(core + ".");
   }
   for (size_t i = 0; i < sh.sketch.windings.size(); ++i) {
@@ -219,15 +219,21 @@ CWindingSheet BuildSheet(const CDesignInputs& in, const CDesignResults& res,
   const std::string maker = MakerOf(in.series);
   sh.orderingLine = "Магнитопровод: " + (res.Text(1041).empty() ? in.core : res.Text(1041)) +
                     "; изготовитель: " + (maker.empty() ? "не указан в серии" : maker) + "; ";
-  if (coreComments.empty()) {
+  if (coreOrder.partReferences.empty()) {
     sh.orderingLine += "заказной номер в серии не указан";
   } else {
-    for (size_t i = 0; i < coreComments.size(); ++i) {
-      sh.orderingLine += (i ? "; " : "") + coreComments[i];
+    for (size_t i = 0; i < coreOrder.partReferences.size(); ++i) {
+      sh.orderingLine += (i ? "; " : "") + coreOrder.partReferences[i];
     }
   }
-  sh.orderingLine += "; размеры с покрытием в серии не указаны (номинальные " + sh.stack +
-                     " на пакет).";
+  if (coreOrder.coated) {
+    sh.orderingLine += "; с покрытием, размеры по покрытию " + coreOrder.coatedSize +
+                       " мм (феррит " + coreOrder.nominalSize + " мм).";
+  } else if (!coreOrder.nominalSize.empty()) {
+    sh.orderingLine += "; без покрытия, " + coreOrder.nominalSize + " мм.";
+  } else {
+    sh.orderingLine += "; размеры с покрытием в серии не указаны.";
+  }
 
   for (const CLimitMark& c : checks) {
     const std::string figure = c.figure;

@@ -63,12 +63,12 @@ std::string WindingInstruction(int step, const CWindingSketch& w, const CWinding
 // with `checks` the limit checks of that run (LimitChecks: one row each,
 // marked where over its limit) and `sketch` its drawing. `designName` and
 // `date` ("24.12.2026") go to the header where `state` names none; its
-// settings build the windings. `coreComments` are the comment lines of the
-// core in its series file (CoreComments): the maker's part references.
+// settings build the windings. `order` is what the catalogue says of the
+// core (CoreOrderOf): its part references and coated sizes; a coated core
+// gets no tape of its own.
 CWindingSheet BuildSheet(const CDesignInputs& in, const CDesignResults& res,
                          const std::vector<CLimitMark>& checks, CSketch sketch,
                          const std::string& designName, const std::string& date,
-                         const CSheetState& state = {},
-                         const std::vector<std::string>& coreComments = {});
+                         const CSheetState& state = {}, const CCoreOrder& order = {});
 
 }  // namespace kolvar::sketch

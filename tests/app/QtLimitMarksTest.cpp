@@ -1,9 +1,11 @@
 // The red marks of the real main window on the Qt back end (offscreen), in
-// a folder holding copies of the shipped data files: a loaded design on
-// the TDK N87 ring R16 × 9.6 × 6.3 whose windings do not fit (340 primary
-// turns) shows its fill 0.465 in red, as a finished run would, and no
-// efficiency or other figure that needs the missing copper loss; one whose
-// flux swings 0.36 T on the 0.28 T material shows the swing in red.
+// a folder holding copies of the shipped data files with the frozen TDK N87
+// series of the limit tests (tests/fixtures/limits) written over the shipped
+// one, so that the figures are those of its ring: a loaded design on the
+// ring R16 × 9.6 × 6.3 whose windings do not fit (340 primary turns) shows
+// its fill 0.465 in red, as a finished run would, and no efficiency or other
+// figure that needs the missing copper loss; one whose flux swings 0.36 T
+// on the 0.28 T material shows the swing in red.
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
@@ -18,6 +20,7 @@
 #include "app/KolvarDlg.h"
 #include "app/MainLayout.h"
 #include "design/DesignFile.h"
+#include "tests/support/FrozenN87.h"
 #include "tests/support/QtTestSupport.h"
 #include "ui/QtWindow.h"
 
@@ -32,6 +35,7 @@ class QtLimitMarksTest : public QObject {
     kolvar::testing::InstallOffscreenNoiseFilter();
     ConfigureApplication(*static_cast<QApplication*>(QCoreApplication::instance()));
     QVERIFY(kolvar::testing::EnterCatalogueFolder(folder_, QStringLiteral(KOLVAR_DATA_DIR)));
+    QVERIFY(kolvar::testing::UseFrozenN87(folder_.path().toStdString()));
     // Answer every message box and remember its text.
     auto* poll = new QTimer(this);
     connect(poll, &QTimer::timeout, this, [this] {

@@ -154,17 +154,31 @@ TEST(ShippedCatalogue, EveryDatabaseLoadsCompletely) {
       EXPECT_GT(c.OH, 0);
       EXPECT_GT(c.le, 0);
       EXPECT_GT(c.Ae, 0);
-      // The nominal texts of the label agree with the figures calculated on.
-      EXPECT_EQ(CAtof(c.OD0), c.OD);
-      EXPECT_EQ(CAtof(c.ID0), c.ID);
-      EXPECT_EQ(CAtof(c.H0), c.OH);
-      // Effective parameters of a rectangular ring (IEC 60205), r1 = ID/2,
-      // r2 = OD/2: le = 2π·ln(r2/r1) / (1/r1 − 1/r2),
+      // The nominal texts of the label are the ferrite's sizes. The QDV
+      // series calculate on them; a coated ring of a real material on the
+      // sizes over its coating: a smaller hole, a larger outline.
+      const double od0 = CAtof(c.OD0), id0 = CAtof(c.ID0), h0 = CAtof(c.H0);
+      if (series.rfind("QDV", 0) == 0) {
+        EXPECT_EQ(od0, c.OD);
+        EXPECT_EQ(id0, c.ID);
+        EXPECT_EQ(h0, c.OH);
+      } else {
+        EXPECT_GE(c.OD, od0);
+        EXPECT_LE(c.ID, id0);
+        EXPECT_GE(c.OH, h0);
+        // A coating of some tenths of a millimetre on each face, and the
+        // ferrite's tolerance of a few per cent.
+        EXPECT_LT(c.OD - od0, 0.05 * od0 + 1.0);
+        EXPECT_LT(id0 - c.ID, 0.05 * id0 + 1.0);
+        EXPECT_LT(c.OH - h0, 0.05 * h0 + 1.0);
+      }
+      // Effective parameters of the ferrite ring of rectangular cross-section
+      // (IEC 60205), r1 = ID0/2, r2 = OD0/2: le = 2π·ln(r2/r1) / (1/r1 − 1/r2),
       // Ae = h·ln²(r2/r1) / (1/r1 − 1/r2). The file gives them to 0.01, so
       // they agree within half of that.
-      const double r1 = c.ID / 2, r2 = c.OD / 2, ln = std::log(r2 / r1);
+      const double r1 = id0 / 2, r2 = od0 / 2, ln = std::log(r2 / r1);
       EXPECT_NEAR(c.le, 2 * 3.141592653589793 * ln / (1 / r1 - 1 / r2), 0.005);
-      EXPECT_NEAR(c.Ae, c.OH * ln * ln / (1 / r1 - 1 / r2), 0.005);
+      EXPECT_NEAR(c.Ae, h0 * ln * ln / (1 / r1 - 1 / r2), 0.005);
       EXPECT_GT(c.Ae * c.Wa, lastProduct);
       lastProduct = c.Ae * c.Wa;
     }

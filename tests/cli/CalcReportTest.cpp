@@ -23,6 +23,7 @@
 #include "cli/CalcReport.h"
 #include "design/DesignFile.h"
 #include "tests/support/CatalogueFolder.h"
+#include "tests/support/FrozenN87.h"
 #include "tests/support/StatusTest.h"
 
 namespace fs = std::filesystem;
@@ -375,7 +376,7 @@ std::string ProjectVersion() {
 TEST_F(CalcFolder, HelpVersionAndUnknownCommandNameEveryCommand) {
   std::string out, err;
   ASSERT_EQ(RunExe("--help", out, err), 0);
-  for (const char* command : {"evaluate", "design", "autoselect", "report", "sweep", "plot"}) {
+  for (const char* command : {"evaluate", "design", "autoselect", "report", "sweep", "plot", "spice", "mas"}) {
     SCOPED_TRACE(command);
     EXPECT_NE(out.find("\n  " + std::string(command) + " "), std::string::npos) << out;
   }
@@ -389,7 +390,7 @@ TEST_F(CalcFolder, HelpVersionAndUnknownCommandNameEveryCommand) {
   EXPECT_EQ(RunExe("frobnicate x.sav", out, err), 2);
   EXPECT_EQ(err.substr(0, err.find('\n')),
             "kolvarqdv-calc: неизвестная команда \"frobnicate\": допустимы evaluate, design, "
-            "autoselect, report, sweep, plot");
+            "autoselect, report, sweep, plot, spice, mas");
   EXPECT_TRUE(out.empty());
 }
 
@@ -494,8 +495,10 @@ TEST_F(CalcFolder, MessagesNameTheDesignAsTheUserGaveIt) {
 
 
 // The JSON warnings, the text report and the TSV dump agree with the
-// marks of the run (LimitMarks) on the shipped TDK N87 ring R16 × 9.6 ×
-// 6.3: the reviewer's 180 turns swing 0.36 T on a 0.28 T material; at 340
+// marks of the run (LimitMarks) on the ring R16 × 9.6 × 6.3 of the frozen
+// TDK N87 series of the limit tests (tests/fixtures/limits, written over the
+// shipped copy in the folder, so that the figures are that ring's): the
+// reviewer's 180 turns swing 0.36 T on a 0.28 T material; at 340
 // turns the demagnetising winding does not fit, the fill 0.465 is over its
 // limit and, without the copper loss, neither the efficiency nor the
 // supply current, the mains current or the overall power is shown.
@@ -505,6 +508,7 @@ TEST_F(CalcFolder, WarningsOfAFailedLayoutAndOfTheFluxSwing) {
     int marked;
     bool failed;
   } const cases[] = {{"180", layout::kResultSwing, false}, {"340", layout::kResultFill, true}};
+  ASSERT_TRUE(kolvar::testing::UseFrozenN87(dir_));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.turns);
     CDesignInputs in;

@@ -25,7 +25,7 @@ cmake --install "$build" --prefix "$prefix" >"$work/install.log" || {
 }
 
 # ---- the files ----------------------------------------------------------------
-# The shipped catalogue: the list, each series it names, the help file.
+# The shipped catalogue: the list, each series it names (and its temperature data), the help file.
 series=()
 while IFS= read -r line; do
   line="${line%$'\r'}"
@@ -33,7 +33,10 @@ while IFS= read -r line; do
 done <"$src/data/Cores series.txt"
 [ ${#series[@]} -gt 0 ] || fail "no series read from data/Cores series.txt"
 shipped=("Cores series.txt" ReadMe.txt)
-for s in "${series[@]}"; do shipped+=("$s.txt"); done
+for s in "${series[@]}"; do
+  shipped+=("$s.txt")
+  [ -f "$src/data/$s.temp.txt" ] && shipped+=("$s.temp.txt")  # the series' temperature data
+done
 for f in "${shipped[@]}"; do
   cmp -s "$src/data/$f" "$prefix/share/kolvarqdv/$f" || fail "share/kolvarqdv/$f is not data/$f"
 done

@@ -1,6 +1,8 @@
 // The limit check of the runs (engine/LimitMarks.h) and the input checks
-// that keep designs which cannot work out of the runs, on the shipped TDK
-// N87 series (dB 0.28 T, tmax 130 °C) and its ring R16 × 9.6 × 6.3.
+// that keep designs which cannot work out of the runs, on the frozen TDK
+// N87 series of the limit tests (tests/fixtures/limits: dB 0.28 T, tmax
+// 130 °C) and its ring R16 × 9.6 × 6.3; the figures below are that ring's,
+// not those of the shipped catalogue.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,6 +17,7 @@
 #include "design/DesignInputs.h"
 #include "engine/LimitMarks.h"
 #include "engine/Runs.h"
+#include "tests/support/FrozenN87.h"
 
 namespace kolvar {
 namespace {
@@ -23,7 +26,7 @@ class N87 : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string text;
-    ASSERT_TRUE(ReadTextFile(std::string(KOLVAR_DATA_DIR) + "/TDK N87 rings.txt", text).ok());
+    ASSERT_TRUE(ReadTextFile(testing::FrozenN87Path(), text).ok());
     ParseSeriesDatabase(text, series_);
     for (int i = 0; i <= series_.lastCore; ++i)
       if (series_.cores[static_cast<size_t>(i)].name == "QDV-R16x9.6x6.3-N87") core_ = i;

@@ -1,7 +1,9 @@
 // The sweep's marks column and status over a table of designs that cross
-// each limit, on the shipped TDK N87 series (dB 0.28 T, tmax 130 °C) and
-// its ring R16 × 9.6 × 6.3: the rows say what the main window paints red,
-// and refuse what the window's clamps keep the user from typing.
+// each limit, on the frozen TDK N87 series of the limit tests
+// (tests/fixtures/limits: dB 0.28 T, tmax 130 °C) and its ring
+// R16 × 9.6 × 6.3, not the shipped catalogue's: the rows say what the main
+// window paints red, and refuse what the window's clamps keep the user from
+// typing.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -14,6 +16,7 @@
 #include "catalogue/TextRules.h"
 #include "explorer/DesignRuns.h"
 #include "explorer/SweepRows.h"
+#include "tests/support/FrozenN87.h"
 
 namespace kolvar::explorer {
 namespace {
@@ -21,7 +24,7 @@ namespace {
 CCoreSeries N87() {
   CCoreSeries s;
   std::string text;
-  EXPECT_TRUE(ReadTextFile(std::string(KOLVAR_DATA_DIR) + "/TDK N87 rings.txt", text).ok());
+  EXPECT_TRUE(ReadTextFile(kolvar::testing::FrozenN87Path(), text).ok());
   ParseSeriesDatabase(text, s);
   return s;
 }

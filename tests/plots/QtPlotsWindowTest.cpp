@@ -10,7 +10,11 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QMessageBox>
+#include <QProcess>
+#include <QTextDocument>
 #include <QPushButton>
+#include <QStandardPaths>
+#include <QXmlStreamReader>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -20,8 +24,12 @@
 #include <QtCharts/QBarSet>
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
+#include <QtCharts/QLegend>
 #include <QtCharts/QLineSeries>
+#include <QtCharts/QLogValueAxis>
 #include <QtCharts/QScatterSeries>
+#include <QtCharts/QValueAxis>
+#include <QGraphicsTextItem>
 #include <QtTest>
 #include <cmath>
 #include <memory>
@@ -31,6 +39,8 @@
 #include "catalogue/TextRules.h"
 #include "explorer/MaterialCurves.h"
 #include "plots/PlotsWindow.h"
+#include "sketch/SheetPainter.h"
+#include "sketch/WindingSketch.h"
 #include "tests/support/QtTestSupport.h"
 #include "ui/QtWindow.h"
 
@@ -157,13 +167,15 @@ class QtPlotsWindowTest : public QObject {
     const explorer::CMaterialPlot plot =
         explorer::MaterialPlot(s, dlg_->inputs.v.F, dlg_->results.dBwork, true);
     QVERIFY(plot.haveWork);
-    const auto work = Named<QScatterSeries>(loss, "рабочая точка");
+    // The working point's figures in its legend entry, the title plain text.
+    const auto work = Named<QScatterSeries>(
+        loss, QString::fromStdString(Format("рабочая точка: B = %.3f Т, %.1f Вт/кг", plot.work.x, plot.work.y)));
     QCOMPARE(work.size(), size_t{1});
     QCOMPARE(work[0]->count(), 1);
     QCOMPARE(work[0]->at(0), QPointF(plot.work.x, plot.work.y));
-    QVERIFY(loss->chart()->title().contains(QString::fromStdString(
-        Format("B = %.3f Т (половина размаха) при F = %g кГц, %.1f Вт/кг", plot.work.x,
-               dlg_->inputs.v.F, plot.work.y))));
+    QVERIFY(!Qt::mightBeRichText(loss->chart()->title()));
+    QCOMPARE(Named<QLineSeries>(loss, QString::fromStdString(Format("модель, %g кГц", dlg_->inputs.v.F))).size(),
+             size_t{1});
     QCOMPARE(plot.work.x, dlg_->results.dBwork / 2);
     int modelPoints = 0;
     for (const auto& c : plot.curves)
@@ -198,8 +210,7 @@ class QtPlotsWindowTest : public QObject {
     // Half the turns overheat nothing but twice the turns overfill the
     // window: the points where a winding does not fit are the gap markers.
     QVERIFY(stopped > 0);
-    const auto gaps = Named<QScatterSeries>(p->View("chartTurnsLoss"),
-                                            "расчет прерван (подробности при наведении)");
+    const auto gaps = Named<QScatterSeries>(p->View("chartTurnsLoss"), "расчет прерван");
     QCOMPARE(gaps.size(), size_t{1});
     QCOMPARE(gaps[0]->count(), stopped);
     // Hovering a gap tells why the run stopped there.
@@ -328,6 +339,161 @@ class QtPlotsWindowTest : public QObject {
       QFile again(out.filePath("turns.csv"));
       QVERIFY(again.open(QIODevice::ReadOnly));
       QCOMPARE(again.readAll().split('\n').size(), lines.size());
+    }
+  }
+
+  // Ticks on round values: a linear axis from one multiple of a 1-2-5
+  // step to another, a logarithmic one on whole decades; the efficiency and
+  // the window fill each on an axis of its own.
+  void axesHaveRoundTicks() {
+    CPlotsWindow* p = plots_.Window();
+    for (const char* tab : {"material", "turns", "frequency", "cores"}) {
+      for (QChartView* v : p->Charts(tab)) {
+        for (QAbstractAxis* a : v->chart()->axes()) {
+          const QString where = v->objectName() + ": " + a->titleText();
+          if (auto* lin = qobject_cast<QValueAxis*>(a)) {
+            // Ticks from end to end, or (the what-if curves' own span) at
+            // the multiples of the step inside it.
+            const bool inner = lin->tickType() == QValueAxis::TicksDynamic;
+            const double step =
+                inner ? lin->tickInterval() : (lin->max() - lin->min()) / (lin->tickCount() - 1);
+            const double first = inner ? lin->tickAnchor() : lin->min();
+            QVERIFY2(inner || lin->tickCount() >= 3, qPrintable(where));
+            QVERIFY2(!inner || (first >= lin->min() && first + step <= lin->max() + 1e-9), qPrintable(where));
+            const double power = std::pow(10.0, std::floor(std::log10(step) + 1e-9));
+            const double m = step / power;
+            QVERIFY2(std::fabs(m - 1) < 1e-6 || std::fabs(m - 2) < 1e-6 || std::fabs(m - 5) < 1e-6,
+                     qPrintable(where + QString(": step %1").arg(step)));
+            const double k = first / step;
+            QVERIFY2(std::fabs(k - std::round(k)) < 1e-6, qPrintable(where));
+          } else if (auto* log = qobject_cast<QLogValueAxis*>(a)) {
+            QCOMPARE(log->base(), 10.0);
+            for (double end : {log->min(), log->max()}) {
+              const double e = std::log10(end);
+              QVERIFY2(std::fabs(e - std::round(e)) < 1e-9, qPrintable(where));
+            }
+          }
+        }
+      }
+    }
+    QChartView* fill = p->View("chartTurnsFill");
+    const auto eta = Named<QLineSeries>(fill, "КПД");
+    const auto kfill = Named<QLineSeries>(fill, "заполнение окна");
+    QVERIFY(!eta.empty() && !kfill.empty());
+    QAbstractAxis* etaAxis = eta[0]->attachedAxes().value(1);
+    QAbstractAxis* fillAxis = kfill[0]->attachedAxes().value(1);
+    QVERIFY(etaAxis != nullptr && fillAxis != nullptr && etaAxis != fillAxis);
+    QCOMPARE(etaAxis->alignment(), Qt::AlignLeft);
+    QCOMPARE(fillAxis->alignment(), Qt::AlignRight);
+    QCOMPARE(Named<QLineSeries>(fill, "допустимое ko")[0]->attachedAxes().value(1), fillAxis);
+    for (const QPointF& at : eta[0]->points()) QVERIFY(at.y() > 50 && at.y() < 100);  // per cent
+  }
+
+  // At the window's smallest size every chart of every tab keeps a plot
+  // area of at least 150 px, its titles and labels in full (Qt Charts
+  // elides a text that does not fit with "..."), and its legend off the
+  // plot and off the axes' texts.
+  void chartsReadAtTheSmallestSize() {
+    CPlotsWindow* p = plots_.Window();
+    const QSize before = p->size();
+    p->resize(p->minimumSize());
+    QTRY_COMPARE(p->size(), p->minimumSize());
+    auto* tabs = p->findChild<QTabWidget*>();
+    const char* names[] = {"material", "turns", "frequency", "cores"};
+    QCOMPARE(tabs->count(), 4);
+    for (int t = 0; t < tabs->count(); ++t) {
+      tabs->setCurrentIndex(t);
+      QTest::qWait(100);
+      for (QChartView* v : p->Charts(names[t])) {
+        QChart* chart = v->chart();
+        const QString name = v->objectName();
+        QVERIFY2(chart->plotArea().height() >= 150,
+                 qPrintable(name + QString(": plot %1 px high").arg(chart->plotArea().height())));
+        QVERIFY2(chart->plotArea().width() >= 300, qPrintable(name));
+        const QRectF legend = chart->legend()->isVisible() ? chart->legend()->geometry() : QRectF();
+        QVERIFY2(!legend.intersects(chart->plotArea()), qPrintable(name));
+        int texts = 0;
+        QStringList shown;
+        for (QGraphicsItem* item : v->scene()->items()) {
+          auto* text = dynamic_cast<QGraphicsTextItem*>(item);
+          if (text == nullptr || !text->isVisible() || text->toPlainText().isEmpty()) continue;
+          ++texts;
+          shown << text->toPlainText();
+          QVERIFY2(!text->toPlainText().contains("..."), qPrintable(name + ": " + text->toPlainText()));
+          if (!chart->legend()->isAncestorOf(text) && !legend.isEmpty())
+            QVERIFY2(!legend.intersects(text->sceneBoundingRect()),
+                     qPrintable(name + ": legend over " + text->toPlainText()));
+        }
+        QVERIFY2(texts > 5, qPrintable(name));
+        QVERIFY2(shown.contains(chart->title()), qPrintable(name));
+        for (QAbstractAxis* a : chart->axes())
+          QVERIFY2(shown.contains(a->titleText()), qPrintable(name + ": " + a->titleText()));
+      }
+    }
+    tabs->setCurrentIndex(0);
+    p->resize(before);
+  }
+
+  // Every SVG the program writes parses as XML and renders with librsvg:
+  // each chart, each tab's charts together, a chart whose title holds the
+  // characters of markup, and the winding sketch.
+  void everySvgIsWellFormed() {
+    CPlotsWindow* p = plots_.Window();
+    QTemporaryDir out;
+    QVERIFY(out.isValid());
+    QStringList files;
+    for (const char* tab : {"material", "turns", "frequency", "cores"}) {
+      QString error;
+      const QString all = out.filePath(QString(tab) + ".svg");
+      QVERIFY2(WriteCharts(p->Charts(tab), ChartFormat::Svg, all, error), qPrintable(error));
+      files << all;
+      for (QChartView* v : p->Charts(tab)) {
+        files << out.filePath(v->objectName() + ".svg");
+        QVERIFY(p->Export(v, files.back(), true));
+      }
+    }
+    QString error;
+    const sketch::CSketch drawing = sketch::SketchFromOutcome(dlg_->LastRun(), dlg_->inputs, dlg_->results);
+    files << out.filePath("sketch.svg");
+    QVERIFY2(sketch::WriteSketchImage(files.back(), drawing, error), qPrintable(error));
+
+    // A series named with markup characters (a user's catalogue may hold one).
+    CDesignSnapshot snap{dlg_->inputs, dlg_->series, dlg_->selectedCore, dlg_->results,
+                         dlg_->lastStatus, dlg_->LastRun()};
+    CPlotDesign odd = PlotDesign(snap);
+    odd.inputs.series = "N87 <b>&amp; \"R\" 'x' </title>";
+    p->SetDesign(odd);
+    QVERIFY(p->View("chartLoss")->chart()->title().contains("</title>"));
+    files << out.filePath("odd.svg");
+    QVERIFY(p->Export(p->View("chartLoss"), files.back(), true));
+    QTRY_VERIFY_WITH_TIMEOUT(!p->Busy(), 20000);
+    p->SetDesign(PlotDesign(snap));
+    QTRY_VERIFY_WITH_TIMEOUT(!p->Busy(), 20000);
+
+    const QString rsvg = QStandardPaths::findExecutable("rsvg-convert");
+    QVERIFY2(!rsvg.isEmpty(), "rsvg-convert (librsvg2-bin) is missing");
+    for (const QString& f : files) {
+      QFile file(f);
+      QVERIFY(file.open(QIODevice::ReadOnly));
+      QXmlStreamReader xml(&file);
+      int elements = 0;
+      QString title;
+      while (!xml.atEnd()) {
+        if (xml.readNext() == QXmlStreamReader::StartElement) {
+          ++elements;
+          if (xml.name() == QStringLiteral("title")) title = xml.readElementText();
+        }
+      }
+      QVERIFY2(!xml.hasError(), qPrintable(f + ": " + xml.errorString() +
+                                            QString(" at line %1").arg(xml.lineNumber())));
+      QVERIFY2(elements > 10, qPrintable(f));
+      if (f.endsWith("odd.svg")) QVERIFY2(title.contains("N87 <b>&amp; \"R\" 'x' </title>"), qPrintable(title));
+      QProcess convert;
+      convert.start(rsvg, {"-o", out.filePath("converted.png"), f});
+      QVERIFY(convert.waitForFinished(30000));
+      QVERIFY2(convert.exitStatus() == QProcess::NormalExit && convert.exitCode() == 0,
+               qPrintable(f + ": " + convert.readAllStandardError()));
+      QVERIFY(QImage(out.filePath("converted.png")).width() > 100);
     }
   }
 

@@ -26,7 +26,9 @@ struct CEvaluated {
   int code = -1;  // of RunFlow
 };
 
-inline CEvaluated EvaluateDesign(const CDesignInputs& design) {
+// `seriesFile` (if given) is written over its namesake among the copies
+// of the shipped catalogue.
+inline CEvaluated EvaluateDesign(const CDesignInputs& design, const std::string& seriesFile = {}) {
   TempDir dir(/*enter=*/true);
   for (const auto& e : std::filesystem::directory_iterator(KOLVAR_DATA_DIR)) {
     if (e.path().extension() == ".txt") {
@@ -34,6 +36,13 @@ inline CEvaluated EvaluateDesign(const CDesignInputs& design) {
     }
   }
   CEvaluated out;
+  if (!seriesFile.empty()) {
+    const std::filesystem::path from(seriesFile);
+    std::error_code ec;
+    std::filesystem::copy_file(from, dir.Path(from.filename().string()),
+                               std::filesystem::copy_options::overwrite_existing, ec);
+    if (ec) return out;
+  }
   std::string text, err;
   if (!WriteDesign(design, "design.sav").ok()) return out;
   cli::CalcOptions options;

@@ -10,6 +10,7 @@
 #include "SketchFixtures.h"
 #include "catalogue/TextRules.h"
 #include "sketch/WindingSheet.h"
+#include "tests/support/FrozenN87.h"
 
 using namespace kolvar;
 using namespace kolvar::sketch;
@@ -348,7 +349,9 @@ constexpr const char* kHoleAsWound = "Свободное отверстие по
 
 // The sheet, the window and kolvarqdv-calc on the same design: every
 // figure the window paints red is checked over its limit on the sheet, and
-// only those. On the shipped TDK N87 ring R16 × 9.6 × 6.3 (dB 0.28 T).
+// only those. On the ring R16 × 9.6 × 6.3 of the frozen TDK N87 series of
+// the limit tests (tests/fixtures/limits: dB 0.28 T), put over the shipped
+// one so that a catalogue revision does not move the figures.
 TEST(WindingSheet, ChecksOverTheirLimitsAreThoseTheWindowPaintsRed) {
   struct Case {
     const char* name;
@@ -382,7 +385,7 @@ TEST(WindingSheet, ChecksOverTheirLimitsAreThoseTheWindowPaintsRed) {
     design.series = "TDK N87 rings";
     design.core = "QDV-R16x9.6x6.3-N87";
     for (const auto& [key, text] : c.edits) *FindTextField(design, key) = text;
-    const auto run = EvaluateDesign(design);
+    const auto run = EvaluateDesign(design, kolvar::testing::FrozenN87Path());
     ASSERT_EQ(run.code, 0);
     const CWindingSheet sh =
         BuildSheet(run.in, run.res, LimitChecks(run.outcome, LimitsOf(run.in.v, run.series)),

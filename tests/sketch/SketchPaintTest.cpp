@@ -19,6 +19,7 @@
 #include "catalogue/FileIO.h"
 #include "sketch/SheetPainter.h"
 #include "sketch/SketchPainter.h"
+#include "tests/support/FrozenN87.h"
 #include "tests/support/QtTestSupport.h"
 
 using namespace kolvar;
@@ -481,15 +482,20 @@ class SketchPaintTest : public QObject {
         *field = kv[1].toStdString();
       }
     }
-    const auto run = kolvar::testing::EvaluateDesign(design);
+    // The N87 designs on the limit tests' frozen series, so that a revision
+    // of the shipped catalogue does not move their figures.
+    const std::string seriesFile = series.isEmpty()
+                                       ? std::string(KOLVAR_DATA_DIR) + "/QDVN-TH cores.txt"
+                                       : kolvar::testing::FrozenN87Path();
+    const auto run =
+        kolvar::testing::EvaluateDesign(design, series.isEmpty() ? std::string() : seriesFile);
     QCOMPARE(run.code, 0);
     std::string seriesText;
-    QVERIFY(ReadTextFile(std::string(KOLVAR_DATA_DIR) + "/" + run.in.series + ".txt", seriesText)
-                .ok());
-    const CWindingSheet sheet =
-        BuildSheet(run.in, run.res, LimitChecks(run.outcome, LimitsOf(run.in.v, run.series)),
-                   SketchFromOutcome(run.outcome, run.in, run.res), "Проба", "24.12.2026",
-                   CSheetState{}, CoreComments(seriesText, run.in.core));
+    QVERIFY(ReadTextFile(seriesFile, seriesText).ok());
+    const CWindingSheet sheet = BuildSheet(
+        run.in, run.res, LimitChecks(run.outcome, LimitsOf(run.in.v, run.series)),
+        SketchFromOutcome(run.outcome, run.in, run.res), "Проба", "24.12.2026", CSheetState{},
+        CoreOrderOf(SelectedCore(run.series, run.core), CoreComments(seriesText, run.in.core)));
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("sheet.pdf"));
     QString error;

@@ -12,7 +12,9 @@
 #include "cli/BuildJson.h"
 #include "catalogue/TextRules.h"
 #include "design/DesignFile.h"
+#include "tests/support/FrozenN87.h"
 #include "sketch/SheetState.h"
+#include "sketch/WindingSheet.h"
 #include "sketch/WindingBuild.h"
 
 using namespace kolvar;
@@ -196,7 +198,7 @@ TEST(BuildOfRun, TestLimits) {
 
 TEST(CoreComments, PartReferencesOfTheCoreFromItsSeriesFile) {
   std::string text;
-  ASSERT_TRUE(ReadTextFile(std::string(KOLVAR_DATA_DIR) + "/TDK N87 rings.txt", text).ok());
+  ASSERT_TRUE(ReadTextFile(kolvar::testing::FrozenN87Path(), text).ok());
   EXPECT_EQ(CoreComments(text, "QDV-R12.5x7.5x5-N87"),
             std::vector<std::string>{"Заказной номер TDK: B64290L0044X087 (N87), B64290A0044X087"});
   EXPECT_TRUE(CoreComments(text, "QDV-R99x1x1-N87").empty());
@@ -204,6 +206,49 @@ TEST(CoreComments, PartReferencesOfTheCoreFromItsSeriesFile) {
   EXPECT_TRUE(CoreComments("; общий\n[QDV-A]\nOD=1\n\n[QDV-B]\n; второй\n", "QDV-A").empty());
   EXPECT_EQ(CoreComments("; общий\n[QDV-A]\nOD=1\n\n[QDV-B]\n; второй\r\n", "QDV-B"),
             std::vector<std::string>{"второй"});
+}
+
+// A ring whose sizes are over a coating (they differ from the nominal ones
+// written beside them) is ordered with both and gets no tape of its own;
+// the note on the coating is no part reference.
+TEST(CoreOrder, CoatedRingsAreOrderedWithBothSizesAndWoundWithoutTapeOfTheirOwn) {
+  CCoreRecord coated;
+  coated.OD = 17.22;
+  coated.ID = 8.51;
+  coated.OH = 7.33;
+  coated.OD0 = "16";
+  coated.ID0 = "9.6";
+  coated.H0 = "6.3";
+  const std::vector<std::string> comments = {"С покрытием: по пределам чертежа.",
+                                             "Заказной номер TDK: B64290L0045X087 (N87)"};
+  const CCoreOrder o = CoreOrderOf(&coated, comments);
+  EXPECT_TRUE(o.coated);
+  EXPECT_EQ(o.coatedSize, "17.22 x 8.51 x 7.33");
+  EXPECT_EQ(o.nominalSize, "16 x 9.6 x 6.3");
+  EXPECT_EQ(o.partReferences, std::vector<std::string>{comments[1]});
+  CCoreRecord bare = coated;
+  bare.OD = 16;
+  bare.ID = 9.6;
+  bare.OH = 6.3;
+  EXPECT_FALSE(CoreOrderOf(&bare, comments).coated);
+  EXPECT_FALSE(CoreOrderOf(nullptr, comments).coated);
+
+  const auto run = EvaluateDesign(CDesignInputs{});
+  ASSERT_EQ(run.code, 0);
+  const CSketch s = SketchFromOutcome(run.outcome, run.in, run.res);
+  const CBuild onCoating = BuildOf(s, run.in, run.res, CBuildSettings{}, true);
+  const CBuild taped = BuildOf(s, run.in, run.res, CBuildSettings{}, false);
+  EXPECT_EQ(onCoating.coreWraps, 0);
+  EXPECT_EQ(taped.coreWraps, 2);
+  EXPECT_NEAR(onCoating.freeHoleWound - taped.freeHoleWound, 2 * 0.05 * 2, 1e-9);
+  const CWindingSheet sheet =
+      BuildSheet(run.in, run.res, {}, s, "Проба", "24.12.2026", CSheetState{}, o);
+  EXPECT_EQ(sheet.instructions[0], "1. Магнитопровод " + sheet.core + ": с покрытием, без ленты.");
+  EXPECT_NE(sheet.orderingLine.find("Заказной номер TDK: B64290L0045X087 (N87); с покрытием, "
+                                    "размеры по покрытию 17.22 x 8.51 x 7.33 мм (феррит 16 x "
+                                    "9.6 x 6.3 мм)."),
+            std::string::npos)
+      << sheet.orderingLine;
 }
 
 // The sheet's own state file: Windows-1251 and CR LF on disk, read back

@@ -1,0 +1,136 @@
+#include "SpiceCommand.h"
+
+#include <cstdio>
+#include <filesystem>
+
+#include "CalcReport.h"
+#include "app/WorkingFolder.h"
+#include "catalogue/FileIO.h"
+#include "catalogue/Messages.h"
+
+namespace kolvar::cli {
+
+namespace {
+
+constexpr const char* kUsage =
+    "Использование: kolvarqdv-calc spice ФАЙЛ.sav [--out ФАЙЛ.lib] [--testbench ФАЙЛ.cir] "
+    "[--dir ПАПКА]\n"
+    "\n"
+    "Рассчитывает проект как evaluate и записывает SPICE-модель трансформатора (подсхема\n"
+    "связанных индуктивностей для ngspice и LTspice) в ФАЙЛ.lib, без --out - на\n"
+    "стандартный вывод; с --testbench еще и полную схему прямоходового преобразователя\n"
+    "для ngspice (ngspice -b ФАЙЛ.cir) при минимальном питании.\n";
+
+}  // namespace
+
+int RunExport(const std::vector<std::string>& args, std::vector<ExportFile> files,
+              const char* usage, bool diskText, const ExportMaker& make) {
+  std::string file, dir, error;
+  for (size_t i = 0; i < args.size() && error.empty(); ++i) {
+    const std::string& a = args[i];
+    std::string* target = a == "--dir" ? &dir : nullptr;
+    for (ExportFile& f : files)
+      if (a == f.option) target = &f.given;
+    if (target != nullptr) {
+      if (i + 1 >= args.size() || args[i + 1].empty()) {
+        error = "после " + a + " нужно имя " + (target == &dir ? "папки" : "файла");
+      } else {
+        *target = args[++i];
+      }
+    } else if (a == "--help" || a == "-h") {
+      std::fputs(usage, stdout);
+      return 0;
+    } else if (!a.empty() && a[0] == '-') {
+      error = "неизвестный параметр \"" + a + "\"";
+    } else if (file.empty()) {
+      file = a;
+    } else {
+      error = "лишний аргумент \"" + a + "\"";
+    }
+  }
+  if (error.empty() && file.empty()) error = "нужен файл проекта (.sav)";
+  for (size_t i = 0; error.empty() && i < files.size(); ++i) {
+    for (size_t j = 0; j < i; ++j) {
+      if (!files[i].given.empty() && !files[j].given.empty() &&
+          SameFileWritten(files[i].given, files[j].given))
+        error = msg::ReportSameFile(files[j].option, files[i].option, files[i].given);
+    }
+  }
+  if (!error.empty()) {
+    std::fprintf(stderr, "kolvarqdv-calc: %s\n\n%s", error.c_str(), usage);
+    return 2;
+  }
+  // The files are named from the starting folder; the flow may enter another.
+  std::vector<std::string> paths;
+  for (const ExportFile& f : files) {
+    std::error_code ec;
+    const std::string path = std::filesystem::absolute(f.given, ec).string();
+    paths.push_back(f.given.empty() || ec ? f.given : path);
+  }
+  if (dir.empty() && !EnterCalcFolder(ProcessEnv(), CurrentExecutable(), file, error)) {
+    std::fprintf(stderr, "kolvarqdv-calc: %s\n", error.c_str());
+    return 2;
+  }
+
+  CalcOptions calc;
+  calc.command = Command::Evaluate;
+  calc.file = file;
+  calc.dir = dir;
+  std::string out, err;
+  std::vector<std::string> texts(files.size());
+  bool made = false;
+  int code = RunFlow(
+      calc,
+      [&](const CKolvarDlg& dlg, const ui::HeadlessWindow&,
+          const std::vector<ui::ShownMessage>& messages, bool) {
+        // The messages the window would show go to stderr: stdout may be
+        // the export itself.
+        for (const auto& m : messages) err += "[" + m.caption + "] " + m.text + "\n";
+        const exchange::CExportDesign design{dlg.inputs, dlg.series, dlg.selectedCore,
+                                             dlg.LastRun(),
+                                             std::filesystem::path(file).stem().string()};
+        Status why = exchange::CheckExportable(design);
+        for (size_t i = 0; why.ok() && i < files.size(); ++i) {
+          if (i == 0 || !files[i].given.empty()) why = make(design, static_cast<int>(i), texts[i]);
+        }
+        if (!why.ok()) {
+          err += "kolvarqdv-calc: " + file + ": " + why.message() + "\n";
+          return;
+        }
+        made = true;
+      },
+      out, err);
+  if (code == 0 && !made) code = 2;
+  if (code == 0) {
+    for (size_t i = 0; i < files.size(); ++i) {
+      if (files[i].given.empty()) {
+        if (i == 0) out += texts[i];
+        continue;
+      }
+      const Status written = WriteFileAtomic(paths[i], diskText ? exchange::DiskText(texts[i])
+                                                                  : texts[i]);
+      if (!written.ok()) {
+        err += "kolvarqdv-calc: " + msg::WriteFailed(files[i].given, written.message()) + "\n";
+        code = 2;
+        break;
+      }
+      err += "Записан файл " + files[i].given + "\n";
+    }
+  }
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  std::fwrite(err.data(), 1, err.size(), stderr);
+  return code;
+}
+
+int SpiceMain(const std::vector<std::string>& args) {
+  return RunExport(args, {{"--out", {}}, {"--testbench", {}}}, kUsage, /*diskText=*/true,
+                   [](const exchange::CExportDesign& design, int file, std::string& text) {
+                     if (file == 0) {
+                       text = exchange::SpiceModel(design);
+                       return Status::OK();
+                     }
+                     return exchange::SpiceTestbench(design, text);
+                   });
+}
+
+}  // namespace kolvar::cli

@@ -1,0 +1,434 @@
+// The refined evaluation of a design beside the run's own figures.
+#include "Refined.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "Physics.h"
+#include "Runs.h"
+
+namespace kolvar {
+
+namespace {
+
+using physics::kPi;
+
+// The harmonics are summed one by one at least to the 16th and until the
+// energy not yet summed is below 1 % of the RMS current squared; the rest
+// by TailFactor.
+constexpr double kHarmonicRest = 1e-2;
+constexpr int kMinHarmonics = 16;
+// Rounds of the skin depth's temperature, and the difference between the
+// temperature the factors were taken at and the loop's at which they stop, K.
+constexpr int kSkinRounds = 5;
+constexpr double kSkinTolerance = 0.5;
+// Convergence of the temperature loop, K.
+constexpr double kThermalTolerance = 0.1;
+// The scan of the primary turns: every turn of a range of up to
+// kTurnsEvery turns, else kTurnsPoints points and finer around the best.
+constexpr int kTurnsEvery = 1000;
+constexpr int kTurnsPoints = 41;
+constexpr double kMaxTurns = 100000;
+
+// Length of the wire of a laid winding from its layers (all passes), mm.
+double LaidWireLength(const CWindingOutcome& w) {
+  double length = 0;
+  for (size_t k = 0; k < w.turnsPerLayer.size() && k < w.turnLength.size(); ++k)
+    length += w.turnsPerLayer[k] * w.turnLength[k];
+  return length;
+}
+
+// Mean length of one turn of a laid winding, mm (0 without passes).
+double MeanTurnLength(const CWindingOutcome& w) {
+  double passes = 0;
+  for (int p : w.turnsPerLayer) passes += p;
+  return passes > 0 ? LaidWireLength(w) / passes : 0;
+}
+
+// Radial build of a laid winding in the hole: its layers at its pitch (a
+// partial last layer counts whole: its wires lie at that depth), mm.
+double Build(const CWindingOutcome& w) {
+  return static_cast<double>(w.turnsPerLayer.size()) * w.pitch;
+}
+
+// Leakage inductance between the primary and a secondary wound one over
+// the other, referred to the primary's N turns, µH: the one-dimensional
+// field across concentric layers (Dowell's and McLyman's estimate, as in
+// McLyman, "Transformer and Inductor Design Handbook", chapter on leakage
+// inductance): L = µ0·N²·l_mean/b·(h_inner/3 + h_outer/3 + g), with l_mean
+// the mean turn over both windings, b the breadth the layers span — on the
+// toroid the circumference of the hole where the two meet, where the field
+// is strongest (a winding in one partial layer is taken as spread over it)
+// —, h the radial build of each winding in the hole and g that of the
+// windings laid between them. False when either winding is not laid or the
+// hole is closed there.
+bool LeakageInductance(const CRunOutcome& o, int a, int b, double N, double& Llk) {
+  const CWindingOutcome& wa = o.windings[static_cast<size_t>(a)];
+  const CWindingOutcome& wb = o.windings[static_cast<size_t>(b)];
+  if (!wa.laid || !wb.laid || wa.turnsPerLayer.empty() || wb.turnsPerLayer.empty()) return false;
+  const CWindingOutcome& inner = wa.order < wb.order ? wa : wb;
+  const CWindingOutcome& outer = wa.order < wb.order ? wb : wa;
+  double gap = 0;
+  for (const CWindingOutcome& w : o.windings) {
+    if (w.laid && w.order > inner.order && w.order < outer.order && !w.turnsPerLayer.empty())
+      gap += Build(w);
+  }
+  const double breadth = kPi * outer.freeDiameterBefore;
+  const double lMean = (MeanTurnLength(inner) + MeanTurnLength(outer)) / 2;
+  if (!(breadth > 0) || !(lMean > 0)) return false;
+  const double henry =
+      physics::kMu0 * N * N * (lMean / breadth) * ((Build(inner) + Build(outer)) / 3 + gap) / 1000;
+  if (!std::isfinite(henry)) return false;
+  Llk = henry * 1e6;
+  return true;
+}
+
+const char* const kFRMarks[kWindingCount] = {"FR11", "FR21", "FR22", "FR23", "FR31"};
+
+}  // namespace
+
+double DowellFactor(double Delta, double m) {
+  if (m < 1) m = 1;
+  const double proximity = 2 * (m * m - 1) / 3;
+  if (Delta < 1e-3) return 1 + (5 * m * m - 1) * std::pow(Delta, 4) / 45;
+  // Both ratios tend to 1 for a large Δ; beyond 20 they equal 1 in doubles.
+  double skin = 1, prox = 1;
+  if (Delta < 20) {
+    // One exponential and one sine and cosine for all eight functions.
+    const double e = std::exp(Delta), ei = 1 / e;
+    const double sh = (e - ei) / 2, ch = (e + ei) / 2;
+    const double sn = std::sin(Delta), cs = std::cos(Delta);
+    const double sh2 = 2 * sh * ch, ch2 = ch * ch + sh * sh;
+    const double sn2 = 2 * sn * cs, cs2 = cs * cs - sn * sn;
+    skin = (sh2 + sn2) / (ch2 - cs2);
+    prox = (sh - sn) / (ch + cs);
+  }
+  return Delta * (skin + proximity * prox);
+}
+
+double RoundWirePenetration(double d, double p, double delta) {
+  if (!(d > 0) || !(p > 0) || !(delta > 0)) return 0;
+  return std::pow(kPi / 4, 0.75) * (d / delta) * std::sqrt(d / p);
+}
+
+std::complex<double> CPulseCurrent::Coefficient(int n) const {
+  if (!(D > 0) || n < 1) return {0, 0};
+  const double theta = 2 * kPi * n;
+  const std::complex<double> j(0, 1);
+  const std::complex<double> e = std::exp(-j * theta * D);
+  // ∫₀^D (a + b·x/D)·e^(−jθx) dx, x = t/T.
+  const std::complex<double> flat = (1.0 - e) / (j * theta);
+  const std::complex<double> ramp = (e * (1.0 + j * theta * D) - 1.0) / (theta * theta);
+  return a * flat + (b / D) * ramp;
+}
+
+namespace {
+
+// Σ_{n>N} F_R(Δ·√n, m)/n² over Σ_{n>N} 1/n²: the mean factor of harmonics
+// beyond the N-th whose energy falls as 1/n² (the pulse's edges). The sum
+// as the integral from N + ½, over ln x by Simpson's rule up to where Δ·√x
+// reaches 40, beyond in closed form (there F_R = Δ·√x·(1 + 2(m² − 1)/3)).
+double TailFactor(double Delta, double m, int N) {
+  const double x0 = N + 0.5;
+  const double xEnd = std::max(x0, 1600 / (Delta * Delta));
+  const double span = std::log(xEnd / x0);
+  const int steps = std::max(2, 2 * static_cast<int>(std::ceil(span / 0.5)));
+  const double h = span / steps;
+  double integral = 0;
+  for (int i = 0; i <= steps; ++i) {
+    const double x = x0 * std::exp(i * h);
+    const double weight = i == 0 || i == steps ? 1 : (i % 2 == 1 ? 4 : 2);
+    integral += weight * DowellFactor(Delta * std::sqrt(x), m) / x;
+  }
+  integral *= h / 3;
+  const double slope = Delta * (1 + 2 * (std::max(m, 1.0) * std::max(m, 1.0) - 1) / 3);
+  integral += 2 * slope / std::sqrt(xEnd);
+  return integral * x0;  // Σ 1/n² beyond N is 1/(N + ½)
+}
+
+}  // namespace
+
+double HarmonicAcFactor(double Delta, double m, const CPulseCurrent& current, int* harmonics) {
+  const double rms2 = current.RmsSquared();
+  if (harmonics != nullptr) *harmonics = 0;
+  if (!(rms2 > 0) || !(current.D > 0)) return 1;
+  const double mean = current.Mean();
+  double energy = mean * mean;
+  double weighted = energy;
+  // c_n = a·(1 − e_n)/(jθ_n) + (b/D)·(e_n·(1 + jθ_n·D) − 1)/θ_n², θ_n = 2πn,
+  // with e_n = e^(−jθ_n·D) = e_1^n by repeated multiplication.
+  const std::complex<double> j(0, 1);
+  const std::complex<double> e1 = std::exp(-j * (2 * kPi * current.D));
+  std::complex<double> e = 1;
+  int n = 1;
+  for (; n <= kMaxHarmonics; ++n) {
+    e *= e1;
+    const double theta = 2 * kPi * n;
+    const std::complex<double> c =
+        current.a * (1.0 - e) / (j * theta) +
+        (current.b / current.D) * (e * (1.0 + j * theta * current.D) - 1.0) / (theta * theta);
+    const double In2 = 2 * std::norm(c);
+    weighted += DowellFactor(Delta * std::sqrt(static_cast<double>(n)), m) * In2;
+    energy += In2;
+    if (n >= kMinHarmonics && rms2 - energy < kHarmonicRest * rms2) break;
+  }
+  n = std::min(n, kMaxHarmonics);  // the harmonics summed one by one
+  if (harmonics != nullptr) *harmonics = n;
+  weighted += TailFactor(Delta, m, n) * std::max(0.0, rms2 - energy);
+  return weighted / rms2;
+}
+
+CThermalResult ThermalLoop(const CThermalInputs& in, const CLossModel& loss) {
+  CThermalResult r;
+  double T = in.tamax;
+  for (int step = 1; step <= kThermalSteps; ++step) {
+    r.steps = step;
+    r.Pfe = in.PfeRef * loss.TemperatureFactor(T);
+    r.Pcu = in.Pcu20 * (1 + physics::kCopperTempCoef * (T - 20));
+    r.Ptot = r.Pfe + r.Pcu;
+    r.dT = std::pow(1000 * r.Ptot / in.Sw, 0.9);
+    const double next = in.tamax + r.dT;
+    r.Tcore = next;
+    if (!std::isfinite(next) || next > in.ceiling) return r;
+    if (std::fabs(next - T) < kThermalTolerance) {
+      r.converged = true;
+      return r;
+    }
+    T = next;
+  }
+  return r;
+}
+
+CRefinedOutcome EvaluateRefined(const CRunOutcome& o, const CLossModel& loss,
+                                const CMaterialFamily& family, const CWireTable& wires,
+                                const CRefinedLimits& limits) {
+  CRefinedOutcome out;
+  out.material = family.name;
+  const CDesignValues& v = o.values;
+  const CRunValues& r = o.run;
+  if (!o.figures.Tt.computed || !o.figures.Pfe.computed) {
+    out.why = "the run did not reach its temperature";
+    return out;
+  }
+  const double F = v.F;
+  const double N1 = v.w11;
+  const double mass = r.pFe > 0 ? r.Pfe / r.pFe : 0;
+  if (!(F > 0) || !(N1 >= 1) || !(r.Aestack > 0) || !(r.L1 > 0) || !(mass > 0) || !(r.Sw > 0)) {
+    out.why = "the run's figures cannot be computed on";
+    return out;
+  }
+
+  // Each winding's wire, layers and DC resistance.
+  const double Rdc[kWindingCount] = {r.R11, r.R21, r.R22, r.R23, 0};
+  const double I2[4] = {0, v.I2_1, v.I2_2, v.I2_3};
+  for (int k = 0; k < kWindingCount; ++k) {
+    const CWindingOutcome& w = o.windings[static_cast<size_t>(k)];
+    CRefinedWinding& rw = out.windings[static_cast<size_t>(k)];
+    rw.present = w.present && w.laid && w.wire >= 0 && w.wire < kWireCount;
+    if (!rw.present) continue;
+    rw.layers = static_cast<int>(w.turnsPerLayer.size());
+    const double d = CWireTable::bareDiameter[w.wire];
+    const double spacing = 1.15 * CWireTable::insulatedDiameter[w.wire];
+    rw.Delta = RoundWirePenetration(d, spacing, r.delta);
+    rw.Rdc = Rdc[k];
+    if (k == kWindingDemag && wires.copperArea[w.wire] > 0) {
+      // One wire; the layout gives it no resistance of its own.
+      rw.Rdc = LaidWireLength(w) / 1000 * physics::kCopperResistivity / wires.copperArea[w.wire];
+    }
+  }
+
+  const double U1[2] = {r.U1min, r.U1max};
+  const double D[2] = {r.kiUmin, r.kiUmax};
+  for (int x = 0; x < 2; ++x) {
+    CRefinedLine& line = out.lines[static_cast<size_t>(x)];
+    line.U1 = U1[x];
+    line.D = D[x];
+    line.dB = U1[x] * D[x] * 1000 / (F * N1 * r.Aestack);
+    line.Imag = U1[x] * D[x] / (r.L1 * F);
+    double p = 0;
+    if (!loss.SpecificLoss(F, line.dB / 2, loss.TableTemperature(), EFluxWaveform::Forward, D[x],
+                           p)) {
+      out.why = "no core loss data at the working point";
+      return out;
+    }
+    line.PfeRef = p * mass;
+
+    std::array<CPulseCurrent, kWindingCount> currents{};
+    for (int k = 0; k < kWindingCount; ++k) {
+      if (k == kWindingPrimary) {
+        currents[static_cast<size_t>(k)] = {r.I1load, line.Imag, D[x]};
+      } else if (k == kWindingDemag) {
+        // The magnetising current back to zero during the reset, as long
+        // as the pulse with as many turns as the primary.
+        currents[static_cast<size_t>(k)] = {line.Imag, -line.Imag, D[x]};
+      } else {
+        currents[static_cast<size_t>(k)] = {I2[k], 0, D[x]};
+      }
+    }
+    // The skin depth grows with the copper's resistivity (δ ∝ √ρ), so the
+    // factors belong to the winding's temperature: found together with it,
+    // from the run's own temperature, in at most kSkinRounds rounds.
+    std::array<double, kWindingCount> P20{};
+    double Tcu = o.figures.Tt.value;
+    for (int round = 0; round < kSkinRounds; ++round) {
+      const double stretch =
+          1 / std::sqrt(std::max(1e-3, 1 + physics::kCopperTempCoef * (Tcu - 20)));
+      double Pcu20 = 0;
+      for (int k = 0; k < kWindingCount; ++k) {
+        const CRefinedWinding& rw = out.windings[static_cast<size_t>(k)];
+        line.FR[static_cast<size_t>(k)] = 1;
+        P20[static_cast<size_t>(k)] = 0;
+        if (!rw.present) continue;
+        const CPulseCurrent& current = currents[static_cast<size_t>(k)];
+        const double FR = HarmonicAcFactor(rw.Delta * stretch, rw.layers, current);
+        line.FR[static_cast<size_t>(k)] = FR;
+        P20[static_cast<size_t>(k)] = rw.Rdc * FR * current.RmsSquared();
+        Pcu20 += P20[static_cast<size_t>(k)];
+      }
+      line.Tcu = Tcu;
+      line.thermal = ThermalLoop(
+          {line.PfeRef, Pcu20, v.tamax, r.Sw, family.Tcurie > 0 ? family.Tcurie : 1000}, loss);
+      if (!line.thermal.converged || std::fabs(line.thermal.Tcore - Tcu) < kSkinTolerance) break;
+      Tcu = line.thermal.Tcore;
+    }
+    const double kT = 1 + physics::kCopperTempCoef * (line.thermal.Tcore - 20);
+    for (int k = 0; k < kWindingCount; ++k)
+      line.P[static_cast<size_t>(k)] = P20[static_cast<size_t>(k)] * kT;
+  }
+
+  // The worse line: a runaway, else the larger total loss.
+  const CThermalResult& t0 = out.lines[0].thermal;
+  const CThermalResult& t1 = out.lines[1].thermal;
+  if (t0.converged != t1.converged)
+    out.worse = t0.converged ? 1 : 0;
+  else
+    out.worse = t1.Ptot > t0.Ptot ? 1 : 0;
+  const CRefinedLine& worse = out.lines[static_cast<size_t>(out.worse)];
+  out.Pfe = std::max(t0.Pfe, t1.Pfe);
+  out.Pcu = std::max(t0.Pcu, t1.Pcu);
+  out.Ptot = worse.thermal.Ptot;
+  out.dT = worse.thermal.dT;
+  out.Tt = worse.thermal.Tcore;
+  out.Tcore = worse.thermal.Tcore;
+  out.runaway = !t0.converged || !t1.converged;
+  for (int k = 0; k < kWindingCount; ++k) {
+    CRefinedWinding& rw = out.windings[static_cast<size_t>(k)];
+    rw.FR = worse.FR[static_cast<size_t>(k)];
+    rw.P = worse.P[static_cast<size_t>(k)];
+  }
+
+  // Leakage of each secondary to the primary.
+  const double wholeN1 = std::floor(N1);
+  for (int k = kWindingOutput1; k <= kWindingOutput3; ++k) {
+    CRefinedWinding& rw = out.windings[static_cast<size_t>(k)];
+    if (!rw.present || !out.windings[kWindingPrimary].present) continue;
+    rw.haveLlk = LeakageInductance(o, kWindingPrimary, k, wholeN1, rw.Llk);
+  }
+
+  // Checks. The demagnetising winding has as many turns as the primary.
+  const double N3 = N1;
+  out.Dlim = std::max({v.ki, r.kiUmin, r.kiUmax});
+  out.Bstart = family.Br + v.Umax * out.Dlim * 1000 / (F * N1 * r.Aestack);
+  out.Bsat = family.Bsat(std::max(t0.Tcore, t1.Tcore));
+  out.Dreset = N1 / (N1 + N3);
+  out.Uds = v.Umax * (1 + N1 / N3);
+  out.Ipk = r.I1load + std::max(out.lines[0].Imag, out.lines[1].Imag);
+  if (out.windings[kWindingOutput1].haveLlk) {
+    out.Elk = 0.5 * out.windings[kWindingOutput1].Llk * out.Ipk * out.Ipk;
+    out.Plk = out.Elk * F / 1000;
+  }
+  out.Racdc0 = v.Racdc0;
+
+  if (out.runaway) out.marks.push_back("runaway");
+  if (out.runaway || out.Tt > v.tdmax) out.marks.push_back("Tt");
+  if (!(out.Bstart < out.Bsat)) out.marks.push_back("Bstart");
+  if (out.windings[kWindingDemag].present && out.Dlim > out.Dreset) out.marks.push_back("Dreset");
+  if (limits.UdsRated > 0 && out.Uds > limits.UdsRated) out.marks.push_back("Uds");
+  for (int k = kWindingPrimary; k <= kWindingOutput3; ++k) {
+    const CRefinedWinding& rw = out.windings[static_cast<size_t>(k)];
+    if (rw.present && rw.FR > out.Racdc0) out.marks.push_back(kFRMarks[k]);
+  }
+  out.computed = true;
+  return out;
+}
+
+namespace {
+
+// The refined total loss of the optimisation run at `turns` on `base`, or
+// false when that run or its refined evaluation does not go through.
+bool LossAtTurns(const CDesignInputs& base, const CCoreSeries& series, int core,
+                 const CWireTable& wires, const CLossModel& loss, const CMaterialFamily& family,
+                 int turns, double& Ptot) {
+  CDesignInputs d = base;
+  char text[32];
+  std::snprintf(text, sizeof text, "%i", turns);
+  d.w11 = text;
+  ConvertForOptimisation(d);
+  const CRunOutcome run = RunOptimisation(d, series, core, wires);
+  if (run.status != CalcOk) return false;
+  const CRefinedOutcome refined = EvaluateRefined(run, loss, family, wires);
+  if (!refined.computed || refined.runaway) return false;
+  Ptot = refined.Ptot;
+  return true;
+}
+
+}  // namespace
+
+bool BestPrimaryTurns(const CRunOutcome& o, const CDesignInputs& design, const CCoreSeries& series,
+                      int core, const CWireTable& wires, double& turns, double& Ptot) {
+  CDesignInputs base = design;
+  for (const CCorrection& c : o.corrections)
+    if (c.field != nullptr) base.*c.field = c.text;
+  const double w = std::round(o.values.w11);
+  if (!(w >= 1 && w <= kMaxTurns)) return false;
+  const CMaterialFamily& family = MaterialFamilyOf(design.series);
+  const CTableLossModel loss(series, family);
+
+  const int lo = std::max(1, static_cast<int>(std::floor(w / 4)));
+  const int hi = std::max(lo, static_cast<int>(4 * w));
+  // Every whole turn of a range of at most kTurnsEvery; a longer one
+  // coarsely, then finer around the best.
+  int step = hi - lo < kTurnsEvery ? 1 : (hi - lo + kTurnsPoints - 2) / (kTurnsPoints - 1);
+  int best = 0;
+  double bestLoss = 0;
+  auto consider = [&](int t) {
+    double P = 0;
+    if (t < 1 || t > kMaxTurns) return;
+    if (LossAtTurns(base, series, core, wires, loss, family, t, P) && (best == 0 || P < bestLoss)) {
+      best = t;
+      bestLoss = P;
+    }
+  };
+  for (int t = lo; t <= hi; t += step) consider(t);
+  if (best == 0) return false;
+  // Finer around the best: each round a quarter of the step, ±1 old step.
+  while (step > 1) {
+    const int finer = std::max(1, step / 4);
+    const int centre = best;
+    for (int t = centre - step; t <= centre + step; t += finer)
+      if (t != centre) consider(t);
+    step = finer;
+  }
+  turns = best;
+  Ptot = bestLoss;
+  return true;
+}
+
+CRefinedOutcome EvaluateRefined(const CRunOutcome& o, const CDesignInputs& design,
+                                const CCoreSeries& series, int core, const CWireTable& wires,
+                                bool searchTurns, const CRefinedLimits& limits) {
+  const CMaterialFamily& family = MaterialFamilyOf(design.series);
+  const CTableLossModel loss(series, family);
+  CRefinedOutcome out = EvaluateRefined(o, loss, family, wires, limits);
+  if (out.computed && searchTurns) {
+    double turns = 0, P = 0;
+    if (BestPrimaryTurns(o, design, series, core, wires, turns, P)) {
+      out.w11best = turns;
+      out.PtotBest = P;
+    }
+  }
+  return out;
+}
+
+}  // namespace kolvar
