@@ -1,8 +1,8 @@
 // The winding sketch beside the main window: the companion that adds
 // "Эскиз намотки" (a modeless window with the drawing of the last run,
 // kept up to date after every run, "Сохранить как…" to SVG or PNG) and
-// "Паспорт намотки…" (the A4 sheet, saved as PDF or printed) to the main
-// window's menu bar.
+// "Паспорт намотки…" (the two-page A4 sheet, saved as PDF or printed, its
+// parameters edited in "Параметры паспорта") to the main window's menu bar.
 #pragma once
 
 #include <QPointer>

@@ -7,7 +7,9 @@
 // Diameters in mm. Inside the hole a layer is a band between two circles:
 // the layer starts at the free diameter `outerDiameter` and takes two wire
 // pitches of it. A layer that holds fewer turns than it can take covers the
-// arc turns / capacity of the full circle. Around the outside of the stack
+// share turns / capacity of the full circle. The top view draws the layers
+// as wound instead (PlaceAsWound): every layer a whole layer high, so that
+// no winding overlaps another. Around the outside of the stack
 // each winding takes the same copper area as inside, as the outline Dw of
 // the layout is computed: a ring from the previous outline to its own.
 #pragma once
