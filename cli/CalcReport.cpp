@@ -6,6 +6,7 @@
 #include <cmath>
 #include <memory>
 
+#include "BuildJson.h"
 #include "app/MainLayout.h"
 #include "catalogue/Messages.h"
 #include "catalogue/TextEscapes.h"
@@ -316,7 +317,7 @@ std::string FormatJson(const CalcOptions& o, const CKolvarDlg& dlg, const ui::He
     first = false;
     out += Format("\"%i\": %s", id, w.HasWarning(id) ? "true" : "false");
   }
-  out += "},\n" + WithRefinedJson(FiguresJson(dlg.LastRun()), dlg) + "}\n";
+  out += "},\n" + BuildJson(dlg) + WithRefinedJson(FiguresJson(dlg.LastRun()), dlg) + "}\n";
   return out;
 }
 

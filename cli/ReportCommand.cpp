@@ -10,6 +10,7 @@
 #include "catalogue/FileIO.h"
 #include "catalogue/Messages.h"
 #include "sketch/SheetPainter.h"
+#include "sketch/SheetState.h"
 #include "sketch/WindingSheet.h"
 #include "ui/QtWindow.h"
 
@@ -22,7 +23,7 @@ constexpr const char* kUsage =
     "[--png ЭСКИЗ.png] [--dir ПАПКА]\n"
     "\n"
     "Рассчитывает проект как evaluate и записывает то, что задано (хотя бы одно):\n"
-    "паспорт намотки (лист A4) в PDF, эскиз намотки в SVG, эскиз намотки в PNG.\n"
+    "паспорт намотки (два листа A4) в PDF, эскиз намотки в SVG, эскиз намотки в PNG.\n"
     "Формат задает параметр, а не расширение имени файла.\n";
 
 // One output of the command: its option, the file as the user gave it, and
@@ -149,7 +150,9 @@ int ReportMain(int argc, char** argv) {
             dlg.inputs, dlg.results, LimitChecks(dlg.LastRun(), LimitsOf(dlg.inputs.v, dlg.series)),
             sketch::SketchFromOutcome(dlg.LastRun(), dlg.inputs, dlg.results),
             QFileInfo(QString::fromStdString(options.file)).completeBaseName().toStdString(),
-            sketch::TodayText());
+            sketch::TodayText(), sketch::LoadSheetState(sketch::kSheetStateFile),
+            sketch::CoreOrderOf(sketch::SelectedCore(dlg.series, dlg.selectedCore),
+                                sketch::CoreCommentsInFolder(dlg.inputs.series, dlg.inputs.core)));
         ran = true;
       },
       out, err);

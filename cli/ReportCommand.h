@@ -1,6 +1,6 @@
 // kolvarqdv-calc report FILE.sav [--pdf OUT.pdf] [--svg OUT.svg] [--png OUT.png]:
 // evaluates the saved design as `evaluate` does and writes what is asked, at
-// least one of: the winding sheet (one A4 page, PDF), the drawing alone as
+// least one of: the winding sheet (two A4 pages, PDF), the drawing alone as
 // SVG, the drawing alone as PNG, without a display (Qt's offscreen platform
 // unless another is set). The format is the option's, not the file name's;
 // two outputs into one file are refused; every file goes through the

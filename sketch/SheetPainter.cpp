@@ -11,6 +11,7 @@
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -94,12 +95,172 @@ double Rows(CPage& pg, double x, double y, double w, const std::vector<CSheetRow
   return rowH * static_cast<double>(rows.size());
 }
 
+// A table of rows with `widths` mm columns, every cell wrapped to its
+// column; the head row (row 0) bold and ruled. Returns the height, mm.
+double Table(CPage& pg, double x, double y, const std::vector<double>& widths,
+             const std::vector<std::vector<std::string>>& rows, double fontMm, bool measureOnly,
+             const std::vector<bool>& red = {}) {
+  double top = y;
+  for (size_t r = 0; r < rows.size(); ++r) {
+    pg.Font(fontMm, r == 0);
+    double h = fontMm * 1.45;
+    for (size_t c = 0; c < rows[r].size() && c < widths.size(); ++c) {
+      h = std::max(h, pg.WrappedHeight(Q(rows[r][c]), widths[c] - 1) + 0.6);
+    }
+    if (!measureOnly) {
+      double cx = x;
+      const QColor colour = r < red.size() && red[r] ? FailureColour() : QColor(Qt::black);
+      for (size_t c = 0; c < rows[r].size() && c < widths.size(); ++c) {
+        pg.Text(cx, y + 0.3, widths[c] - 1, h, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+                Q(rows[r][c]), colour);
+        cx += widths[c];
+      }
+    }
+    y += h;
+    if (!measureOnly && r == 0) {
+      double total = 0;
+      for (double w : widths) total += w;
+      pg.Rule(y, x, x + total);
+    }
+  }
+  return y - top;
+}
+
+// A paragraph wrapped to `width`; returns its height, mm.
+double Paragraph(CPage& pg, double x, double y, double width, const std::string& text,
+                 const QColor& colour = Qt::black) {
+  const double h = pg.WrappedHeight(Q(text), width) + 0.6;
+  pg.Text(x, y, width, h, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, Q(text), colour);
+  return h;
+}
+
+double Heading(CPage& pg, double x, double y, double width, const char* text) {
+  pg.Font(3.2, true);
+  pg.Text(x, y, width, 4.5, Qt::AlignLeft | Qt::AlignVCenter, QString::fromUtf8(text));
+  return 5;
+}
+
+constexpr double kTitleBlockH = 17;
+
+// The title block at the foot of a page: name, drawing number, revision,
+// sheet; designer, checker, date.
+void TitleBlock(CPage& pg, QPainter& p, double y, const CWindingSheet& sh, int page) {
+  const double x0 = kMarginMm, w = kPageWidthMm - 2 * kMarginMm, rowH = kTitleBlockH / 2;
+  p.setPen(QPen(Qt::black, 0.35 * pg.K()));
+  p.setBrush(Qt::NoBrush);
+  p.drawRect(pg.R(x0, y, w, kTitleBlockH));
+  p.drawLine(QPointF(pg.X(x0), pg.Y(y + rowH)), QPointF(pg.X(x0 + w), pg.Y(y + rowH)));
+  const CSheetTitle& t = sh.titleBlock;
+  const struct {
+    double width;
+    const char* label;
+    std::string value;
+  } top[] = {{80, "Наименование", t.designName},
+             {56, "Обозначение", t.drawingNumber},
+             {22, "Изм.", t.revision},
+             {28, "Лист", Format("%i из %i", page + 1, kSheetPages)}},
+    bottom[] = {{80, "Разработал", t.designer},
+                {56, "Проверил", t.checker},
+                {22, "Дата", t.date},
+                {28, "", "KolvarQDV"}};
+  for (int row = 0; row < 2; ++row) {
+    double x = x0;
+    for (const auto& cell : row == 0 ? top : bottom) {
+      if (x > x0) p.drawLine(QPointF(pg.X(x), pg.Y(y + row * rowH)),
+                             QPointF(pg.X(x), pg.Y(y + (row + 1) * rowH)));
+      p.setPen(QPen(Qt::black, 0.35 * pg.K()));
+      pg.Font(1.9);
+      pg.Text(x + 0.8, y + row * rowH + 0.3, cell.width - 1.6, 2.6, Qt::AlignLeft | Qt::AlignTop,
+              QString::fromUtf8(cell.label));
+      pg.Font(2.8, row == 0 && x == x0);
+      pg.Text(x + 0.8, y + row * rowH + 2.6, cell.width - 1.6, rowH - 2.8,
+              Qt::AlignLeft | Qt::AlignVCenter, pg.Elided(Q(cell.value), cell.width - 1.6));
+      p.setPen(QPen(Qt::black, 0.35 * pg.K()));
+      x += cell.width;
+    }
+  }
+}
+
+// The electrical diagram: every winding a coil between its two pins, the
+// primary side on the left of the core, the outputs on its right, in
+// winding order from the top; the dot at the start of a winding that
+// conducts with the primary, at the finish of the demagnetising winding.
+void Diagram(CPage& pg, QPainter& p, double x, double y, double w, double h,
+             const CWindingSheet& sh) {
+  std::vector<const CWindingBuild*> sides[2];
+  for (const CWindingBuild& b : sh.build.windings) sides[b.primarySide ? 0 : 1].push_back(&b);
+  const size_t rows = std::max<size_t>(1, std::max(sides[0].size(), sides[1].size()));
+  const double slot = std::min(h / static_cast<double>(rows), 24.0);
+  const double coreX = x + w / 2;
+  p.setPen(QPen(Qt::black, 0.35 * pg.K()));
+  for (double dx : {-1.2, 1.2}) {
+    p.drawLine(QPointF(pg.X(coreX + dx), pg.Y(y + 1)),
+               QPointF(pg.X(coreX + dx), pg.Y(y + slot * static_cast<double>(rows) - 1)));
+  }
+  for (int side = 0; side < 2; ++side) {
+    const double coilX = side == 0 ? coreX - 6 : coreX + 6;  // the coil's axis
+    const double dir = side == 0 ? -1 : 1;                   // towards the pins
+    for (size_t i = 0; i < sides[side].size(); ++i) {
+      const CWindingBuild& b = *sides[side][i];
+      const double top = y + slot * static_cast<double>(i) + 2, bottom = top + slot - 4;
+      const int loops = 4;
+      const double r = (bottom - top) / (2 * loops);
+      const QColor colour = b.fits ? WindingColour(b.code) : FailureColour();
+      p.setPen(QPen(colour.darker(130), 0.45 * pg.K()));
+      p.setBrush(Qt::NoBrush);
+      QPainterPath coil;
+      coil.moveTo(pg.X(coilX), pg.Y(top));
+      for (int k = 0; k < loops; ++k) {
+        const double cy = top + r * (2 * k + 1);
+        const QRectF box = pg.R(coilX - r, cy - r, 2 * r, 2 * r);
+        // Half circles bulging towards the pins.
+        coil.arcTo(box, 90, dir > 0 ? -180 : 180);
+      }
+      p.drawPath(coil);
+      // Leads to the pins.
+      const double pinX = coilX + dir * 16;
+      p.setPen(QPen(Qt::black, 0.3 * pg.K()));
+      for (const double yy : {top, bottom}) {
+        p.drawLine(QPointF(pg.X(coilX), pg.Y(yy)), QPointF(pg.X(pinX), pg.Y(yy)));
+        p.setBrush(Qt::white);
+        p.drawEllipse(QPointF(pg.X(pinX), pg.Y(yy)), 0.9 * pg.K(), 0.9 * pg.K());
+      }
+      pg.Font(2.6, true);
+      const double labelX = side == 0 ? pinX - 8 : pinX + 1.5;
+      pg.Text(labelX, top - 1.6, 6.5, 3.2, (side == 0 ? Qt::AlignRight : Qt::AlignLeft) |
+                                               Qt::AlignVCenter,
+              QString::number(b.startPin));
+      pg.Text(labelX, bottom - 1.6, 6.5, 3.2, (side == 0 ? Qt::AlignRight : Qt::AlignLeft) |
+                                                  Qt::AlignVCenter,
+              QString::number(b.finishPin));
+      // The dot beside the coil, at its start or its finish.
+      const double dotY = b.dotAtStart ? top + 1.6 : bottom - 1.6;
+      p.setPen(Qt::NoPen);
+      p.setBrush(Qt::black);
+      p.drawEllipse(QPointF(pg.X(coilX - dir * 2.2), pg.Y(dotY)), 0.8 * pg.K(), 0.8 * pg.K());
+      // The name and the turns beside the pins.
+      pg.Font(2.3);
+      const double nameW = w / 2 - 26;
+      const double nameX = side == 0 ? x : pinX + 9;
+      pg.Text(nameX, top + 1, nameW, bottom - top - 2,
+              (side == 0 ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter | Qt::TextWordWrap,
+              Q(b.name + Format(", %i ", b.turns) + Plural(b.turns, "виток", "витка", "витков") +
+                Format("\nвыв. %i - начало, %i - конец", b.startPin, b.finishPin)));
+    }
+  }
+}
+
 }  // namespace
 
 void PaintSheet(QPainter& p, const QRectF& page, const CWindingSheet& sh) {
+  PaintSheetPage(p, page, sh, 0);
+}
+
+void PaintSheetPage(QPainter& p, const QRectF& page, const CWindingSheet& sh, int pageIndex) {
   p.save();
   CPage pg(p, page);
   const double left = kMarginMm, width = kPageWidthMm - 2 * kMarginMm;
+  const double titleY = kPageHeightMm - kMarginMm - kTitleBlockH;
   double y = kMarginMm;
 
   pg.Font(4.2, true);
@@ -109,88 +270,114 @@ void PaintSheet(QPainter& p, const QRectF& page, const CWindingSheet& sh) {
   pg.Text(left, y, width, 4, Qt::AlignLeft, Q("Проект: " + sh.designName));
   pg.Text(left, y, width, 4, Qt::AlignRight, Q("Дата: " + sh.date));
   y += 4.2;
-  pg.Text(left, y, width, 4, Qt::AlignLeft,
-          Q("Серия: " + sh.series + "    Магнитопровод: " + sh.core));
-  y += 4.2;
-  pg.Text(left, y, width, 4, Qt::AlignLeft, Q("Пакет (Dxdxh): " + sh.stack));
-  y += 5;
+  if (pageIndex == 0) {
+    pg.Text(left, y, width, 4, Qt::AlignLeft,
+            Q("Серия: " + sh.series + "    Магнитопровод: " + sh.core));
+    y += 4.2;
+    pg.Text(left, y, width, 4, Qt::AlignLeft, Q("Пакет (Dxdxh): " + sh.stack));
+    y += 5;
+  } else {
+    y += 1;
+  }
   pg.Rule(y);
   y += 1.5;
 
-  // The converter's inputs beside the results.
-  const double colW = (width - 6) / 2, rowH = 3.5;
-  pg.Font(3.0, true);
-  pg.Text(left, y, colW, 4.5, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Исходные данные"));
-  pg.Text(left + colW + 6, y, colW, 4.5, Qt::AlignLeft | Qt::AlignVCenter,
-          QStringLiteral("Результаты расчета"));
-  y += 4.8;
-  pg.Font(2.5);
-  const double used = std::max(Rows(pg, left, y, colW, sh.inputs, rowH),
-                               Rows(pg, left + colW + 6, y, colW, sh.results, rowH));
-  y += used + 2;
+  if (pageIndex == 0) {
+    // The converter's inputs beside the results.
+    const double colW = (width - 6) / 2, rowH = 3.5;
+    pg.Font(3.0, true);
+    pg.Text(left, y, colW, 4.5, Qt::AlignLeft | Qt::AlignVCenter,
+            QStringLiteral("Исходные данные"));
+    pg.Text(left + colW + 6, y, colW, 4.5, Qt::AlignLeft | Qt::AlignVCenter,
+            QStringLiteral("Результаты расчета"));
+    y += 4.8;
+    pg.Font(2.5);
+    const double used = std::max(Rows(pg, left, y, colW, sh.inputs, rowH),
+                                 Rows(pg, left + colW + 6, y, colW, sh.results, rowH));
+    y += used + 2;
 
-  // The windings table.
-  static constexpr double kColumns[] = {38, 14, 17, 18, 16, 14, 15, 19, 16, 19};
-  pg.Font(2.2, true);
-  const double tableRowH = 3.8;
-  for (size_t row = 0; row < sh.windingTable.size(); ++row) {
-    double x = left;
-    if (row == 1) pg.Font(2.4);
-    for (size_t col = 0; col < sh.windingTable[row].size() && col < std::size(kColumns); ++col) {
-      const int align = (col == 0 ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter;
-      pg.Text(x, y, kColumns[col] - 1, tableRowH, align, Q(sh.windingTable[row][col]));
-      x += kColumns[col];
+    // The windings' figures.
+    static constexpr double kColumns[] = {40, 15, 19, 20, 17, 17, 19, 18, 21};
+    pg.Font(2.2, true);
+    const double tableRowH = 3.8;
+    for (size_t row = 0; row < sh.windingTable.size(); ++row) {
+      double x = left;
+      if (row == 1) pg.Font(2.4);
+      for (size_t col = 0; col < sh.windingTable[row].size() && col < std::size(kColumns); ++col) {
+        const int align = (col == 0 ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter;
+        pg.Text(x, y, kColumns[col] - 1, tableRowH, align, Q(sh.windingTable[row][col]));
+        x += kColumns[col];
+      }
+      y += tableRowH;
+      if (row == 0) pg.Rule(y);
     }
-    y += tableRowH;
-    if (row == 0) pg.Rule(y);
-  }
-  y += 2;
+    y += 1.5;
 
-  // The instructions and the checks go at the foot; the drawing takes what
-  // is left between.
-  pg.Font(3.0);
-  double stepsH = 5;
-  std::vector<double> stepH;
-  for (const std::string& s : sh.instructions) {
-    stepH.push_back(pg.WrappedHeight(Q(s), width) + 0.8);
-    stepsH += stepH.back();
-  }
-  const double checksH = 5 + 4.2 * static_cast<double>(sh.checks.size());
-  const double bottom = kPageHeightMm - kMarginMm;
-  const double drawingH = std::max(40.0, bottom - y - stepsH - checksH - 3);
+    // The drawing takes what the diagram leaves above the title block.
+    const size_t sideRows = [&] {
+      size_t n[2] = {0, 0};
+      for (const CWindingBuild& b : sh.build.windings) ++n[b.primarySide ? 0 : 1];
+      return std::max<size_t>(1, std::max(n[0], n[1]));
+    }();
+    const double diagramH = std::min(16.0 * static_cast<double>(sideRows), 60.0);
+    const double drawingH = std::max(40.0, titleY - y - diagramH - 13);
+    pg.Rule(y);
+    PaintSketch(p, sh.sketch, pg.R(left, y + 0.5, width, drawingH - 1));
+    y += drawingH;
+    pg.Rule(y);
+    y += 1;
+    y += Heading(pg, left, y, width, "Электрическая схема");
+    if (sh.build.windings.empty()) {
+      pg.Font(2.8);
+      Paragraph(pg, left, y, width, sh.sketch.emptyReason);
+    } else {
+      Diagram(pg, p, left, y, width, diagramH, sh);
+      pg.Font(2.2);
+      pg.Text(left, y + diagramH + 0.5, width, 3, Qt::AlignRight | Qt::AlignVCenter,
+              QStringLiteral("Точка - одноименный вывод; выводы 1…%1 в порядке намотки")
+                  .arg(2 * static_cast<int>(sh.build.windings.size())));
+    }
+  } else {
+    y += Heading(pg, left, y, width, "Порядок намотки");
+    static const std::vector<double> kBuild = {33, 19, 15, 10, 12, 28, 17, 14, 14, 24};
+    y += Table(pg, left, y, kBuild, sh.buildTable, 2.2, false) + 1.5;
+    pg.Font(2.6);
+    for (const std::string& step : sh.instructions) {
+      const bool failed = step.find("не помещается") != std::string::npos;
+      y += Paragraph(pg, left, y, width, step, failed ? FailureColour() : QColor(Qt::black));
+    }
+    pg.Font(2.4);
+    if (!sh.buildUpNote.empty()) y += Paragraph(pg, left, y, width, sh.buildUpNote);
+    y += 1.5;
 
-  pg.Rule(y);
-  PaintSketch(p, sh.sketch, pg.R(left, y + 0.5, width, drawingH - 1));
-  y += drawingH;
-  pg.Rule(y);
-  y += 1;
+    y += Heading(pg, left, y, width, "Испытания");
+    pg.Font(2.6);
+    if (sh.build.valid) y += Paragraph(pg, left, y, width, sh.build.isolationText);
+    static const std::vector<double> kTests = {100, 38, 48};
+    y += Table(pg, left, y, kTests, sh.testTable, 2.4, false) + 1.5;
 
-  pg.Font(3.2, true);
-  pg.Text(left, y, width, 4.5, Qt::AlignLeft | Qt::AlignVCenter,
-          QStringLiteral("Порядок намотки (в последовательности намотки)"));
-  y += 5;
-  pg.Font(3.0);
-  for (size_t i = 0; i < sh.instructions.size(); ++i) {
-    const bool failed = sh.instructions[i].find("не помещается") != std::string::npos;
-    pg.Text(left, y, width, stepH[i], Qt::AlignLeft | Qt::TextWordWrap, Q(sh.instructions[i]),
-            failed ? FailureColour() : QColor(Qt::black));
-    y += stepH[i];
+    y += Heading(pg, left, y, width, "Проверки");
+    pg.Font(2.8);
+    for (const CSheetRow& c : sh.checks) {
+      const QColor colour = c.overLimit ? FailureColour() : QColor(Qt::black);
+      y += Paragraph(pg, left, y, width,
+                     c.label + ": " + c.value +
+                         (!c.limited    ? ""
+                          : c.overLimit ? " - превышение!"
+                                        : " - в норме"),
+                     colour);
+    }
+    y += 1.5;
+    pg.Font(2.6);
+    if (!sh.orderingLine.empty()) {
+      pg.Font(3.0, true);
+      pg.Text(left, y, width, 4, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Заказ"));
+      y += 4.2;
+      pg.Font(2.6);
+      y += Paragraph(pg, left, y, width, sh.orderingLine);
+    }
   }
-
-  pg.Font(3.2, true);
-  pg.Text(left, y, width, 4.5, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Проверки"));
-  y += 5;
-  pg.Font(3.0);
-  for (const CSheetRow& c : sh.checks) {
-    const QColor colour = c.overLimit ? FailureColour() : QColor(Qt::black);
-    pg.Text(left, y, width, 4.2, Qt::AlignLeft | Qt::AlignVCenter,
-            Q(c.label + ": " + c.value +
-              (!c.limited    ? ""
-               : c.overLimit ? " - превышение!"
-                             : " - в норме")),
-            colour);
-    y += 4.2;
-  }
+  TitleBlock(pg, p, titleY, sh, pageIndex);
   p.restore();
 }
 
@@ -205,7 +392,10 @@ bool SheetPdfBytes(const CWindingSheet& sheet, QByteArray& bytes) {
   pdf.setCreator(QStringLiteral("KolvarQDV"));
   QPainter p;
   if (!p.begin(&pdf)) return false;
-  PaintSheet(p, QRectF(0, 0, pdf.width(), pdf.height()), sheet);
+  for (int page = 0; page < kSheetPages; ++page) {
+    if (page > 0 && !pdf.newPage()) return false;
+    PaintSheetPage(p, QRectF(0, 0, pdf.width(), pdf.height()), sheet, page);
+  }
   return p.end() && !bytes.isEmpty();
 }
 
@@ -239,7 +429,10 @@ bool PrintSheet(QWidget* parent, const CWindingSheet& sheet) {
   if (dialog.exec() != QDialog::Accepted) return false;
   QPainter p;
   if (!p.begin(&printer)) return false;
-  PaintSheet(p, printer.paperRect(QPrinter::DevicePixel), sheet);
+  for (int page = 0; page < kSheetPages; ++page) {
+    if (page > 0 && !printer.newPage()) return false;
+    PaintSheetPage(p, printer.paperRect(QPrinter::DevicePixel), sheet, page);
+  }
   return p.end();
 }
 

@@ -19,10 +19,17 @@ class QWidget;
 
 namespace kolvar::sketch {
 
-// Lays the sheet out on `page` (a whole A4 page in the painter's units).
+// The sheet's A4 pages: the figures, the drawing and the electrical
+// diagram on the first; the build, the tests, the checks and the ordering
+// on the second; the title block at the foot of each.
+constexpr int kSheetPages = 2;
+
+// Lays page `pageIndex` (0, 1) of the sheet out on `page` (a whole A4
+// page in the painter's units); PaintSheet lays out the first.
+void PaintSheetPage(QPainter& p, const QRectF& page, const CWindingSheet& sheet, int pageIndex);
 void PaintSheet(QPainter& p, const QRectF& page, const CWindingSheet& sheet);
 
-// The sheet as a one-page A4 PDF in `bytes`; false when Qt cannot make it.
+// The sheet as a two-page A4 PDF in `bytes`; false when Qt cannot make it.
 bool SheetPdfBytes(const CWindingSheet& sheet, QByteArray& bytes);
 
 // The drawing alone, at SketchImageSize(), in `bytes`; false when Qt cannot
@@ -35,7 +42,7 @@ bool SketchImageBytes(const CSketch& sketch, ImageFormat format, QByteArray& byt
 // ("нет места на диске", …) in `reason`.
 bool SaveBytes(const QString& path, const QByteArray& bytes, QString& reason);
 
-// Writes the sheet as a one-page A4 PDF. Returns false with the reason in
+// Writes the sheet as a two-page A4 PDF. Returns false with the reason in
 // Russian ("Не удалось записать файл …: …") when the file cannot be written.
 bool WriteSheetPdf(const QString& path, const CWindingSheet& sheet, QString& error);
 

@@ -36,9 +36,12 @@ QColor Light(const QColor& c) {
                           0.6f + 0.4f * c.blueF());
 }
 
+constexpr double kDegree = 3.141592653589793 / 180;
+
 // An annulus between two circles about `c`, or the sector of it that a
-// partial layer covers: `fraction` of the full turn, from the top clockwise.
-QPainterPath Band(QPointF c, double rOuter, double rInner, double fraction) {
+// partial layer covers: `fraction` of the full turn, clockwise from
+// `from` degrees clockwise from the top.
+QPainterPath Band(QPointF c, double rOuter, double rInner, double fraction, double from = 0) {
   QPainterPath path;
   if (fraction >= 1) {
     path.addEllipse(c, rOuter, rOuter);
@@ -49,9 +52,10 @@ QPainterPath Band(QPointF c, double rOuter, double rInner, double fraction) {
   const double span = -360.0 * fraction;  // clockwise
   const QRectF outer(c.x() - rOuter, c.y() - rOuter, 2 * rOuter, 2 * rOuter);
   const QRectF inner(c.x() - rInner, c.y() - rInner, 2 * rInner, 2 * rInner);
-  path.arcMoveTo(outer, 90);
-  path.arcTo(outer, 90, span);
-  path.arcTo(inner, 90 + span, -span);
+  const double start = 90 - from;  // Qt counts counter-clockwise from 3 o'clock
+  path.arcMoveTo(outer, start);
+  path.arcTo(outer, start, span);
+  path.arcTo(inner, start + span, -span);
   path.closeSubpath();
   return path;
 }
@@ -186,19 +190,66 @@ CSketchFrame PaintSketch(QPainter& p, const CSketch& s, const QRectF& area) {
                 Band(c, w.outsideOuterDiameter / 2 * scale, w.outsideInnerDiameter / 2 * scale, 1),
                 WindingColour(w.code), w.code, pen);
   }
-  // Full layers first, then the partial ones over them, so that every arc
-  // shows whole.
-  for (int pass = 0; pass < 2; ++pass) {
-    for (const CWindingSketch& w : s.windings) {
-      const QColor colour = w.fits ? WindingColour(w.code) : FailureColour();
-      for (const CLayerBand& b : w.layers) {
-        const double fraction = b.capacity > 0 ? static_cast<double>(b.turns) / b.capacity : 0;
-        if ((fraction >= 1) != (pass == 0) || fraction <= 0) continue;
-        FillHatched(p,
-                    Band(c, b.outerDiameter / 2 * scale, std::max(0.0, b.innerDiameter / 2 * scale),
-                         fraction),
-                    colour, w.code, pen);
+  // The layers as wound: full layers as rings, a partial layer as one
+  // sector from where the layer began or its turns spread evenly round the
+  // circumference; each winding from where the one before ended.
+  for (const CWindingSketch& w : s.windings) {
+    const QColor colour = w.fits ? WindingColour(w.code) : FailureColour();
+    for (const CLayerBand& b : w.layers) {
+      if (b.capacity <= 0 || b.turns <= 0) continue;
+      const double rOuter = b.drawOuter / 2 * scale, rInner = b.drawInner / 2 * scale;
+      QPainterPath path;
+      if (b.turns >= b.capacity) {
+        path = Band(c, rOuter, rInner, 1);
+      } else if (s.sectorPartial) {
+        path = Band(c, rOuter, rInner, static_cast<double>(b.turns) / b.capacity, b.startAngle);
+      } else {
+        // Each turn a sector one wire wide, centred on its place.
+        const double turn = 1.0 / b.capacity;
+        for (int i = 0; i < b.turns; ++i) {
+          const double at = b.startAngle + 360.0 * (i + 0.5) / b.turns - 180.0 * turn;
+          path.addPath(Band(c, rOuter, rInner, turn, at));
+        }
       }
+      FillHatched(p, path, colour, w.code, pen);
+    }
+  }
+  // The start (a circle) and the finish (a square) of every winding, with
+  // the pins 1…2n in winding order beside them.
+  {
+    int pin = 0;
+    const double mark = std::max(2.0, fontPx / 3);
+    for (const CWindingSketch& w : s.windings) {
+      pin += 2;
+      if (w.layers.empty()) continue;
+      const QColor colour = (w.fits ? WindingColour(w.code) : FailureColour()).darker(170);
+      auto at = [&](double angle, double d) {
+        const double a = angle * kDegree;
+        return QPointF(c.x() + std::sin(a) * d / 2 * scale, c.y() - std::cos(a) * d / 2 * scale);
+      };
+      const CLayerBand &first = w.layers.front(), &last = w.layers.back();
+      const QPointF start = at(w.startAngle, (first.drawOuter + first.drawInner) / 2);
+      const QPointF finish = at(w.finishAngle, (last.drawOuter + last.drawInner) / 2);
+      p.setPen(QPen(Qt::white, pen / 2));
+      p.setBrush(colour);
+      p.drawEllipse(start, mark, mark);
+      p.drawRect(QRectF(finish.x() - mark, finish.y() - mark, 2 * mark, 2 * mark));
+      // The start's pin outwards of its mark (towards the layers wound
+      // before), the finish's inwards, so that marks at one angle keep
+      // their numbers apart.
+      p.setPen(colour);
+      auto label = [&](QPointF mark_at, double outwards, int number) {
+        const QPointF d = mark_at - c;
+        const double len = std::hypot(d.x(), d.y());
+        const QPointF u = len > 0 ? d / len : QPointF(0, -1);
+        const QString text = QString::number(number);
+        const QPointF centre = mark_at + u * outwards * (mark + fm.height() / 2);
+        p.drawText(QRectF(centre.x() - fm.height(), centre.y() - fm.height() / 2,
+                          2 * fm.height(), fm.height()),
+                   Qt::AlignCenter, text);
+      };
+      label(start, 1, pin - 1);
+      label(finish, -1, pin);
     }
   }
   p.setBrush(Qt::NoBrush);
@@ -210,7 +261,14 @@ CSketchFrame PaintSketch(QPainter& p, const CSketch& s, const QRectF& area) {
   Dimension(p, QPointF(c.x() - s.OD / 2 * scale, c.y() + maxD / 2 * scale + line * 1.2),
             QPointF(c.x() + s.OD / 2 * scale, c.y() + maxD / 2 * scale + line * 1.2),
             QStringLiteral("⌀") + Mm(s.OD), arrow, false);
-  Dimension(p, QPointF(c.x() - s.ID / 2 * scale, c.y()), QPointF(c.x() + s.ID / 2 * scale, c.y()),
+  // ID above the ring, clear of the layers and their marks in the hole.
+  const double idY = c.y() - maxD / 2 * scale - line * 0.4;
+  p.setPen(QPen(Qt::black, pen / 2, Qt::DotLine));
+  for (int side : {-1, 1}) {
+    p.drawLine(QPointF(c.x() + side * s.ID / 2 * scale, c.y()),
+               QPointF(c.x() + side * s.ID / 2 * scale, idY));
+  }
+  Dimension(p, QPointF(c.x() - s.ID / 2 * scale, idY), QPointF(c.x() + s.ID / 2 * scale, idY),
             QStringLiteral("⌀") + Mm(s.ID), arrow, false);
 
   // Cross-section through the axis: the core on both sides, each winding a
@@ -302,13 +360,14 @@ CSketchFrame PaintSketch(QPainter& p, const CSketch& s, const QRectF& area) {
     std::string text = w.name + ": " + w.turnsText + " вит., провод " + w.bareText + " / " +
                        w.insulatedText + " мм x " + w.wiresText;
     if (w.fits) {
-      text += ", слоев " + w.layersText;
+      text += (w.wires > 1 ? ", проходов по слоям " : ", витков по слоям ") + w.layerTurnsText;
       if (!w.lengthText.empty()) text += ", длина " + w.lengthText + " м";
       if (!w.resistanceText.empty()) text += ", R " + w.resistanceText + " мОм";
       if (!w.lossText.empty()) text += ", потери " + w.lossText + " Вт";
     }
     p.setPen(w.fits ? QColor(Qt::black) : FailureColour());
-    p.drawText(QPointF(area.left() + margin + sw * 1.4, y), Q(text));
+    p.drawText(QPointF(area.left() + margin + sw * 1.4, y),
+               fm.elidedText(Q(text), Qt::ElideRight, area.width() - 2 * margin - sw * 1.4));
     y += line;
     if (!w.fits) {
       p.drawText(

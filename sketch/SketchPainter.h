@@ -1,7 +1,10 @@
 // Paints the winding sketch with Qt's painter into any paint device (the
 // window, an SVG or PNG file, the PDF sheet, a printer): a top view of the
-// stack with every layer of every winding inside the hole and its copper
-// ring around the outside, the cross-section of the wound ring with the
+// stack with every layer of every winding inside the hole as it is wound
+// (full layers as rings, a partial layer's turns spread evenly or as one
+// sector, each winding from where the one before finished, its start and
+// finish marked with their pins) and its copper ring around the outside,
+// the cross-section of the wound ring with the
 // layers on its four sides, the dimensions of the stack and of the wound
 // transformer, and a legend per winding. A winding that did not fit is
 // drawn in red up to where it stopped, with the run's message.

@@ -10,8 +10,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "SheetDialog.h"
 #include "SheetPainter.h"
 #include "SketchPainter.h"
+#include "catalogue/Messages.h"
 
 namespace kolvar::sketch {
 
@@ -85,6 +87,9 @@ void CSketchCompanion::Take(const CDesignSnapshot& design) {
   results_ = design.results;
   outcome_ = design.outcome;
   limits_ = LimitsOf(design.inputs.v, design.series);
+  const CCoreRecord* core = SelectedCore(design.series, design.selectedCore);
+  haveCore_ = core != nullptr;
+  if (haveCore_) core_ = *core;
 }
 
 CSketch CSketchCompanion::Drawing() const { return SketchFromOutcome(outcome_, inputs_, results_); }
@@ -112,19 +117,44 @@ void CSketchCompanion::DesignChanged(const CDesignSnapshot& design) {
 }
 
 CWindingSheet CSketchCompanion::Sheet(const std::string& designName) const {
+  return Sheet(designName, LoadSheetState(kSheetStateFile));
+}
+
+CWindingSheet CSketchCompanion::Sheet(const std::string& designName,
+                                      const CSheetState& state) const {
   return BuildSheet(inputs_, results_, LimitChecks(outcome_, limits_), Drawing(), designName,
-                    TodayText());
+                    TodayText(), state,
+                    CoreOrderOf(haveCore_ ? &core_ : nullptr,
+                                CoreCommentsInFolder(inputs_.series, inputs_.core)));
 }
 
 void CSketchCompanion::OnSheet() {
   QWidget* parent = QApplication::activeWindow();
   QMessageBox ask(QMessageBox::Question, QStringLiteral("Паспорт намотки"),
-                  QStringLiteral("Паспорт намотки на листе A4: сохранить в PDF или напечатать?"),
+                  QStringLiteral("Паспорт намотки на двух листах A4: сохранить в PDF или "
+                                 "напечатать?"),
                   QMessageBox::NoButton, parent);
   QPushButton* pdf = ask.addButton(QStringLiteral("Сохранить PDF…"), QMessageBox::AcceptRole);
   QPushButton* print = ask.addButton(QStringLiteral("Печать…"), QMessageBox::AcceptRole);
+  QPushButton* params =
+      ask.addButton(QStringLiteral("Параметры паспорта…"), QMessageBox::ActionRole);
   ask.addButton(QMessageBox::Cancel);
-  ask.exec();
+  // The parameters are edited, and kept, before the question is asked
+  // again; a state that could not be written still makes this sheet.
+  CSheetState state = LoadSheetState(kSheetStateFile);
+  for (int asked = 0; asked < 100; ++asked) {
+    ask.exec();
+    if (ask.clickedButton() != params) break;
+    CSheetDialog dialog(state, inputs_.core, TodayText(), parent);
+    if (dialog.exec() != QDialog::Accepted) continue;
+    state = dialog.State();
+    const Status saved = SaveSheetState(kSheetStateFile, state);
+    if (!saved.ok()) {
+      QMessageBox::warning(
+          parent, QString::fromUtf8(kCaptionWarning),
+          QString::fromStdString(msg::WriteFailed(kSheetStateFile, saved.message())));
+    }
+  }
   if (ask.clickedButton() == pdf) {
     QString path = QFileDialog::getSaveFileName(parent, QStringLiteral("Сохранить паспорт намотки"),
                                                 QStringLiteral("Паспорт намотки.pdf"),
@@ -132,11 +162,12 @@ void CSketchCompanion::OnSheet() {
     if (path.isEmpty()) return;
     if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".pdf");
     QString error;
-    if (!WriteSheetPdf(path, Sheet(QFileInfo(path).completeBaseName().toStdString()), error)) {
+    if (!WriteSheetPdf(path, Sheet(QFileInfo(path).completeBaseName().toStdString(), state),
+                       error)) {
       QMessageBox::warning(parent, QString::fromUtf8(kCaptionWarning), error);
     }
   } else if (ask.clickedButton() == print) {
-    PrintSheet(parent, Sheet(inputs_.core));
+    PrintSheet(parent, Sheet(inputs_.core, state));
   }
 }
 

@@ -1,8 +1,8 @@
 // The winding sketch beside the main window: the companion that adds
 // "Эскиз намотки" (a modeless window with the drawing of the last run,
 // kept up to date after every run, "Сохранить как…" to SVG or PNG) and
-// "Паспорт намотки…" (the A4 sheet, saved as PDF or printed) to the main
-// window's menu bar.
+// "Паспорт намотки…" (the two-page A4 sheet, saved as PDF or printed, its
+// parameters edited in "Параметры паспорта") to the main window's menu bar.
 #pragma once
 
 #include <QPointer>
@@ -62,9 +62,13 @@ class CSketchCompanion : public ICompanionWindow {
   // The sketch window, null until the user first opened it (and again
   // once the main window that it stands beside has gone).
   CSketchWindow* Window() const { return window_.data(); }
-  // The sheet of the design as last told, with today's date.
+  // The sheet of the design as last told, with today's date, the sheet's
+  // state of the working folder (or `state`) and the core's part
+  // references from its series file.
   CWindingSheet Sheet(const std::string& designName) const;
-  // Asks for a PDF file or the printer and produces the sheet there.
+  CWindingSheet Sheet(const std::string& designName, const CSheetState& state) const;
+  // Asks for a PDF file or the printer and produces the sheet there; the
+  // question's "Параметры паспорта…" edits the sheet's state first.
   void OnSheet();
 
  private:
@@ -78,6 +82,8 @@ class CSketchCompanion : public ICompanionWindow {
   CDesignResults results_;
   CRunOutcome outcome_;
   CLimits limits_;  // the limits of the design's figures on its series
+  CCoreRecord core_;  // the selected core, when `haveCore_`
+  bool haveCore_ = false;
   // The drawing of the design as last told.
   CSketch Drawing() const;
 };

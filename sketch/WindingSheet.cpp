@@ -1,6 +1,7 @@
 // The winding sheet's texts.
 #include "WindingSheet.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "app/MainLayout.h"
@@ -50,26 +51,60 @@ const char* Plural(long long n, const char* one, const char* few, const char* ma
   return many;
 }
 
-std::string WindingInstruction(int step, const CWindingSketch& w) {
+std::string WindingInstruction(int step, const CWindingSketch& w, const CWindingBuild& b,
+                               const CBuildSettings& settings) {
   const std::string turns = w.turnsText.empty() ? Format("%i", w.turns) : w.turnsText;
   const std::string wires = w.wiresText.empty() ? Format("%i", w.wires) : w.wiresText;
-  std::string s = Format("%i. ", step) + w.name + ": " + turns + " " +
-                  Plural(CAtoi(turns), "виток", "витка", "витков") + ", провод " + w.bareText +
-                  " мм (по изоляции " + w.insulatedText + " мм) в " + wires + " " +
-                  Plural(CAtoi(wires), "провод", "провода", "проводов");
+  std::string s = Format("%i. ", step) + w.name +
+                  Format(", выв. %i (начало%s) - выв. %i (конец%s): ", b.startPin,
+                         b.dotAtStart ? ", точка" : "", b.finishPin, b.dotAtStart ? "" : ", точка") +
+                  turns + " " + Plural(CAtoi(turns), "виток", "витка", "витков") + ", провод " +
+                  settings.grade + " " + w.bareText + " мм (по изоляции " + w.insulatedText +
+                  " мм) в " + wires + " " + Plural(CAtoi(wires), "провод", "провода", "проводов");
   if (!w.fits) {
     s += Format(" - не помещается: %s В свободное отверстие входит %i из %i %s.", w.failure.c_str(),
                 w.capacity, w.passes, Plural(w.passes, "прохода", "проходов", "проходов"));
     return s;
   }
-  s += ", " + w.layersText + " слоя";
-  if (!w.lengthText.empty()) s += ", длина провода " + w.lengthText + " м";
+  if (!b.layersText.empty()) s += "; " + b.layersText;
+  s += "; по часовой стрелке (вид сверху), начиная там, где закончилась предыдущая обмотка";
+  if (w.code == 5) s += "; включается встречно первичной обмотке: точка у конца";
+  if (b.cutLengthM > 0) {
+    s += Format("; отрезать %.3f м на провод (длина ", b.cutLengthM) + w.lengthText +
+         Format(" м и выводы по %.0f мм)", b.leadMm);
+  }
+  if (b.wrapsAfter > 0) {
+    s += Format("; после обмотки - лента %.2f мм в %i %s", settings.tapeMm, b.wrapsAfter,
+                Plural(b.wrapsAfter, "слой", "слоя", "слоев"));
+  }
+  return s + ".";
+}
+
+namespace {
+
+// "83+83+71": the turns of each layer.
+std::string LayerSum(const std::vector<int>& turns) {
+  std::string s;
+  for (size_t k = 0; k < turns.size(); ++k) s += (k ? "+" : "") + Format("%i", turns[k]);
   return s;
 }
 
+// The maker of a series of real rings ("TDK N87 rings": TDK).
+std::string MakerOf(const std::string& series) {
+  const std::string suffix = " rings";
+  if (series.size() <= suffix.size() ||
+      series.compare(series.size() - suffix.size(), suffix.size(), suffix) != 0) {
+    return "";
+  }
+  return series.substr(0, series.find(' '));
+}
+
+}  // namespace
+
 CWindingSheet BuildSheet(const CDesignInputs& in, const CDesignResults& res,
                          const std::vector<CLimitMark>& checks, CSketch sketch,
-                         const std::string& designName, const std::string& date) {
+                         const std::string& designName, const std::string& date,
+                         const CSheetState& state, const CCoreOrder& coreOrder) {
   CWindingSheet sh;
   sh.sketch = std::move(sketch);
   sh.title = "Паспорт намотки импульсного трансформатора";
@@ -112,18 +147,92 @@ CWindingSheet BuildSheet(const CDesignInputs& in, const CDesignResults& res,
     sh.results.push_back({r.label, WithUnit(res.Text(r.id), unit)});
   }
 
-  sh.windingTable.push_back({"Обмотка", "Витков", "Провод, мм", "По изол., мм", "Проводов", "Слоев",
+  const CBuildSettings& set = state.settings;
+  if (sh.sketch.valid && sh.sketch.sectorPartial != set.sectorPartial) {
+    PlaceAsWound(sh.sketch, set.sectorPartial);
+  }
+  sh.build = BuildOf(sh.sketch, in, res, set, coreOrder.coated);
+  sh.titleBlock = state.title;
+  if (sh.titleBlock.designName.empty()) sh.titleBlock.designName = designName;
+  if (sh.titleBlock.date.empty()) sh.titleBlock.date = date;
+  sh.designName = sh.titleBlock.designName;
+  sh.date = sh.titleBlock.date;
+
+  // The figures of the windings as the window shows them (the layers as
+  // the calculation counts them are in the build table, whole).
+  sh.windingTable.push_back({"Обмотка", "Витков", "Провод, мм", "По изол., мм", "Проводов",
                              "Длина, м", "R, мОм", "Rac/Rdc", "Потери, Вт"});
+  sh.buildTable.push_back({"Обмотка", "Провод, мм", "Марка", "Пров.", "Витков", "Витков по слоям",
+                           "Направл.", "Выв. Н-К", "Вывод, мм", "Лента после"});
   int step = 0;
-  for (const CWindingSketch& w : sh.sketch.windings) {
+  if (sh.sketch.valid) {
+    const int stack = sh.sketch.stack;
+    std::string core = Format("%i. Магнитопровод ", ++step) + sh.core;
+    if (stack > 1) core += Format(": сложить %i кольца в пакет", stack);
+    const int wraps = sh.build.coreWraps;
+    core += wraps > 0 ? Format("%sобмотать лентой %.2f мм в %i %s с перекрытием", stack > 1 ? ", " : ": ",
+                               set.tapeMm, wraps, Plural(wraps, "слой", "слоя", "слоев"))
+                      : std::string(stack > 1 ? ", " : ": ") +
+                            (coreOrder.coated ? "с покрытием, без ленты" : "без ленты");
+    sh.instructions.push_back(core + ".");
+  }
+  for (size_t i = 0; i < sh.sketch.windings.size(); ++i) {
+    const CWindingSketch& w = sh.sketch.windings[i];
+    const CWindingBuild& b = sh.build.windings[i];
     sh.windingTable.push_back({w.name, w.turnsText, w.bareText, w.insulatedText, w.wiresText,
-                               w.fits ? w.layersText : "-", w.lengthText, w.resistanceText,
-                               w.acFactorText, w.lossText});
-    sh.instructions.push_back(WindingInstruction(++step, w));
+                               w.lengthText, w.resistanceText, w.acFactorText, w.lossText});
+    sh.buildTable.push_back(
+        {w.name, w.bareText + " / " + w.insulatedText, set.grade, w.wiresText, w.turnsText,
+         w.fits ? LayerSum(b.turnsPerLayer) : "не помещается", "по часовой",
+         Format("%i-%i", b.startPin, b.finishPin), Format("%.0f", b.leadMm),
+         b.wrapsAfter > 0 ? Format("%.2f x %i", set.tapeMm, b.wrapsAfter) : "-"});
+    sh.instructions.push_back(WindingInstruction(++step, w, b, set));
   }
   for (const std::string& name : sh.sketch.notTried) {
     sh.instructions.push_back(Format("%i. ", ++step) + name +
                               ": не намотана, намотка остановилась на предыдущей обмотке");
+  }
+  if (sh.sketch.valid && !sh.build.windings.empty()) {
+    sh.instructions.push_back(Format("%i. ", ++step) +
+                              "Закрепить выводы, промаркировать их номерами по схеме; "
+                              "проверить трансформатор по разделу \"Испытания\".");
+  }
+
+  // The bench tests.
+  sh.testTable.push_back({"Испытание", "Расчет", "Допуск"});
+  for (const CTestRow& t : sh.build.tests) sh.testTable.push_back({t.test, t.value, t.limits});
+  if (sh.build.valid) {
+    sh.buildUpNote = Format(
+        "Лента добавляет %.2f мм на сторону: свободное отверстие после намотки %.2f мм "
+        "(по расчету %.2f мм%s, где неполный слой занимает долю слоя), габариты Dt x Ht "
+        "с лентой %.1f x %.1f мм (по расчету %.1f x %.1f мм).",
+        sh.build.tapeBuildUpMm, sh.build.freeHoleWound, sh.build.freeHoleCalc,
+        std::any_of(sh.sketch.windings.begin(), sh.sketch.windings.end(),
+                    [](const CWindingSketch& w) { return w.code == 5 && w.fits; })
+            ? " без обмотки размагничивания"
+            : "",
+        sh.build.DtWound,
+        sh.build.HtWound, sh.sketch.Dt, sh.sketch.Ht);
+  }
+
+  // What to order.
+  const std::string maker = MakerOf(in.series);
+  sh.orderingLine = "Магнитопровод: " + (res.Text(1041).empty() ? in.core : res.Text(1041)) +
+                    "; изготовитель: " + (maker.empty() ? "не указан в серии" : maker) + "; ";
+  if (coreOrder.partReferences.empty()) {
+    sh.orderingLine += "заказной номер в серии не указан";
+  } else {
+    for (size_t i = 0; i < coreOrder.partReferences.size(); ++i) {
+      sh.orderingLine += (i ? "; " : "") + coreOrder.partReferences[i];
+    }
+  }
+  if (coreOrder.coated) {
+    sh.orderingLine += "; с покрытием, размеры по покрытию " + coreOrder.coatedSize +
+                       " мм (феррит " + coreOrder.nominalSize + " мм).";
+  } else if (!coreOrder.nominalSize.empty()) {
+    sh.orderingLine += "; без покрытия, " + coreOrder.nominalSize + " мм.";
+  } else {
+    sh.orderingLine += "; размеры с покрытием в серии не указаны.";
   }
 
   for (const CLimitMark& c : checks) {
@@ -148,6 +257,13 @@ CWindingSheet BuildSheet(const CDesignInputs& in, const CDesignResults& res,
            res.Text(layout::kResultRacdc[c.winding]) + " (не более " + in.Racdc0 + ")", c.over,
            true});
     }
+  }
+  if (sh.build.valid) {
+    // The hole as wound: a partial layer takes a whole layer's height and
+    // the tape its thickness; it must stay open.
+    sh.checks.push_back({"Свободное отверстие после намотки (целые слои и лента)",
+                         Format("%.2f мм (не менее 0 мм)", sh.build.freeHoleWound),
+                         !(sh.build.freeHoleWound > 0), true});
   }
   if (!res.Text(1097).empty()) {
     sh.checks.push_back({"КПД преобразователя", res.Text(1097) + " %", false});

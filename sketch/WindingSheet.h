@@ -1,14 +1,18 @@
-// The winding sheet as texts: the one-page A4 passport of the transformer
-// that someone takes to the bench (header, the converter's inputs, the
-// results, the drawing, one numbered winding instruction per winding in
-// winding order, the checks with their limits). Figures are the window's
-// own texts or printed with the same printf formats, with a decimal point.
-// No Qt here: SheetPainter lays the record out on a page.
+// The winding sheet as texts: the two-page A4 passport of the transformer
+// that a winder builds from and a test bench checks against (header, the
+// converter's inputs, the results, the drawing, the electrical diagram;
+// the build table and the numbered construction steps in winding order,
+// the bench tests with their limits, the checks with their limits, the
+// ordering line and the title block). Figures are the window's own texts
+// or printed with the same printf formats, with a decimal point. No Qt
+// here: SheetPainter lays the record out on the pages.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "SheetState.h"
+#include "WindingBuild.h"
 #include "WindingSketch.h"
 #include "engine/LimitMarks.h"
 
@@ -27,27 +31,44 @@ struct CWindingSheet {
   std::vector<CSheetRow> results;
   // Head row, then one row per winding of the sketch (winding order).
   std::vector<std::vector<std::string>> windingTable;
+  // The construction steps, numbered: the core's tape, then one per
+  // winding in winding order, then the tests.
   std::vector<std::string> instructions;
   std::vector<CSheetRow> checks;
   CSketch sketch;
+  CBuild build;
+  // Head row, then one row per winding (winding order): wire, grade,
+  // parallel wires, turns, turns per layer, direction, pins, lead, tape.
+  std::vector<std::vector<std::string>> buildTable;
+  // Head row, then one row per test: test, value, limits.
+  std::vector<std::vector<std::string>> testTable;
+  std::string buildUpNote;   // what the tape adds to the build-up
+  std::string orderingLine;  // maker, part reference, size
+  CSheetTitle titleBlock;    // the design name and date filled in
 };
 
 // The word for `n` things in Russian: `one` for 1, 21, …; `few` for 2..4,
 // 22..24, …; `many` otherwise (11..14 included).
 const char* Plural(long long n, const char* one, const char* few, const char* many);
 
-// The instruction of step `step` (from 1) for the winding `w`, e.g.
-// "1. Первичная обмотка: 185 витков, провод 0.25 мм (по изоляции 0.28 мм)
-// в 1 провод, 2.333 слоя, длина провода 4.473 м". A winding that did not
-// fit says so with the run's message and the passes the hole could take.
-std::string WindingInstruction(int step, const CWindingSketch& w);
+// The instruction of step `step` (from 1) for the winding `w` built as
+// `b`, e.g. "2. Первичная обмотка: 185 витков, провод ПЭТВ-2 0.25 мм (по
+// изоляции 0.28 мм) в 1 провод; 2 полных слоя по 83 витка, третий - 19
+// витков, равномерно по окружности; …". A winding that did not fit says
+// so with the run's message and the passes the hole could take.
+std::string WindingInstruction(int step, const CWindingSketch& w, const CWindingBuild& b,
+                               const CBuildSettings& settings);
 
 // The whole sheet of the design as the window shows it after the last run,
 // with `checks` the limit checks of that run (LimitChecks: one row each,
 // marked where over its limit) and `sketch` its drawing. `designName` and
-// `date` ("24.12.2026") go to the header as given.
+// `date` ("24.12.2026") go to the header where `state` names none; its
+// settings build the windings. `order` is what the catalogue says of the
+// core (CoreOrderOf): its part references and coated sizes; a coated core
+// gets no tape of its own.
 CWindingSheet BuildSheet(const CDesignInputs& in, const CDesignResults& res,
                          const std::vector<CLimitMark>& checks, CSketch sketch,
-                         const std::string& designName, const std::string& date);
+                         const std::string& designName, const std::string& date,
+                         const CSheetState& state = {}, const CCoreOrder& order = {});
 
 }  // namespace kolvar::sketch

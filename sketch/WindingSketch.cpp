@@ -1,6 +1,7 @@
 // The winding sketch from the records of the last run.
 #include "WindingSketch.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "catalogue/TextRules.h"
@@ -133,6 +134,9 @@ CSketch SketchFromLayout(const CDesignResults& res, int stack,
           (last.capacity > 0 ? static_cast<double>(last.turns) / last.capacity : 0) + (layers - 1);
     }
     ws.layersText = Format("%.3f", ws.layerCount);
+    for (const CLayerBand& b : ws.layers) {
+      ws.layerTurnsText += (ws.layerTurnsText.empty() ? "" : "+") + Format("%i", b.turns);
+    }
     if (!ws.fits || layers == 0) {
       // Not laid, or nothing to lay in a hole that holds nothing: no room taken.
       s.windings.push_back(std::move(ws));
@@ -169,7 +173,26 @@ CSketch SketchFromLayout(const CDesignResults& res, int stack,
     s.windings.push_back(std::move(ws));
   }
   for (int code : notTried) s.notTried.push_back(WindingName(code));
+  PlaceAsWound(s, false);
   return s;
+}
+
+void PlaceAsWound(CSketch& s, bool sectorPartial) {
+  s.sectorPartial = sectorPartial;
+  double ring = s.ID, angle = 0;
+  for (CWindingSketch& w : s.windings) {
+    w.startAngle = angle;
+    for (CLayerBand& b : w.layers) {
+      b.drawOuter = ring;
+      b.drawInner = std::max(0.0, ring - 2 * w.pitch);
+      ring = b.drawInner;
+      b.startAngle = angle;
+      if (b.capacity <= 0 || b.turns <= 0 || b.turns >= b.capacity) continue;
+      angle += sectorPartial ? 360.0 * b.turns / b.capacity : 360.0 * (b.turns - 0.5) / b.turns;
+      angle = std::fmod(angle, 360.0);
+    }
+    w.finishAngle = angle;
+  }
 }
 
 CSketch SketchFromDesign(const CDesignInputs& in, const CCoreSeries& series, int selectedCore,

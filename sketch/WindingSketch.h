@@ -7,7 +7,9 @@
 // Diameters in mm. Inside the hole a layer is a band between two circles:
 // the layer starts at the free diameter `outerDiameter` and takes two wire
 // pitches of it. A layer that holds fewer turns than it can take covers the
-// arc turns / capacity of the full circle. Around the outside of the stack
+// share turns / capacity of the full circle. The top view draws the layers
+// as wound instead (PlaceAsWound): every layer a whole layer high, so that
+// no winding overlaps another. Around the outside of the stack
 // each winding takes the same copper area as inside, as the outline Dw of
 // the layout is computed: a ring from the previous outline to its own.
 #pragma once
@@ -28,6 +30,12 @@ struct CLayerBand {
   double innerDiameter = 0;  // outerDiameter − 2·pitch
   int turns = 0;             // passes laid in this layer
   int capacity = 0;          // passes that the layer can take (≥ turns)
+  // Where the top view draws it as wound (PlaceAsWound): every layer, a
+  // partial one too, takes a whole layer's height from where the layer
+  // before it ended; a partial layer starts at `startAngle` (degrees
+  // clockwise from 12 o'clock).
+  double drawOuter = 0, drawInner = 0;
+  double startAngle = 0;
 };
 
 struct CWindingSketch {
@@ -52,10 +60,16 @@ struct CWindingSketch {
   // hole could take; the layers then hold that capacity, drawn in red.
   std::string failure;
   int capacity = 0;
+  // As wound in the top view: the angle (degrees clockwise from 12
+  // o'clock) at which the winding starts, where the one before ended, and
+  // the angle at which it finishes.
+  double startAngle = 0, finishAngle = 0;
 
   // Texts as the window prints them (decimal point); empty when the window
   // shows none for this winding.
   std::string turnsText, bareText, insulatedText, wiresText, layersText;
+  // The passes of each layer, "83+78+24": the layers as wound, whole.
+  std::string layerTurnsText;
   std::string lengthText, resistanceText, acFactorText, lossText;
 };
 
@@ -73,7 +87,19 @@ struct CSketch {
   std::string coreText;                  // control 1041: "1 шт. QDVN-16A-TH (…)"
   std::string stackText;                 // control 1042: "OD x ID x H"
   std::string outlineText;               // control 1081: "Dt x Ht"
+  // A partial layer drawn as one sector (else its turns spread evenly
+  // round the circumference), as the winder lays it.
+  bool sectorPartial = false;
 };
+
+// Places the layers of `s` as they are wound, for the top view: from the
+// hole inwards, winding after winding with no band overlapping another,
+// each winding starting at the angle where the one before finished. A full
+// layer comes round to where it began; a partial one as one sector ends
+// `turns / capacity` of a turn further, spread evenly it ends at its last
+// turn, (turns − ½) / turns of a turn further. Called by SketchFromLayout
+// (turns spread evenly) and again when the choice changes.
+void PlaceAsWound(CSketch& s, bool sectorPartial);
 
 // The names of the windings by their layout code (1..5).
 const char* WindingName(int code);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "catalogue/FileIO.h"
+#include "catalogue/TextRules.h"
 #include "cli/ReportCommand.h"
 #include "design/DesignFile.h"
 #include "tests/design/TempDir.h"
@@ -106,6 +107,28 @@ TEST_F(ReportRun, WritesTheSheetAndTheDrawing) {
   ReadFileBytes(dir_.Path("sketch.svg"), svg);
   EXPECT_NE(svg.find("<svg"), std::string::npos);
   EXPECT_NE(out_.find("Записан файл sheet.pdf"), std::string::npos) << out_;
+}
+
+// The sheet the command writes is the window's: two A4 pages, with the
+// title block and the winder's settings of the sheet's own state file in
+// the working folder, read back with poppler's pdftotext.
+TEST_F(ReportRun, SheetCarriesTheSheetStateOfTheFolder) {
+  dir_.Write("KolvarQDV sheet.ini",
+             Utf8ToCp1251("[Паспорт]\r\nnumber=КЛВ.670.002\r\nchecker=Петров\r\n"
+                          "wraps=4\r\nlead=80\r\n"));
+  ASSERT_EQ(Run("design.sav --pdf sheet.pdf"), 0) << err_;
+  const std::string cmd = "pdftotext '" + dir_.Path("sheet.pdf") + "' '" + dir_.Path("sheet.txt") +
+                          "' && pdfinfo '" + dir_.Path("sheet.pdf") + "' >'" +
+                          dir_.Path("info.txt") + "'";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  std::string text, info;
+  ReadFileBytes(dir_.Path("sheet.txt"), text);
+  ReadFileBytes(dir_.Path("info.txt"), info);
+  EXPECT_NE(info.find("Pages:           2"), std::string::npos) << info;
+  for (const char* s : {"КЛВ.670.002", "Петров", "после обмотки - лента 0.05 мм в 4 слоя",
+                        "выводы по 80 мм", "Электрическая схема", "Испытания"}) {
+    EXPECT_NE(text.find(s), std::string::npos) << s;
+  }
 }
 
 TEST_F(ReportRun, DirNamesTheProgramsFolderAndTheOutputStaysWhereItWasNamed) {

@@ -248,32 +248,57 @@ TEST(Plural, RussianForms) {
 
 TEST(WindingInstruction, StepTexts) {
   CWindingSketch w;
+  w.code = 1;
   w.name = "Первичная обмотка";
   w.turnsText = "185";
   w.bareText = "0.25";
   w.insulatedText = "0.28";
   w.wiresText = "1";
-  w.layersText = "2.333";
   w.lengthText = "4.473";
-  EXPECT_EQ(WindingInstruction(1, w),
-            "1. Первичная обмотка: 185 витков, провод 0.25 мм (по изоляции 0.28 мм) в 1 провод, "
-            "2.333 слоя, длина провода 4.473 м");
+  CWindingBuild b;
+  b.startPin = 1;
+  b.finishPin = 2;
+  b.layersText = "2 полных слоя по 83 витка, третий - 19 витков, равномерно по окружности";
+  b.cutLengthM = 4.573;
+  b.leadMm = 50;
+  b.wrapsAfter = 2;
+  const CBuildSettings set;
+  EXPECT_EQ(WindingInstruction(2, w, b, set),
+            "2. Первичная обмотка, выв. 1 (начало, точка) - выв. 2 (конец): 185 витков, провод "
+            "ПЭТВ-2 0.25 мм (по изоляции 0.28 мм) в 1 провод; 2 полных слоя по 83 витка, третий - "
+            "19 витков, равномерно по окружности; по часовой стрелке (вид сверху), начиная там, "
+            "где закончилась предыдущая обмотка; отрезать 4.573 м на провод (длина 4.473 м и "
+            "выводы по 50 мм); после обмотки - лента 0.05 мм в 2 слоя.");
+  // The demagnetising winding: the dot at its finish, in anti-phase.
+  w.code = 5;
+  w.name = "Обмотка размагничивания";
+  b.startPin = 9;
+  b.finishPin = 10;
+  b.dotAtStart = false;
+  b.layersText = "1 неполный слой, 185 витков, равномерно по окружности";
+  b.cutLengthM = 0;
+  b.wrapsAfter = 3;
+  EXPECT_EQ(WindingInstruction(6, w, b, set),
+            "6. Обмотка размагничивания, выв. 9 (начало) - выв. 10 (конец, точка): 185 витков, "
+            "провод ПЭТВ-2 0.25 мм (по изоляции 0.28 мм) в 1 провод; 1 неполный слой, 185 витков, "
+            "равномерно по окружности; по часовой стрелке (вид сверху), начиная там, где "
+            "закончилась предыдущая обмотка; включается встречно первичной обмотке: точка у "
+            "конца; после обмотки - лента 0.05 мм в 3 слоя.");
+  w.code = 3;
   w.name = "Вторичная обмотка 2";
   w.turnsText = "21";
   w.wiresText = "3";
-  w.layersText = "1.000";
-  w.lengthText.clear();
-  EXPECT_EQ(WindingInstruction(3, w),
-            "3. Вторичная обмотка 2: 21 виток, провод 0.25 мм (по изоляции 0.28 мм) в 3 провода, "
-            "1.000 слоя");
   w.fits = false;
   w.failure = "Не удалось намотать вторую вторичную обмотку.";
   w.capacity = 40;
   w.passes = 63;
-  EXPECT_EQ(WindingInstruction(3, w),
-            "3. Вторичная обмотка 2: 21 виток, провод 0.25 мм (по изоляции 0.28 мм) в 3 провода - "
-            "не помещается: Не удалось намотать вторую вторичную обмотку. В свободное отверстие "
-            "входит 40 из 63 проходов.");
+  b.startPin = 5;
+  b.finishPin = 6;
+  b.dotAtStart = true;
+  EXPECT_EQ(WindingInstruction(3, w, b, set),
+            "3. Вторичная обмотка 2, выв. 5 (начало, точка) - выв. 6 (конец): 21 виток, провод "
+            "ПЭТВ-2 0.25 мм (по изоляции 0.28 мм) в 3 провода - не помещается: Не удалось "
+            "намотать вторую вторичную обмотку. В свободное отверстие входит 40 из 63 проходов.");
 }
 
 TEST(WindingSheet, StepsFollowTheWindingOrderAndChecksCarryTheirLimits) {
@@ -285,18 +310,25 @@ TEST(WindingSheet, StepsFollowTheWindingOrderAndChecksCarryTheirLimits) {
   const CWindingSheet sh =
       BuildSheet(run.in, run.res, LimitChecks(run.outcome, LimitsOf(run.in.v, run.series)),
                  SketchFromOutcome(run.outcome, run.in, run.res), "Проба", "24.12.2026");
-  ASSERT_EQ(sh.instructions.size(), 5u);
-  const char* starts[] = {
-      "1. Вторичная обмотка 1: ", "2. Вторичная обмотка 2: ", "3. Вторичная обмотка 3: ",
-      "4. Первичная обмотка: ", "5. Обмотка размагничивания: "};
-  for (size_t i = 0; i < 5; ++i)
+  // The core, the windings in winding order with their pins, the tests.
+  ASSERT_EQ(sh.instructions.size(), 7u);
+  const char* starts[] = {"1. Магнитопровод ",
+                          "2. Вторичная обмотка 1, выв. 1 (начало, точка) - выв. 2 (конец): ",
+                          "3. Вторичная обмотка 2, выв. 3 (начало, точка) - выв. 4 (конец): ",
+                          "4. Вторичная обмотка 3, выв. 5 (начало, точка) - выв. 6 (конец): ",
+                          "5. Первичная обмотка, выв. 7 (начало, точка) - выв. 8 (конец): ",
+                          "6. Обмотка размагничивания, выв. 9 (начало) - выв. 10 (конец, точка): ",
+                          "7. Закрепить выводы"};
+  for (size_t i = 0; i < 7; ++i)
     EXPECT_EQ(sh.instructions[i].rfind(starts[i], 0), 0u) << sh.instructions[i];
-  EXPECT_NE(sh.instructions[3].find(run.res.Text(1047) + " витк"), std::string::npos);
-  EXPECT_NE(sh.instructions[3].find("длина провода " + run.res.Text(1063) + " м"),
+  EXPECT_NE(sh.instructions[4].find(run.res.Text(1047) + " витк"), std::string::npos);
+  EXPECT_NE(sh.instructions[4].find("(длина " + run.res.Text(1063) + " м и выводы по 50 мм)"),
             std::string::npos);
+  ASSERT_EQ(sh.buildTable.size(), 6u);
+  EXPECT_EQ(sh.buildTable[4][7], "7-8");
   // Fill, temperature, flux swing, the Rac/Rdc of the primary and the three
   // outputs, then the efficiency without a limit.
-  ASSERT_EQ(sh.checks.size(), 8u);
+  ASSERT_EQ(sh.checks.size(), 9u);
   EXPECT_EQ(sh.checks[0].label, "Коэффициент заполнения окна");
   EXPECT_EQ(sh.checks[0].value, run.res.Text(1059) + " (не более " + run.in.ko + ")");
   EXPECT_FALSE(sh.checks[0].overLimit);
@@ -305,11 +337,15 @@ TEST(WindingSheet, StepsFollowTheWindingOrderAndChecksCarryTheirLimits) {
   EXPECT_EQ(sh.checks[2].label, "Размах индукции в магнитопроводе");
   EXPECT_EQ(sh.checks[3].label, "Отношение Rac/Rdc (первичная обмотка)");
   EXPECT_EQ(sh.checks[3].value, run.res.Text(1077) + " (не более " + run.in.Racdc0 + ")");
-  EXPECT_EQ(sh.checks[7].label, "КПД преобразователя");
-  EXPECT_FALSE(sh.checks[7].limited);
+  EXPECT_EQ(sh.checks[7].label, "Свободное отверстие после намотки (целые слои и лента)");
+  EXPECT_TRUE(sh.checks[7].limited);
+  EXPECT_EQ(sh.checks[8].label, "КПД преобразователя");
+  EXPECT_FALSE(sh.checks[8].limited);
   EXPECT_EQ(sh.windingTable.size(), 6u);
   EXPECT_EQ(sh.designName, "Проба");
 }
+
+constexpr const char* kHoleAsWound = "Свободное отверстие после намотки (целые слои и лента)";
 
 // The sheet, the window and kolvarqdv-calc on the same design: every
 // figure the window paints red is checked over its limit on the sheet, and
@@ -328,10 +364,11 @@ TEST(WindingSheet, ChecksOverTheirLimitsAreThoseTheWindowPaintsRed) {
       {"thick primary",
        {{"w11", "40"}, {"d11", "1"}},
        {"Коэффициент заполнения окна", "Ожидаемая температура трансформатора",
-        "Размах индукции в магнитопроводе", "Отношение Rac/Rdc (первичная обмотка)"}},
+        "Размах индукции в магнитопроводе", "Отношение Rac/Rdc (первичная обмотка)",
+        kHoleAsWound}},
       // The layout failed: the fill it shows is over its limit, and there
       // is no efficiency without the copper loss.
-      {"winding does not fit", {{"w11", "340"}}, {"Коэффициент заполнения окна"}},
+      {"winding does not fit", {{"w11", "340"}}, {"Коэффициент заполнения окна", kHoleAsWound}},
   };
   const std::map<std::string, int> control = {
       {"Коэффициент заполнения окна", 1059},
@@ -358,7 +395,8 @@ TEST(WindingSheet, ChecksOverTheirLimitsAreThoseTheWindowPaintsRed) {
     bool efficiency = false;
     for (const CSheetRow& r : sh.checks) {
       if (r.overLimit) over.push_back(r.label);
-      if (r.overLimit) painted.push_back(control.at(r.label));
+      // The hole as wound is the sheet's own check: the window has none.
+      if (r.overLimit && r.label != kHoleAsWound) painted.push_back(control.at(r.label));
       efficiency = efficiency || r.label == "КПД преобразователя";
     }
     EXPECT_EQ(over, c.over);

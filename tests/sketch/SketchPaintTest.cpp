@@ -16,8 +16,10 @@
 #include <vector>
 
 #include "SketchFixtures.h"
+#include "catalogue/FileIO.h"
 #include "sketch/SheetPainter.h"
 #include "sketch/SketchPainter.h"
+#include "tests/support/FrozenN87.h"
 #include "tests/support/QtTestSupport.h"
 
 using namespace kolvar;
@@ -124,6 +126,7 @@ class CRecordingDevice : public QPaintDevice {
 // area (an annulus is its outer contour less its inner one).
 struct Radial {
   double rMin = 1e300, rMax = 0, area = 0;
+  double pieces = 0;  // the areas of the subpaths added: a layer of separate turns
 };
 Radial Measure(const QPainterPath& path, QPointF c) {
   Radial r;
@@ -140,6 +143,7 @@ Radial Measure(const QPainterPath& path, QPointF c) {
       a += poly[k].x() * q.y() - q.x() * poly[k].y();
     }
     r.area += (i == 0 ? 1 : -1) * std::abs(a) / 2;
+    r.pieces += std::abs(a) / 2;
   }
   // A shape over the centre (a layer that fills the hole) reaches it.
   if (path.contains(c)) r.rMin = 0;
@@ -199,8 +203,10 @@ class SketchPaintTest : public QObject {
         innerD = std::max(0.0, innerD);
         const double area =
             fraction * M_PI * (outerD * outerD - innerD * innerD) / 4 * frame.scale * frame.scale;
+        // A partial layer spread evenly is its turns, one wire wide each.
+        const double drawn = fraction < 1 ? r.pieces : r.area;
         if (std::abs(r.rMax - outerD * k) <= kPixel && std::abs(r.rMin - innerD * k) <= kPixel &&
-            std::abs(r.area - area) <= 0.01 * area + 1) {
+            std::abs(drawn - area) <= 0.01 * area + 1) {
           return true;
         }
       }
@@ -216,13 +222,14 @@ class SketchPaintTest : public QObject {
     }
     QVERIFY(ferrite);
 
-    // Every layer band inside the hole, a partial one as the arc it covers.
+    // Every layer band inside the hole as wound, a partial one as the share
+    // of the ring its turns cover.
     int drawn = 0;
     for (const CWindingSketch& w : s.windings) {
       const QColor colour = w.fits ? WindingColour(w.code) : FailureColour();
       for (const CLayerBand& b : w.layers) {
         const double fraction = static_cast<double>(b.turns) / b.capacity;
-        QVERIFY2(findBand(colour, b.outerDiameter, b.innerDiameter, fraction),
+        QVERIFY2(findBand(colour, b.drawOuter, b.drawInner, fraction),
                  qPrintable(QString::fromStdString(w.name) +
                             QStringLiteral(" layer from %1").arg(b.outerDiameter)));
         ++drawn;
@@ -261,7 +268,7 @@ class SketchPaintTest : public QObject {
           "Не удалось намотать первичную обмотку. Отверстие вмещает 36 из 40 проходов.")));
       QVERIFY(texts.contains(QStringLiteral("Вторичная обмотка 1: не намотана")));
     } else if (turns == 20) {
-      QVERIFY(texts.contains(QStringLiteral("слоев 1.250")));
+      QVERIFY(texts.contains(QStringLiteral("витков по слоям 17+3")));
     }
   }
 
@@ -321,14 +328,174 @@ class SketchPaintTest : public QObject {
     QVERIFY(copper > 50);
   }
 
-  void pdfSheetIsOneA4PageWithTheStepsInOrder() {
+  // The layers as wound in the top view: the bands of two windings never
+  // overlap, each winding's outermost band starts where the one before
+  // ended, and its start mark stands at the angle of the finish mark of
+  // the one before; a sector partial layer ends at the winding's finish.
+  void windingsFollowOneAnotherWithoutOverlap_data() {
+    QTest::addColumn<QString>("design");
+    QTest::addColumn<bool>("sector");
+    QTest::newRow("hand stack, spread") << QString() << false;
+    QTest::newRow("hand stack, sector") << QString() << true;
+    QTest::newRow("default design, spread") << QStringLiteral("default") << false;
+    QTest::newRow("default design, sector") << QStringLiteral("default") << true;
+    QTest::newRow("three outputs on N87, spread") << QStringLiteral("n87") << false;
+  }
+  void windingsFollowOneAnotherWithoutOverlap() {
+    QFETCH(QString, design);
+    QFETCH(bool, sector);
+    CSketch s;
+    if (design.isEmpty()) {
+      s = kolvar::testing::HandStack(20, 5).Sketch();
+    } else {
+      CDesignInputs in;
+      if (design == QLatin1String("n87")) {
+        in.series = "TDK N87 rings";
+        in.core = "QDV-R16x9.6x6.3-N87";
+        in.w11 = "250";
+      }
+      const auto run = kolvar::testing::EvaluateDesign(in);
+      QCOMPARE(run.code, 0);
+      s = SketchFromOutcome(run.outcome, run.in, run.res);
+      QCOMPARE(s.windings.size(), size_t{5});
+    }
+    PlaceAsWound(s, sector);
+    CRecordingDevice device;
+    CSketchFrame frame;
+    {
+      QPainter p(&device);
+      frame = PaintSketch(p, s, QRectF(QPointF(0, 0), SketchImageSize()));
+    }
+    const double k = frame.scale / 2;
+    const double hole = s.ID * k + kPixel;
+    auto angleOf = [&](QPointF at) {
+      const QPointF d = at - frame.topCentre;
+      const double a = std::atan2(d.x(), -d.y()) * 180 / M_PI;
+      return a < 0 ? a + 360 : a;
+    };
+    auto sameAngle = [](double a, double b) {
+      const double d = std::fmod(std::abs(a - b), 360.0);
+      return std::min(d, 360 - d) <= 2;
+    };
+    struct Extent {
+      double rMin = 1e300, rMax = 0;
+      QPointF start, finish;
+      int marks = 0;
+      double sectorEnd = -1;  // the far end of a sector partial layer, degrees
+    };
+    std::vector<Extent> extents;
+    for (const CWindingSketch& w : s.windings) {
+      Extent e;
+      const QColor colour = w.fits ? WindingColour(w.code) : FailureColour();
+      for (const auto& sh : device.engine.shapes) {
+        if (sh.brush.color() == colour.darker(170) && sh.brush.style() == Qt::SolidPattern) {
+          // The start mark is a circle, the finish mark a square.
+          (sh.path.elementCount() == 5 ? e.finish : e.start) = sh.path.boundingRect().center();
+          ++e.marks;
+          continue;
+        }
+        if (sh.brush.color() != colour || sh.brush.style() == Qt::SolidPattern ||
+            sh.brush.style() == Qt::NoBrush) {
+          continue;
+        }
+        const Radial r = Measure(sh.path, frame.topCentre);
+        if (r.rMax > hole) continue;  // its copper around the outside
+        e.rMin = std::min(e.rMin, r.rMin);
+        e.rMax = std::max(e.rMax, r.rMax);
+      }
+      QCOMPARE(e.marks, 2);
+      const CLayerBand& last = w.layers.back();
+      if (sector && last.turns < last.capacity) {
+        e.sectorEnd = last.startAngle + 360.0 * last.turns / last.capacity;
+      }
+      extents.push_back(e);
+    }
+    QVERIFY(sameAngle(angleOf(extents[0].start), 0));
+    QVERIFY(std::abs(extents[0].rMax - s.ID * k) <= kPixel);
+    for (size_t i = 0; i < extents.size(); ++i) {
+      const QString name = QString::fromStdString(s.windings[i].name);
+      if (extents[i].sectorEnd >= 0) {
+        QVERIFY2(sameAngle(angleOf(extents[i].finish), extents[i].sectorEnd), qPrintable(name));
+      }
+      if (i == 0) continue;
+      const Extent &before = extents[i - 1], &e = extents[i];
+      QVERIFY2(e.rMax <= before.rMin + kPixel, qPrintable(name));        // no overlap
+      QVERIFY2(before.rMin - e.rMax <= kPixel, qPrintable(name));        // starts at its end
+      QVERIFY2(sameAngle(angleOf(e.start), angleOf(before.finish)), qPrintable(name));
+    }
+  }
+
+  // The sheet of a table of designs, each crossing other limits, written
+  // as PDF and read back with poppler: two A4 pages, fonts embedded; the
+  // text holds the steps in winding order, the build table, the bench
+  // tests with their limits, every check with its verdict (those over
+  // their limits marked), the ordering line, and no layer count as a
+  // fraction.
+  void pdfSheet_data() {
+    QTest::addColumn<QString>("series");
+    QTest::addColumn<QStringList>("edits");  // key=value of the design
+    QTest::addColumn<QStringList>("over");   // labels of the checks over their limits
+    const QString n87 = QStringLiteral("TDK N87 rings");
+    QTest::newRow("default design") << QString() << QStringList{QStringLiteral("pri_sec=1")}
+                                    << QStringList{};
+    QTest::newRow("three outputs on N87") << n87 << QStringList{QStringLiteral("w11=250")}
+                                          << QStringList{};
+    QTest::newRow("flux swing") << n87 << QStringList{QStringLiteral("w11=180")}
+                                << QStringList{QStringLiteral("Размах индукции в магнитопроводе")};
+    QTest::newRow("too hot") << n87
+                             << QStringList{QStringLiteral("w11=250"), QStringLiteral("tdmax=80")}
+                             << QStringList{QStringLiteral("Ожидаемая температура трансформатора")};
+    QTest::newRow("output Rac/Rdc")
+        << n87 << QStringList{QStringLiteral("w11=250"), QStringLiteral("Racdc0=1.01")}
+        << QStringList{QStringLiteral("Отношение Rac/Rdc (вторичная обмотка 1)")};
+    QTest::newRow("thick primary")
+        << n87 << QStringList{QStringLiteral("w11=40"), QStringLiteral("d11=1")}
+        << QStringList{QStringLiteral("Коэффициент заполнения окна"),
+                       QStringLiteral("Ожидаемая температура трансформатора"),
+                       QStringLiteral("Размах индукции в магнитопроводе"),
+                       QStringLiteral("Отношение Rac/Rdc (первичная обмотка)"),
+                       QStringLiteral("Свободное отверстие после намотки (целые слои и лента)")};
+    QTest::newRow("from the mains")
+        << QString()
+        << QStringList{QStringLiteral("setevoe=1"), QStringLiteral("Umin=180"),
+                       QStringLiteral("Unom=220"), QStringLiteral("Umax=250")}
+        << QStringList{};
+  }
+  void pdfSheet() {
+    QFETCH(QString, series);
+    QFETCH(QStringList, edits);
+    QFETCH(QStringList, over);
     CDesignInputs design;
-    design.pri_sec = 1;
-    const auto run = kolvar::testing::EvaluateDesign(design);
+    if (!series.isEmpty()) {
+      design.series = series.toStdString();
+      design.core = "QDV-R16x9.6x6.3-N87";
+    }
+    for (const QString& e : edits) {
+      const QStringList kv = e.split(QLatin1Char('='));
+      if (kv[0] == QLatin1String("pri_sec")) {
+        design.pri_sec = kv[1].toInt();
+      } else if (kv[0] == QLatin1String("setevoe")) {
+        design.setevoe = kv[1].toInt();
+      } else {
+        std::string* field = FindTextField(design, kv[0].toStdString());
+        QVERIFY(field != nullptr);
+        *field = kv[1].toStdString();
+      }
+    }
+    // The N87 designs on the limit tests' frozen series, so that a revision
+    // of the shipped catalogue does not move their figures.
+    const std::string seriesFile = series.isEmpty()
+                                       ? std::string(KOLVAR_DATA_DIR) + "/QDVN-TH cores.txt"
+                                       : kolvar::testing::FrozenN87Path();
+    const auto run =
+        kolvar::testing::EvaluateDesign(design, series.isEmpty() ? std::string() : seriesFile);
     QCOMPARE(run.code, 0);
-    const CWindingSheet sheet =
-        BuildSheet(run.in, run.res, LimitChecks(run.outcome, LimitsOf(run.in.v, run.series)),
-                   SketchFromOutcome(run.outcome, run.in, run.res), "Проба", "24.12.2026");
+    std::string seriesText;
+    QVERIFY(ReadTextFile(seriesFile, seriesText).ok());
+    const CWindingSheet sheet = BuildSheet(
+        run.in, run.res, LimitChecks(run.outcome, LimitsOf(run.in.v, run.series)),
+        SketchFromOutcome(run.outcome, run.in, run.res), "Проба", "24.12.2026", CSheetState{},
+        CoreOrderOf(SelectedCore(run.series, run.core), CoreComments(seriesText, run.in.core)));
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("sheet.pdf"));
     QString error;
@@ -341,52 +508,77 @@ class SketchPaintTest : public QObject {
       return QString::fromUtf8(p.readAllStandardOutput());
     };
     const QString info = tool(QStringLiteral("pdfinfo"), {pdf});
-    QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n"))), qPrintable(info));
+    QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+2\\n"))), qPrintable(info));
     QVERIFY2(info.contains(QStringLiteral("(A4)")), qPrintable(info));
     const QString fonts = tool(QStringLiteral("pdffonts"), {pdf});
-    // Fonts embedded (the "emb" column), with their Unicode maps.
     QVERIFY2(fonts.contains(QRegularExpression(
                  QStringLiteral("DejaVuSans\\s+CID TrueType\\s+Identity-H\\s+yes\\s+\\S+\\s+yes"))),
              qPrintable(fonts));
+    const QString text = tool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}).simplified();
+    auto holds = [&](const std::string& s) { return text.contains(QString::fromStdString(s)); };
 
-    // The text, with its line breaks undone, holds every step in winding
-    // order, with the figures the window shows.
-    QString text = tool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
-    text = text.simplified();
+    for (const char* heading :
+         {"Электрическая схема", "Порядок намотки", "Испытания", "Проверки", "Заказ"}) {
+      QVERIFY2(holds(heading), heading);
+    }
+    // The steps in winding order, whole.
     qsizetype at = 0;
-    const char* names[] = {"Вторичная обмотка 1", "Вторичная обмотка 2", "Вторичная обмотка 3",
-                           "Первичная обмотка", "Обмотка размагничивания"};
-    for (size_t i = 0; i < sheet.instructions.size(); ++i) {
-      const QString step = QString::fromStdString(sheet.instructions[i]);
-      QVERIFY2(
-          step.startsWith(QStringLiteral("%1. %2: ").arg(i + 1).arg(QString::fromUtf8(names[i]))),
-          qPrintable(step));
-      const qsizetype found = text.indexOf(step, at);
-      QVERIFY2(found >= at, qPrintable(step));
-      at = found + step.size();
+    for (const std::string& step : sheet.instructions) {
+      const QString s = QString::fromStdString(step);
+      const qsizetype found = text.indexOf(s, at);
+      QVERIFY2(found >= at, step.c_str());
+      at = found + s.size();
     }
-    const QString primary = QStringLiteral("4. Первичная обмотка: %1 витков, провод %2 мм")
-                                .arg(QString::fromStdString(run.res.Text(1047)),
-                                     QString::fromStdString(run.res.Text(1049)));
-    QVERIFY2(text.contains(primary), qPrintable(primary));
-    QVERIFY(text.contains(QStringLiteral("длина провода ") +
-                          QString::fromStdString(run.res.Text(1063)) + QStringLiteral(" м")));
-    QVERIFY(text.contains(QStringLiteral("Ожидаемая температура трансформатора: ") +
-                          QString::fromStdString(run.res.Text(1083))));
+    // The build table: every cell of every winding.
+    QCOMPARE(sheet.buildTable.size(), sheet.sketch.windings.size() + 1);
+    for (const auto& row : sheet.buildTable) {
+      for (const std::string& cell : row) QVERIFY2(holds(cell), cell.c_str());
+    }
+    // The tests: the inductance with its tolerance, a resistance per
+    // winding, a ratio per other winding, the hi-pot of the supply.
+    QCOMPARE(sheet.testTable.size(), 1 + 1 + 2 * sheet.sketch.windings.size() - 1 + 1);
+    for (size_t r = 1; r < sheet.testTable.size(); ++r) {
+      const auto& row = sheet.testTable[r];
+      const std::string name = row[0].substr(0, row[0].find(" ("));
+      QVERIFY2(holds(name), name.c_str());
+      QVERIFY2(holds(row[1]), row[1].c_str());
+      QVERIFY2(holds(row[2]), row[2].c_str());
+    }
+    QVERIFY(holds(sheet.build.mains ? "3000 В AC, 60 с" : "500 В AC, 60 с"));
+    QVERIFY(holds(sheet.testTable[1][2]));
+    QVERIFY2(sheet.testTable[1][2].find("(±25 %)") != std::string::npos,
+             sheet.testTable[1][2].c_str());
+    // Every check with its verdict; those over their limits as listed.
+    QStringList overSeen;
+    for (const CSheetRow& c : sheet.checks) {
+      const std::string line =
+          c.label + ": " + c.value +
+          (!c.limited ? "" : c.overLimit ? " - превышение!" : " - в норме");
+      QVERIFY2(holds(line), line.c_str());
+      if (c.overLimit) overSeen << QString::fromStdString(c.label);
+    }
+    QCOMPARE(overSeen, over);
+    QVERIFY(holds(sheet.orderingLine));
+    if (!series.isEmpty()) QVERIFY(holds("Заказной номер TDK: B64290L0045X087"));
+    // No layer count as a fraction.
+    const QRegularExpression fraction(QStringLiteral("\\d[.,]\\d+ (сло|layers)|слоев \\d+[.,]\\d"));
+    QVERIFY2(!text.contains(fraction), qPrintable(fraction.match(text).captured(0)));
 
-    // The page renders and is not blank.
+    // Both pages render, A4, not blank.
     QVERIFY(tool(QStringLiteral("pdftoppm"),
-                 {QStringLiteral("-r"), QStringLiteral("30"), QStringLiteral("-png"),
-                  QStringLiteral("-singlefile"), pdf, dir.filePath(QStringLiteral("page"))})
+                 {QStringLiteral("-r"), QStringLiteral("30"), QStringLiteral("-png"), pdf,
+                  dir.filePath(QStringLiteral("page"))})
                 .isEmpty());
-    QImage page(dir.filePath(QStringLiteral("page.png")));
-    QVERIFY(!page.isNull());
-    QVERIFY(std::abs(page.height() / static_cast<double>(page.width()) - 297.0 / 210) < 0.01);
-    int ink = 0;
-    for (int y = 0; y < page.height(); ++y) {
-      for (int x = 0; x < page.width(); ++x) ink += qGray(page.pixel(x, y)) < 200;
+    for (const char* name : {"page-1.png", "page-2.png"}) {
+      QImage page(dir.filePath(QString::fromLatin1(name)));
+      QVERIFY2(!page.isNull(), name);
+      QVERIFY(std::abs(page.height() / static_cast<double>(page.width()) - 297.0 / 210) < 0.01);
+      int ink = 0;
+      for (int y = 0; y < page.height(); ++y) {
+        for (int x = 0; x < page.width(); ++x) ink += qGray(page.pixel(x, y)) < 200;
+      }
+      QVERIFY2(ink > page.width() * page.height() / 50, name);
     }
-    QVERIFY2(ink > page.width() * page.height() / 50, qPrintable(QString::number(ink)));
   }
 
   void failedWriteGivesTheReason() {

@@ -4,6 +4,8 @@
 // main window redraws it; "Паспорт намотки…" asks for PDF or print. The
 // sketch window is photographed into the build folder (sketch-window.png).
 #include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -175,9 +177,10 @@ class SketchWindowTest : public QObject {
     // Cancelled: nothing written.
     QStringList shown = Answer(
         QString(), [&] { ClickMenu(kFirstCompanionCommand + 1); }, QStringLiteral("Cancel"));
-    QCOMPARE(shown, QStringList{QStringLiteral(
-                        "Паспорт намотки на листе A4: сохранить в PDF или напечатать? "
-                        "[Сохранить PDF…|Печать…|Отмена]")});
+    QVERIFY2(shown == QStringList{QStringLiteral(
+                          "Паспорт намотки на двух листах A4: сохранить в PDF или напечатать? "
+                          "[Сохранить PDF…|Печать…|Отмена|Параметры паспорта…]")},
+             qPrintable(shown.join(QLatin1Char('\n'))));
 
     // Printing opens Qt's print dialog (cancelled here).
     shown = Answer(
@@ -196,8 +199,101 @@ class SketchWindowTest : public QObject {
     QCOMPARE(f.read(5), QByteArray("%PDF-"));
     // The sheet is the design the main window shows.
     const CWindingSheet sheet = companion_->Sheet("passport");
-    QCOMPARE(sheet.instructions.size(), size_t{5});
-    QVERIFY(sheet.instructions[0].find(w_->GetText(1063)) != std::string::npos);
+    QCOMPARE(sheet.instructions.size(), size_t{7});
+    QVERIFY(sheet.instructions[1].find(w_->GetText(1063)) != std::string::npos);
+  }
+
+  // "Параметры паспорта…" in the sheet's question: the fields typed with
+  // real key events, accepted, kept in the sheet's own state file
+  // (Windows-1251, CR LF) and not in the main window's; the sheet saved
+  // next carries them, and so does the next one.
+  void sheetParametersAreTypedAndKept() {
+    QFile::remove(QString::fromLatin1(kSheetStateFile));
+    QStringList boxes;
+    int step = 0;  // 0: ask for the parameters, 1: the dialog, 2: save the PDF
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+        boxes << box->text();
+        for (QAbstractButton* b : box->buttons()) {
+          if (b->text() == (step == 0 ? QStringLiteral("Параметры паспорта…")
+                                      : QStringLiteral("Сохранить PDF…"))) {
+            ++step;
+            QTest::mouseClick(b, Qt::LeftButton);
+            return;
+          }
+        }
+      } else if (modal != nullptr && modal->objectName() == QLatin1String("sheetDialog")) {
+        poll.stop();
+        auto type = [&](const char* field, const QString& text) {
+          auto* edit = modal->findChild<QLineEdit*>(QString::fromLatin1(field));
+          QVERIFY(edit != nullptr);
+          QTest::mouseDClick(edit, Qt::LeftButton);
+          edit->selectAll();
+          QTest::keyClick(edit, Qt::Key_Delete);
+          for (QChar ch : text) {
+            QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+          }
+          QCOMPARE(edit->text(), text);
+        };
+        type("designer", QStringLiteral("Иванов И. И."));
+        type("number", QStringLiteral("КЛВ.670.001"));
+        type("tape", QStringLiteral("0.08"));
+        type("wraps", QStringLiteral("3"));
+        type("lead", QStringLiteral("5000"));  // held to 1000 mm
+        auto* partial = modal->findChild<QComboBox*>(QStringLiteral("partial"));
+        QVERIFY(partial != nullptr);
+        partial->setFocus();
+        QTest::keyClick(partial, Qt::Key_Down);
+        QCOMPARE(partial->currentIndex(), 1);
+        auto* buttons = modal->findChild<QDialogButtonBox*>();
+        QVERIFY(buttons != nullptr);
+        QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        ++step;
+        poll.start(20);
+      } else if (auto* files = qobject_cast<QFileDialog*>(modal)) {
+        auto* field = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (field == nullptr) return;
+        poll.stop();
+        field->clear();
+        QTest::keyClicks(field, "kept.pdf");
+        QTest::keyClick(field, Qt::Key_Return);
+        poll.start(20);
+      }
+    });
+    poll.start(20);
+    ClickMenu(kFirstCompanionCommand + 1);
+    poll.stop();
+    QCOMPARE(step, 3);
+    QCOMPARE(boxes.size(), 2);  // asked again after the dialog
+    QVERIFY(QFile::exists(QStringLiteral("kept.pdf")));
+
+    QFile f(QString::fromLatin1(kSheetStateFile));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    const auto cp1251 = [](const char* utf8) {
+      return QByteArray::fromStdString(Utf8ToCp1251(utf8));
+    };
+    QVERIFY2(bytes.contains(cp1251("\r\ndesigner=Иванов И. И.\r\n")), bytes.constData());
+    QVERIFY(bytes.contains(cp1251("\r\nnumber=КЛВ.670.001\r\n")));
+    QVERIFY(bytes.contains("\r\ntape=0.080\r\nwraps=3\r\n"));
+    QVERIFY(bytes.contains("\r\nlead=1000\r\n"));
+    QVERIFY(bytes.contains("\r\nsector=1\r\n"));
+    QFile ini(QStringLiteral("KolvarQDV.ini"));
+    if (ini.open(QIODevice::ReadOnly)) QVERIFY(!ini.readAll().contains("designer"));
+
+    // The next sheet carries them.
+    const CWindingSheet sheet = companion_->Sheet("next");
+    QCOMPARE(sheet.titleBlock.designer, std::string("Иванов И. И."));
+    QCOMPARE(sheet.titleBlock.drawingNumber, std::string("КЛВ.670.001"));
+    QCOMPARE(sheet.titleBlock.designName, std::string("next"));
+    QVERIFY(sheet.sketch.sectorPartial);
+    QCOMPARE(sheet.build.windings[0].wrapsAfter, 3);
+    QCOMPARE(sheet.build.windings[0].leadMm, 1000.0);
+    QVERIFY(sheet.instructions[1].find("лента 0.08 мм в 3 слоя") != std::string::npos);
+    QVERIFY(sheet.instructions[1].find("одним сектором") != std::string::npos);
+    QFile::remove(QString::fromLatin1(kSheetStateFile));
   }
 
  private:
