@@ -10,10 +10,10 @@
 #
 #   calc_without_qt_test.sh CALC_EXE DRAW_EXE BUILD_DIR SOURCE_DIR
 set -euo pipefail
-calc="$1"
-draw="$2"
-build="$3"
-src="$4"
+calc="$(realpath "$1")"
+draw="$(realpath "$2")"
+build="$(realpath "$3")"
+src="$(realpath "$4")"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 fails=0
