@@ -30,14 +30,14 @@ grep -q '^libQt6Gui\.so' <<<"$(needed "$draw")" || fail "the drawing program nee
 mkdir "$work/folder"
 cp "$src"/data/*.txt "$work/folder/"
 cp "$src/tests/fixtures/design/default.sav" "$work/folder/mine.sav"
-# The libraries the dynamic loader initialised for a command run in the
-# folder (every image, the drawing program's too), one path a line; the
-# command's exit code in $work/code, its standard output in $work/out.
+# The libraries the dynamic loader looked for or initialised for a command
+# run in the folder (every image, the drawing program's too), one a line;
+# the command's exit code in $work/code, its standard output in $work/out.
 loaded() {
   local code=0
   (cd "$work/folder" && LD_DEBUG=libs "$calc" "$@" >"$work/out" 2>"$work/debug") || code=$?
   echo "$code" >"$work/code"
-  sed -n 's/.*calling init: //p' "$work/debug"
+  sed -n 's/.*calling init: //p; s/.*find library=\([^ ]*\).*/\1/p' "$work/debug"
 }
 for run in "evaluate mine.sav" "design mine.sav --format json" "autoselect mine.sav --format tsv" \
            "sweep mine.sav --vary w11=10:20:5 --vary F=50:70:10 --run design" "--version" "--help"; do
