@@ -98,7 +98,7 @@ bool ParsePlotArguments(const std::vector<std::string>& args, PlotOptions& optio
   return true;
 }
 
-int PlotMain(int argc, char** argv) {
+int PlotMain(int argc, char** argv, const std::string& calcExe) {
   std::vector<std::string> args(argv + 2, argv + argc);
   PlotOptions options;
   std::string error;
@@ -114,7 +114,7 @@ int PlotMain(int argc, char** argv) {
     if (!path->empty()) *path = std::filesystem::absolute(*path, ec).string();
   }
   if (options.dir.empty() &&
-      !EnterCalcFolder(ProcessEnv(), CurrentExecutable(), options.file, error)) {
+      !EnterCalcFolder(ProcessEnv(), calcExe, options.file, error)) {
     std::fprintf(stderr, "kolvarqdv-calc: %s\n", error.c_str());
     return 2;
   }

@@ -20,10 +20,11 @@ struct PlotOptions {
 // no output, an option without its value, the same file for two outputs.
 bool ParsePlotArguments(const std::vector<std::string>& args, PlotOptions& options, std::string& error);
 
-// The whole command: `argv` as main got it, with argv[1] == "plot".
-// Returns the exit code: 0 when the files were written, 2 for a usage
-// error, an unreadable design, a catalogue that stops the program or a file
-// that cannot be written (the reason on stderr).
-int PlotMain(int argc, char** argv);
+// The whole command: `argv` as main got it, with argv[1] == "plot"; `calcExe`
+// is the path of kolvarqdv-calc, from which its shipped catalogue is found (as
+// for the other commands). Returns the exit code: 0 when the files were
+// written, 2 for a usage error, an unreadable design, a catalogue that stops
+// the program or a file that cannot be written (the reason on stderr).
+int PlotMain(int argc, char** argv, const std::string& calcExe);
 
 }  // namespace kolvar::cli

@@ -90,7 +90,7 @@ bool ParseReportArguments(const std::vector<std::string>& args, ReportOptions& o
   return true;
 }
 
-int ReportMain(int argc, char** argv) {
+int ReportMain(int argc, char** argv, const std::string& calcExe) {
   std::vector<std::string> args(argv + 2, argv + argc);
   ReportOptions options;
   std::string error;
@@ -126,7 +126,7 @@ int ReportMain(int argc, char** argv) {
   // A folder named by --dir is entered by the flow itself, as for the other
   // commands; without one the catalogue is looked for as the program does.
   if (options.dir.empty() &&
-      !EnterCalcFolder(ProcessEnv(), CurrentExecutable(), options.file, error)) {
+      !EnterCalcFolder(ProcessEnv(), calcExe, options.file, error)) {
     std::fprintf(stderr, "kolvarqdv-calc: %s\n", error.c_str());
     return 2;
   }

@@ -24,11 +24,13 @@ struct ReportOptions {
 bool ParseReportArguments(const std::vector<std::string>& args, ReportOptions& options,
                           std::string& error);
 
-// The whole command: `argv` as main got it, with argv[1] == "report".
-// Returns the exit code: 0 when the files were written, 2 for a usage
-// error, two outputs into one file, an unreadable design, a catalogue that
-// stops the program or a file that cannot be written (the reason on
-// stderr; the outputs before it are written, those after it are not).
-int ReportMain(int argc, char** argv);
+// The whole command: `argv` as main got it, with argv[1] == "report"; `calcExe`
+// is the path of kolvarqdv-calc, from which its shipped catalogue is found (as
+// for the other commands). Returns the exit code: 0 when the files were
+// written, 2 for a usage error, two outputs into one file, an unreadable
+// design, a catalogue that stops the program or a file that cannot be written
+// (the reason on stderr; the outputs before it are written, those after it are
+// not).
+int ReportMain(int argc, char** argv, const std::string& calcExe);
 
 }  // namespace kolvar::cli

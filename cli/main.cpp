@@ -9,8 +9,7 @@
 #include "SweepCommand.h"
 #include "app/WorkingFolder.h"
 #ifdef KOLVAR_HAVE_REPORT
-#include "PlotCommand.h"
-#include "ReportCommand.h"
+#include "DrawLaunch.h"
 #endif
 
 int main(int argc, char** argv) {
@@ -23,8 +22,9 @@ int main(int argc, char** argv) {
   if (!args.empty() && args[0] == "spice") return kolvar::cli::SpiceMain({args.begin() + 1, args.end()});
   if (!args.empty() && args[0] == "mas") return kolvar::cli::MasMain({args.begin() + 1, args.end()});
 #ifdef KOLVAR_HAVE_REPORT
-  if (!args.empty() && args[0] == "report") return kolvar::cli::ReportMain(argc, argv);
-  if (!args.empty() && args[0] == "plot") return kolvar::cli::PlotMain(argc, argv);
+  // The commands that draw run in the drawing program, the only one with Qt.
+  if (!args.empty() && (args[0] == "report" || args[0] == "plot"))
+    return kolvar::cli::RunDrawProgram(argc, argv);
 #endif
   kolvar::cli::CalcOptions options;
   bool help = false;

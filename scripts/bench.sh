@@ -104,9 +104,37 @@ END {
 echo "(the sweep's speed-ups: sweep-scaling and sweep-default-threads must reach their limit, sweep-more-threads stay at or below it)"
 grep -v '^goal' "$work/qt.txt"
 grep -v '^$' "$work/qt.err" >&2 || true
+
+# The peak memory (VmHWM, GNU time's %M) of a sweep of kolvarqdv-calc: 51 x 251
+# points of the evaluate command on the default threads, the highest of 3 runs.
+cmake --build build/bench -j"$jobs" --target kolvarqdv-calc >/dev/null
+mkdir "$work/sweep"
+cp data/*.txt "$work/sweep/"
+cp tests/fixtures/design/default.sav "$work/sweep/mine.sav"
+sweep_kib=0
+for _ in 1 2 3; do
+  (cd "$work/sweep" && /usr/bin/time -f %M -o peak.txt "$OLDPWD/build/bench/cli/kolvarqdv-calc" \
+      sweep mine.sav --vary w11=10:60:1 --vary F=50:300:1 >rows.tsv) || {
+    echo "bench: the sweep of kolvarqdv-calc failed" >&2
+    exit 1
+  }
+  rows="$(wc -l <"$work/sweep/rows.tsv")"
+  if [ "$rows" -ne 12802 ]; then
+    echo "bench: the sweep of kolvarqdv-calc printed $rows lines, not a header and 12 801 rows" >&2
+    exit 1
+  fi
+  kib="$(tail -n 1 "$work/sweep/peak.txt")"
+  if [ "$kib" -gt "$sweep_kib" ]; then sweep_kib="$kib"; fi
+done
+sweep_goal="$(awk -v k="$sweep_kib" 'BEGIN { m = k / 1024; printf "goal\tsweep-memory\t%.3f\t8\t%s\n", m, m <= 8 ? "ok" : "MISSED" }')"
+printf '%-48s %9.1f MiB  VmHWM, 12 801 points, highest of 3 runs (goal <= 8)\n' \
+    "calc: peak memory of a sweep" "$(awk -v k="$sweep_kib" 'BEGIN { print k / 1024 }')"
+
 grep '^goal' "$work/qt.txt"
 cat "$work/sweep-goals.txt"
 if grep -q 'MISSED$' "$work/sweep-goals.txt" && [ "$qt_status" -ne 3 ]; then qt_status=3; fi
+echo "$sweep_goal"
+if [[ "$sweep_goal" == *MISSED ]]; then qt_status=3; fi
 if [ "$qt_status" -eq 3 ]; then
   echo "bench: a goal was missed" >&2
   exit 3

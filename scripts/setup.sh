@@ -9,7 +9,7 @@ PKGS=(cmake ninja-build g++ pkg-config python3
       qt6-charts-dev libqt6opengl6-dev qt6-svg-dev
       fonts-dejavu-core fonts-dejavu-extra xauth xvfb xdotool
       desktop-file-utils appstream librsvg2-bin
-      dpkg-dev file lintian man-db
+      dpkg-dev file lintian man-db binutils time
       qt6-svg-dev poppler-utils ngspice python3-jsonschema)
 
 SUDO=""

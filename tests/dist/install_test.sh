@@ -40,7 +40,7 @@ done
 for f in "${shipped[@]}"; do
   cmp -s "$src/data/$f" "$prefix/share/kolvarqdv/$f" || fail "share/kolvarqdv/$f is not data/$f"
 done
-for f in bin/kolvarqdv bin/kolvarqdv-calc; do
+for f in bin/kolvarqdv bin/kolvarqdv-calc libexec/kolvarqdv/kolvarqdv-calc-draw; do
   [ -x "$prefix/$f" ] || fail "$f is not an installed executable"
 done
 for f in "share/applications/$id.desktop" "share/metainfo/$id.metainfo.xml" \
@@ -62,7 +62,7 @@ for page in kolvarqdv kolvarqdv-calc; do
     fail "man page $page does not render"
 done
 # The installed tree holds nothing else.
-expected=$((2 + ${#shipped[@]} + 3 + 8 + 2 + 2))
+expected=$((3 + ${#shipped[@]} + 3 + 8 + 2 + 2))
 count=$(find "$prefix" -type f | wc -l)
 [ "$count" -eq "$expected" ] || { fail "$count files installed, $expected expected"; find "$prefix" -type f >&2; }
 

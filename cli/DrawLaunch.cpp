@@ -1,0 +1,53 @@
+#include "cli/DrawLaunch.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "app/WorkingFolder.h"
+
+// The relative path from the installed bin folder to the drawing program's
+// folder (libexec/kolvarqdv); cli/CMakeLists.txt sets it from the install
+// folders.
+#ifndef KOLVAR_DRAW_FROM_BIN
+#define KOLVAR_DRAW_FROM_BIN "../libexec/kolvarqdv"
+#endif
+
+namespace kolvar::cli {
+
+std::vector<std::string> DrawProgramPlaces(const std::string& calcExe) {
+  if (calcExe.empty()) return {};
+  namespace fs = std::filesystem;
+  const fs::path bin = fs::path(calcExe).parent_path();
+  return {(bin / kDrawProgram).string(),
+          (bin / KOLVAR_DRAW_FROM_BIN / kDrawProgram).lexically_normal().string()};
+}
+
+int RunDrawProgram(int argc, char** argv) {
+  std::string calc = CurrentExecutable();
+  if (calc.empty() && argc > 0 && std::strchr(argv[0], '/') != nullptr) calc = argv[0];
+  const std::vector<std::string> places = DrawProgramPlaces(calc);
+  std::vector<char*> args(argv, argv + argc);
+  args.push_back(nullptr);
+  args[0] = calc.data();
+  for (const std::string& place : places) {
+    if (::access(place.c_str(), X_OK) != 0) continue;
+    ::execv(place.c_str(), args.data());
+    const int why = errno;
+    std::fprintf(stderr, "kolvarqdv-calc: не удается запустить программу %s (ошибка %d: %s).\n",
+                 place.c_str(), why, std::strerror(why));
+    return 2;
+  }
+  std::string where;
+  for (const std::string& place : places) where += (where.empty() ? "" : ", ") + place;
+  std::fprintf(stderr,
+               "kolvarqdv-calc: не найдена программа %s, которая рисует отчеты и графики "
+               "(команды report и plot)%s%s.\n",
+               kDrawProgram, where.empty() ? "" : ": искалась как ", where.c_str());
+  return 2;
+}
+
+}  // namespace kolvar::cli
