@@ -19,6 +19,7 @@
 
 #include "catalogue/CoreSeries.h"
 #include "design/DesignInputs.h"
+#include "engine/Flows.h"
 #include "engine/Outcome.h"
 #include "engine/Results.h"
 #include "engine/WireTable.h"
@@ -28,7 +29,7 @@ namespace kolvar::explorer {
 enum class RunKind { Evaluate, Design, Autoselect };
 
 // Status of a point that ran nothing (no core to run on).
-constexpr int kNothingRun = -1;
+using kolvar::kNothingRun;
 
 // The figures of one run. A figure the run did not reach (its result field
 // stays empty in the window) is NaN.
