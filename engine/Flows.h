@@ -57,7 +57,7 @@ class CCoreRun {
  public:
   template <class F>
   explicit CCoreRun(F& f)
-      : object_(&f), call_([](void* o, int core, ERetry retry) { return (*static_cast<F*>(o))(core, retry); }) {}
+      : object_(&f), call_([](void* o, int core, ERetry retry) -> int { return (*static_cast<F*>(o))(core, retry); }) {}
   int operator()(int core, ERetry retry) const { return call_(object_, core, retry); }
 
  private:

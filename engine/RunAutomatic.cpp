@@ -321,7 +321,7 @@ int CAutomaticRun::TooHotRetry() {
     ++hotTurns_;
     return kGoOn;
   }
-  int status = CalcOk;
+  CalcStatus status = CalcOk;
   if (TooHot(res_.Tt, v_.tdmax)) status |= CalcTooHot;
   if (FillOverLimit(res_.kof, v_.ko)) status |= CalcWindowOverfilled;
   return status;
@@ -367,7 +367,7 @@ CRunOutcome RunAutomatic(const CDesignInputs& design, const CCoreSeries& series,
                          const CRunValues& previous, ERetry retry) {
   CRunOutcome out;
   CAutomaticRun run(design, series, wires, models, previous, retry, out);
-  out.status = run.Run(core);
+  out.status = static_cast<CalcStatus>(run.Run(core));
   run.Finish();
   return out;
 }

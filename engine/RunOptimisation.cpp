@@ -202,7 +202,7 @@ CRunOutcome RunOptimisation(const CDesignInputs& design, const CCoreSeries& seri
                             const CRunValues& previous) {
   CRunOutcome out;
   COptimisationRun run(design, series, wires, models, previous, out);
-  out.status = run.Run(core);
+  out.status = static_cast<CalcStatus>(run.Run(core));
   run.Finish();
   return out;
 }
