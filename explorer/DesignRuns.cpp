@@ -1,5 +1,7 @@
 #include "explorer/DesignRuns.h"
 
+#include <utility>
+
 #include "engine/Flows.h"
 #include "engine/LimitMarks.h"
 

@@ -10,7 +10,8 @@
 //                turns, wires and parallel wires);
 //   design     — one automatic run on the given core;
 //   autoselect — automatic runs from the smallest core upwards until one
-//                finishes within the limits, as the automatic core choice.
+//                finishes within the limits: the window's automatic core
+//                choice (engine/Flows.h, ChooseCore).
 #pragma once
 
 #include <cmath>
