@@ -22,6 +22,7 @@
 #include "catalogue/CoreSeries.h"
 #include "catalogue/Status.h"
 #include "design/DesignInputs.h"
+#include "engine/Flows.h"
 #include "engine/Outcome.h"
 #include "engine/Results.h"
 #include "engine/Runs.h"
@@ -104,6 +105,8 @@ class CKolvarDlg : public ui::IDialogHandler, public IRunView {
   void OnAutoSelect();
   void OnNextSize();
   void OnPrevSize();
+  // Runs on the core of a size step, or shows why there is none.
+  void StepSize(const CSizeStep& step);
   void OnSelchangeCore();
   void OnSelchangeSeries();
   void OnSelchangeOrder();

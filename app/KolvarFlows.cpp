@@ -13,6 +13,7 @@
 #include "catalogue/Messages.h"
 #include "catalogue/TextRules.h"
 #include "design/DesignFile.h"
+#include "engine/Flows.h"
 #include "engine/LimitMarks.h"
 #include "engine/Physics.h"
 #include "engine/Runs.h"
@@ -35,9 +36,6 @@ constexpr int kSpinD11 = layout::kSpinWire[0];
 constexpr int kSpinD23 = layout::kSpinWire[3];
 constexpr int kSpinN11 = layout::kSpinWireCount[0];
 constexpr int kSpinN23 = layout::kSpinWireCount[3];
-
-// RunAutomatic's answer when no core is selected: nothing was computed.
-constexpr int kNothingRun = -1;
 
 using msg::kCaptionError;
 using msg::kCaptionWarning;
@@ -83,34 +81,15 @@ void CKolvarDlg::RunOptimisation() {
 void CKolvarDlg::AutoSelectCore() {
   if (!w_) return;
   w_->BeginWaitCursor();
-  if (series.lastCore < 0) {
-    ShowMessage(msg::kNoCoreFits, kCaptionWarning);
-  } else {
-    // One run per core at most, from the smallest upwards. Only the run it
-    // ends on is shown; on the cores before the last one it needs to know
-    // only whether the run succeeds.
-    auto run = [this] {
-      return RunAutomatic(selectedCore < series.lastCore ? ERetry::UntilHopeless : ERetry::Full);
-    };
-    selectedCore = 0;
-    int status = run();
-    while (status != CalcOk) {
-      if (status == CalcSwitchDropTooLarge) {
-        ShowMessage(msg::kSwitchDropAuto, kCaptionWarning);
-        break;
-      }
-      if (status == CalcInputRefused) {
-        ShowMessage(results.refusal, kCaptionWarning);
-        break;
-      }
-      if (selectedCore >= series.lastCore) {
-        ShowMessage(msg::kNoCoreFits, kCaptionWarning);
-        break;
-      }
-      ++selectedCore;
-      status = run();
-    }
-  }
+  // Each run is shown as it ends; the choice's closing message over the
+  // last one.
+  auto run = [this](int core, ERetry retry) {
+    selectedCore = core;
+    return RunAutomatic(retry);
+  };
+  const CCoreChoice choice = ChooseSmallestCore(series.lastCore, CCoreRun(run));
+  if (choice.notice != EFlowNotice::None)
+    ShowMessage(FlowNoticeText(choice.notice, choice.status, results.refusal), kCaptionWarning);
   // The final state is written while the window is still busy: it then
   // shows only that, and leaves the fields whose text came back to what it
   // showed as they are. The whole window as it is now, background included;
@@ -121,14 +100,10 @@ void CKolvarDlg::AutoSelectCore() {
 }
 
 void CKolvarDlg::RunAutoAndReport() {
-  int status = RunAutomatic();
-  if (status == kNothingRun) {
-    ShowMessage(msg::kNoCoreSelected, kCaptionWarning);
-  } else if (status == CalcInputRefused) {
-    ShowMessage(results.refusal, kCaptionWarning);
-  } else if (const char* text = CalcStatusMessage(status)) {
-    ShowMessage(text, kCaptionWarning);
-  }
+  const int status = RunAutomatic();
+  const EFlowNotice notice = DesignRunNotice(status);
+  if (notice != EFlowNotice::None)
+    ShowMessage(FlowNoticeText(notice, status, results.refusal), kCaptionWarning);
   WriteControls();
   DrawLimitWarnings();
 }
@@ -154,23 +129,19 @@ void CKolvarDlg::OnAutoSelect() {
 }
 
 void CKolvarDlg::OnNextSize() {
-  if (selectedCore < series.lastCore) {
-    ++selectedCore;
-    RunAutoAndReport();
-  } else {
-    ShowMessage(msg::kLargest, kCaptionWarning);
-  }
-  FocusStart();
+  StepSize(NextSize(selectedCore, series.lastCore));
 }
 
 void CKolvarDlg::OnPrevSize() {
-  // One past the last core (after a series load) steps to the largest.
-  if (selectedCore > series.lastCore + 1) selectedCore = series.lastCore + 1;
-  if (selectedCore > 0) {
-    --selectedCore;
+  StepSize(PreviousSize(selectedCore, series.lastCore));
+}
+
+void CKolvarDlg::StepSize(const CSizeStep& step) {
+  selectedCore = step.core;
+  if (step.notice == EFlowNotice::None) {
     RunAutoAndReport();
   } else {
-    ShowMessage(msg::kSmallest, kCaptionWarning);
+    ShowMessage(FlowNoticeText(step.notice, CalcOk, {}), kCaptionWarning);
   }
   FocusStart();
 }

@@ -1,6 +1,7 @@
 #include "RunPresenter.h"
 
 #include "MainLayout.h"
+#include "engine/Flows.h"
 #include "engine/LimitMarks.h"
 
 namespace kolvar {
@@ -11,17 +12,6 @@ void ShowNotices(const CRunOutcome& o, ENoticePoint point, int winding, IRunView
   for (const CNotice& n : o.notices) {
     if (n.point == point && (point != ENoticePoint::WireSnap || n.winding == winding))
       view.ShowMessage(n.text, n.caption);
-  }
-}
-
-void ApplyCorrections(const CRunOutcome& o, bool preparation, CDesignInputs& inputs) {
-  for (const CCorrection& c : o.corrections) {
-    if (c.preparation != preparation) continue;
-    if (c.field != nullptr) {
-      inputs.*c.field = c.text;
-    } else if (std::string* text = FindTextField(inputs, c.key)) {
-      *text = c.text;
-    }
   }
 }
 

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <string>
 
-#include "CoreLoss.h"
 #include "Physics.h"
 #include "RunSteps.h"
 #include "Runs.h"
@@ -259,7 +258,7 @@ Status CRun::Refusal(int selectedCore) const {
 
   // The permeability at the working frequency sets the inductance and the
   // magnetising current.
-  double muF = CCoreLossModel(series_).MuAtFrequency(v_.F);
+  double muF = coreLoss_.MuAtFrequency(v_.F);
   if (!Positive(muF))
     return FieldRefusal(
         "F", "магнитная проницаемость материала на этой частоте должна быть больше нуля");

@@ -51,8 +51,8 @@ std::vector<CLimitMark> LimitMarks(const CRunOutcome& o, const CLimits& limits) 
   return marks;
 }
 
-int LimitStatusFlags(const std::vector<CLimitMark>& marks) {
-  int flags = CalcOk;
+CalcStatus LimitStatusFlags(const std::vector<CLimitMark>& marks) {
+  CalcStatus flags = CalcOk;
   for (const CLimitMark& m : marks) {
     if (!m.over) continue;
     const std::string name = m.figure;

@@ -65,7 +65,7 @@ std::vector<CLimitMark> LimitMarks(const CRunOutcome& o, const CLimits& limits);
 
 // The status flags of the marks: CalcTooHot for Tt, CalcWindowOverfilled
 // for kfill.
-int LimitStatusFlags(const std::vector<CLimitMark>& marks);
+CalcStatus LimitStatusFlags(const std::vector<CLimitMark>& marks);
 
 // The names of the marks, comma-separated ("kfill,dB"), empty when none.
 std::string MarkNames(const std::vector<CLimitMark>& marks);

@@ -192,7 +192,7 @@ struct CRunOutcome {
   ERunKind kind = ERunKind::Automatic;
   // CalcStatus of the run (the optimisation run reports its failures with
   // the same codes; CalcOk when it ran through).
-  int status = CalcOk;
+  CalcStatus status = CalcOk;
   // Why the run gave CalcInputRefused (ok otherwise): Refused, with the key
   // of the field it names ("series" for the series' data, "core" for no
   // core, "" for a quantity out of range) and the message naming it.

@@ -25,6 +25,13 @@ enum CalcStatus : int {
   CalcInputRefused = 64,
 };
 
+// The flags of a run that went through (CalcTooHot, CalcWindowOverfilled)
+// combined, and a status with its flags added.
+constexpr CalcStatus operator|(CalcStatus a, CalcStatus b) {
+  return static_cast<CalcStatus>(static_cast<int>(a) | static_cast<int>(b));
+}
+constexpr CalcStatus& operator|=(CalcStatus& a, CalcStatus b) { return a = a | b; }
+
 // The message that reports a status of the automatic run to the user
 // (caption "Внимание!"): a winding that does not fit (1..5), the switch drop
 // (10), the core loss (32); null for the statuses that carry no message.

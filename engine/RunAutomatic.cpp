@@ -14,7 +14,6 @@
 #include <cmath>
 #include <string>
 
-#include "CoreLoss.h"
 #include "LimitMarks.h"
 #include "Physics.h"
 #include "RunSteps.h"
@@ -36,8 +35,9 @@ bool Positive(double x) { return std::isfinite(x) && x > 0; }
 class CAutomaticRun : public CRun {
  public:
   CAutomaticRun(const CDesignInputs& design, const CCoreSeries& series, const CWireTable& wires,
-                const CRunValues& previous, ERetry retry, CRunOutcome& out)
-      : CRun(ERunKind::Automatic, design, series, wires, previous, out), retry_(retry) {}
+                const CRunModels& models, const CRunValues& previous, ERetry retry,
+                CRunOutcome& out)
+      : CRun(ERunKind::Automatic, design, series, wires, models, previous, out), retry_(retry) {}
 
   // The CalcStatus of the run on `selectedCore`.
   int Run(int selectedCore);
@@ -105,11 +105,11 @@ int CAutomaticRun::Prepare(int selectedCore) {
   Prepared();
   SkinDepth();
 
-  res_.dmax = CWireTable::MaxDiameter(v_.Racdc0, res_.delta);
+  res_.dmax = ac_.MaxDiameter(v_.Racdc0, res_.delta);
   if (res_.dmax > kLargestWire) res_.dmax = kLargestWire;
   res_.iwMax = CWireTable::SnapToStandard(res_.dmax);
   res_.dmax = CWireTable::bareDiameter[res_.iwMax];
-  res_.Aeff = CWireTable::EffectiveArea(res_.dmax, res_.delta);
+  res_.Aeff = ac_.EffectiveArea(res_.dmax, res_.delta);
 
   AcSupply();
 
@@ -124,9 +124,8 @@ int CAutomaticRun::Prepare(int selectedCore) {
   res_.Ptot = res_.Pallow;
   res_.pFeMax = 0.5 * rise * res_.Sw * 1000 / (res_.Ve * series_.ro);
 
-  CCoreLossModel loss(series_);
-  res_.muF = loss.MuAtFrequency(v_.F);
-  res_.dBdesign = loss.FluxSwingForLoss(v_.F, res_.pFeMax);
+  res_.muF = coreLoss_.MuAtFrequency(v_.F);
+  res_.dBdesign = coreLoss_.FluxSwingForLoss(v_.F, res_.pFeMax);
   if (!Positive(res_.dBdesign))
     return Refuse(SeriesRefusal("допустимый размах индукции должен быть больше нуля"));
 
@@ -222,11 +221,11 @@ int CAutomaticRun::OutputWinding(int k) {
   if (!Check(A, "действующий ток вторичной обмотки")) return OutOfRange();
   int n = CWireTable::ParallelWires(A, res_.Aeff);
   v_.*o.n = n;
-  int iw = wires_.ChooseWire(A / n, res_.delta);
+  int iw = wires_.ChooseWire(A / n, res_.delta, ac_);
   res_.*o.iw = iw;
   v_.*o.d = CWireTable::bareDiameter[iw];
   res_.*o.Aw = wires_.copperArea[iw];
-  res_.*o.kac = CWireTable::AcFactor(v_.*o.d, res_.delta);
+  res_.*o.kac = ac_.AcFactor(v_.*o.d, res_.delta);
   W.wire = iw;
   W.spinSet = true;
   res_.*o.Acu = n * (res_.*o.Aw) * w2;
@@ -242,8 +241,8 @@ int CAutomaticRun::OutputWinding(int k) {
 void CAutomaticRun::PrimaryWire(double A) {
   CWindingOutcome& W = Winding(kWindingPrimary);
   v_.n11 = CWireTable::ParallelWires(A, res_.Aeff);
-  res_.iw11 = wires_.ChooseWire(A / v_.n11, res_.delta);
-  res_.kac11 = CWireTable::AcFactor(CWireTable::bareDiameter[res_.iw11], res_.delta);
+  res_.iw11 = wires_.ChooseWire(A / v_.n11, res_.delta, ac_);
+  res_.kac11 = ac_.AcFactor(CWireTable::bareDiameter[res_.iw11], res_.delta);
   Show(W.kac, res_.kac11);
   v_.d11 = CWireTable::bareDiameter[res_.iw11];
   res_.Aw11 = wires_.copperArea[res_.iw11];
@@ -322,7 +321,7 @@ int CAutomaticRun::TooHotRetry() {
     ++hotTurns_;
     return kGoOn;
   }
-  int status = CalcOk;
+  CalcStatus status = CalcOk;
   if (TooHot(res_.Tt, v_.tdmax)) status |= CalcTooHot;
   if (FillOverLimit(res_.kof, v_.ko)) status |= CalcWindowOverfilled;
   return status;
@@ -364,10 +363,11 @@ int CAutomaticRun::Run(int selectedCore) {
 }  // namespace
 
 CRunOutcome RunAutomatic(const CDesignInputs& design, const CCoreSeries& series, int core,
-                         const CWireTable& wires, const CRunValues& previous, ERetry retry) {
+                         const CWireTable& wires, const CRunModels& models,
+                         const CRunValues& previous, ERetry retry) {
   CRunOutcome out;
-  CAutomaticRun run(design, series, wires, previous, retry, out);
-  out.status = run.Run(core);
+  CAutomaticRun run(design, series, wires, models, previous, retry, out);
+  out.status = static_cast<CalcStatus>(run.Run(core));
   run.Finish();
   return out;
 }

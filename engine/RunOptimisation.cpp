@@ -5,7 +5,6 @@
 #include <cmath>
 #include <string>
 
-#include "CoreLoss.h"
 #include "RunSteps.h"
 #include "Runs.h"
 #include "catalogue/TextRules.h"
@@ -22,8 +21,8 @@ const char* const kPrimarySnapMsg =
 class COptimisationRun : public CRun {
  public:
   COptimisationRun(const CDesignInputs& design, const CCoreSeries& series, const CWireTable& wires,
-                   const CRunValues& previous, CRunOutcome& out)
-      : CRun(ERunKind::Optimisation, design, series, wires, previous, out) {}
+                   const CRunModels& models, const CRunValues& previous, CRunOutcome& out)
+      : CRun(ERunKind::Optimisation, design, series, wires, models, previous, out) {}
 
   // The CalcStatus of the run on `selectedCore`.
   int Run(int selectedCore);
@@ -97,14 +96,14 @@ bool COptimisationRun::Prepare(int selectedCore) {
   res_.iw11 = Snap(kWindingPrimary, v_.d11, kPrimarySnapMsg, in_.d11);
   res_.Aw11 = wires_.copperArea[res_.iw11];
   res_.Acu11 = v_.n11 * res_.Aw11 * v_.w11;
-  res_.kac11 = CWireTable::AcFactor(v_.d11, res_.delta);
+  res_.kac11 = ac_.AcFactor(v_.d11, res_.delta);
   for (int k = 0; k < 3; ++k) {
     const COutput& o = kOutputs[k];
     if (v_.*o.U2 == 0) continue;
     int i = Snap(k + 1, v_.*o.d, o.snapMsg, in_.*o.dText);
     res_.*o.iw = i;
     res_.*o.Aw = wires_.copperArea[i];
-    res_.*o.kac = CWireTable::AcFactor(v_.*o.d, res_.delta);
+    res_.*o.kac = ac_.AcFactor(v_.*o.d, res_.delta);
   }
   DemagWireSnap();
   Prepared();
@@ -115,7 +114,7 @@ bool COptimisationRun::Prepare(int selectedCore) {
   res_.eta = 0.93;
   res_.I1load =
       (v_.U2_1 * v_.I2_1 + v_.U2_2 * v_.I2_2 + v_.U2_3 * v_.I2_3) / 0.93 / v_.Unom / v_.ki;
-  res_.muF = CCoreLossModel(series_).MuAtFrequency(v_.F);
+  res_.muF = coreLoss_.MuAtFrequency(v_.F);
   res_.Ptot = 0;
   return true;
 }
@@ -199,10 +198,11 @@ int COptimisationRun::Run(int selectedCore) {
 }  // namespace
 
 CRunOutcome RunOptimisation(const CDesignInputs& design, const CCoreSeries& series, int core,
-                            const CWireTable& wires, const CRunValues& previous) {
+                            const CWireTable& wires, const CRunModels& models,
+                            const CRunValues& previous) {
   CRunOutcome out;
-  COptimisationRun run(design, series, wires, previous, out);
-  out.status = run.Run(core);
+  COptimisationRun run(design, series, wires, models, previous, out);
+  out.status = static_cast<CalcStatus>(run.Run(core));
   run.Finish();
   return out;
 }

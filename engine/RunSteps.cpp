@@ -10,7 +10,6 @@
 #include <cmath>
 #include <string>
 
-#include "CoreLoss.h"
 #include "Layout.h"
 #include "Physics.h"
 #include "catalogue/Messages.h"
@@ -58,11 +57,14 @@ double RoundUp(double raw) {
 }
 
 CRun::CRun(ERunKind kind, const CDesignInputs& design, const CCoreSeries& series,
-           const CWireTable& wires, const CRunValues& previous, CRunOutcome& out)
+           const CWireTable& wires, const CRunModels& models, const CRunValues& previous,
+           CRunOutcome& out)
     : in_(design),
       v_(in_.v),
       series_(series),
       wires_(wires),
+      coreLoss_(models.coreLoss),
+      ac_(models.ac),
       out_(out),
       res_(out_.run),
       fig_(out_.figures),
@@ -332,7 +334,7 @@ bool CRun::CoreLossAtWork() {
   res_.dBwork = res_.U1max * res_.kiUmax * 1000 / (v_.F * v_.w11 * res_.Aestack);
   if (!Check(res_.dBwork, "размах индукции")) return false;
   Show(fig_.dB, res_.dBwork);
-  if (!CCoreLossModel(series_).CoreLoss(v_.F, res_.dBwork / 2, res_.Ve, res_.pFe, res_.Pfe))
+  if (!coreLoss_.CoreLoss(v_.F, res_.dBwork / 2, res_.Ve, res_.pFe, res_.Pfe))
     return false;
   Check(res_.Pfe, "потери в магнитопроводе");
   Show(fig_.Pfe, res_.Pfe);

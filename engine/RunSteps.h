@@ -5,13 +5,14 @@
 // A run works on its own copy of the design and of the working values; it
 // records what the window would show as flagged figures in the outcome, and
 // its corrections as the difference between the design's texts before and
-// after (engine/Runs.cpp: RunAutomatic, RunOptimisation).
+// after (RunAutomatic.cpp, RunOptimisation.cpp).
 #pragma once
 
 #include <array>
 #include <string>
 
 #include "Outcome.h"
+#include "RunModels.h"
 #include "WireTable.h"
 #include "catalogue/CoreSeries.h"
 #include "design/DesignInputs.h"
@@ -72,7 +73,8 @@ class CRun {
  public:
   // A run that fills `out`.
   CRun(ERunKind kind, const CDesignInputs& design, const CCoreSeries& series,
-       const CWireTable& wires, const CRunValues& previous, CRunOutcome& out);
+       const CWireTable& wires, const CRunModels& models, const CRunValues& previous,
+       CRunOutcome& out);
 
   // Completes the outcome: the corrections from the design's texts, the
   // values.
@@ -136,6 +138,10 @@ class CRun {
   CDesignValues& v_;
   const CCoreSeries& series_;
   const CWireTable& wires_;
+  // The material models: the core loss and permeability, the copper's
+  // Rac/Rdc factor.
+  const ICoreLoss& coreLoss_;
+  const IAcResistance& ac_;
   CRunOutcome& out_;
   CRunValues& res_;
   CFigures& fig_;

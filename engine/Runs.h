@@ -10,6 +10,7 @@
 #pragma once
 
 #include "Outcome.h"
+#include "RunModels.h"
 #include "WireTable.h"
 #include "catalogue/CoreSeries.h"
 #include "design/DesignInputs.h"
@@ -35,6 +36,11 @@ enum class ERetry { Full, UntilHopeless };
 CRunOutcome RunAutomatic(const CDesignInputs& design, const CCoreSeries& series, int core,
                          const CWireTable& wires, const CRunValues& previous = {},
                          ERetry retry = ERetry::Full);
+// The same on the material models `models` (those above: the series' own,
+// CSpecifiedModels).
+CRunOutcome RunAutomatic(const CDesignInputs& design, const CCoreSeries& series, int core,
+                         const CWireTable& wires, const CRunModels& models,
+                         const CRunValues& previous = {}, ERetry retry = ERetry::Full);
 
 // Evaluates the user's winding data on core `core` of `series`.
 // REQUIRES: `design` converted by ConvertForOptimisation; `wires` filled.
@@ -43,6 +49,9 @@ CRunOutcome RunAutomatic(const CDesignInputs& design, const CCoreSeries& series,
 // passes.
 CRunOutcome RunOptimisation(const CDesignInputs& design, const CCoreSeries& series, int core,
                             const CWireTable& wires, const CRunValues& previous = {});
+CRunOutcome RunOptimisation(const CDesignInputs& design, const CCoreSeries& series, int core,
+                            const CWireTable& wires, const CRunModels& models,
+                            const CRunValues& previous = {});
 
 // The refusal of a design whose frequency lies above the loss table's last
 // frequency or whose expected maximum temperature lies above the series'

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 
+#include "RunModels.h"
 #include "catalogue/KeyValue.h"
 #include "catalogue/TextRules.h"
 
@@ -70,8 +71,12 @@ int CWireTable::ParallelWires(double A, double Aeff) {
 }
 
 int CWireTable::ChooseWire(double a, double delta) const {
+  return ChooseWire(a, delta, CSkinEffect());
+}
+
+int CWireTable::ChooseWire(double a, double delta, const IAcResistance& ac) const {
   for (int i = 0; i < kLastWire; ++i) {
-    if (copperArea[i] / AcFactor(bareDiameter[i], delta) >= a) return i;
+    if (copperArea[i] / ac.AcFactor(bareDiameter[i], delta) >= a) return i;
   }
   return kLastWire;
 }

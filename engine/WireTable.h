@@ -7,6 +7,8 @@
 
 namespace kolvar {
 
+class IAcResistance;
+
 constexpr int kWireCount = 49;
 
 struct CWireTable {
@@ -34,6 +36,8 @@ struct CWireTable {
   static int ParallelWires(double A, double Aeff);
   // The first wire whose copperArea / AcFactor is at least a; 48 when none.
   int ChooseWire(double a, double delta) const;
+  // The same with the Rac/Rdc factor of `ac`.
+  int ChooseWire(double a, double delta, const IAcResistance& ac) const;
   // "%.3f" with trailing zeros and then a trailing point removed.
   static std::string FormatDiameter(double d);
 };

@@ -1,7 +1,9 @@
 #include "explorer/DesignRuns.h"
 
+#include <utility>
+
+#include "engine/Flows.h"
 #include "engine/LimitMarks.h"
-#include "engine/Runs.h"
 
 namespace kolvar::explorer {
 namespace {
@@ -21,18 +23,6 @@ CPointFigures Figures(const CRunOutcome& o) {
   p.kfill = Value(f.kfill);
   p.w11 = Value(o.windings[kWindingPrimary].w);
   return p;
-}
-
-// The corrections the main window applies to its design after a run: those
-// of the preparation when the run got that far, then the final ones.
-void ApplyCorrections(const CRunOutcome& o, CDesignInputs& in) {
-  for (bool preparation : {true, false}) {
-    if (preparation && !o.prepared) continue;
-    for (const CCorrection& c : o.corrections) {
-      if (c.preparation != preparation) continue;
-      if (std::string* text = FindTextField(in, c.key)) *text = c.text;
-    }
-  }
 }
 
 }  // namespace
@@ -65,45 +55,26 @@ CPointResult CDesignRunner::Run(CDesignInputs in, RunKind kind, int core) {
     out.message = refused.message();
     return out;
   }
-  CRunOutcome o;
+  CFlowRun r;
   switch (kind) {
-    case RunKind::Evaluate: {
-      if (core < 0 || core > series_.lastCore) return out;
-      ConvertForOptimisation(in);
-      o = RunOptimisation(in, series_, core, wires_);
-      out.status = OptimisationStatus(o, series_);
-      out.coreIndex = core;
+    case RunKind::Evaluate:
+      r = EvaluateCore(std::move(in), series_, core, wires_);
+      if (r.status == kNothingRun) return out;
+      out.status = OptimisationStatus(r.outcome, series_);
       break;
-    }
     case RunKind::Design:
-      if (core < 0 || core > series_.lastCore) return out;
-      ConvertForAutomatic(in);
-      o = RunAutomatic(in, series_, core, wires_);
-      out.status = o.status;
-      out.coreIndex = core;
+      r = DesignCore(std::move(in), series_, core, wires_);
+      if (r.status == kNothingRun) return out;
+      out.status = r.status;
       break;
-    case RunKind::Autoselect: {
-      if (series_.lastCore < 0) return out;
-      // One run per core at most, from the smallest upwards, as the
-      // automatic core choice: each run starts from the design and the
-      // working values the previous one left.
-      CRunValues previous;
-      int i = 0;
-      for (;;) {
-        ConvertForAutomatic(in);
-        o = RunAutomatic(in, series_, i, wires_, previous);
-        ApplyCorrections(o, in);
-        previous = o.run;
-        if (o.status == CalcOk || o.status == CalcSwitchDropTooLarge ||
-            o.status == CalcInputRefused || i >= series_.lastCore)
-          break;
-        ++i;
-      }
-      out.status = o.status;
-      out.coreIndex = i;
+    case RunKind::Autoselect:
+      r = ChooseCore(std::move(in), series_, wires_);
+      if (r.status == kNothingRun) return out;
+      out.status = r.status;
       break;
-    }
   }
+  const CRunOutcome& o = r.outcome;
+  out.coreIndex = r.core;
   out.core = series_.cores[static_cast<size_t>(out.coreIndex)].name;
   out.figures = Figures(o);
   out.marks = MarkNames(LimitMarks(o, LimitsOf(o.values, series_)));
@@ -114,8 +85,8 @@ CPointResult CDesignRunner::Run(CDesignInputs in, RunKind kind, int core) {
     // (the optimisation run), or the status's own text.
     if (kind == RunKind::Evaluate && !o.notices.empty()) {
       out.message = o.notices.back().text;
-    } else if (const char* text = CalcStatusMessage(out.status)) {
-      out.message = text;
+    } else {
+      out.message = FlowNoticeText(DesignRunNotice(out.status), out.status, {});
     }
   }
   return out;

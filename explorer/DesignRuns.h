@@ -10,7 +10,8 @@
 //                turns, wires and parallel wires);
 //   design     — one automatic run on the given core;
 //   autoselect — automatic runs from the smallest core upwards until one
-//                finishes within the limits, as the automatic core choice.
+//                finishes within the limits: the window's automatic core
+//                choice (engine/Flows.h, ChooseCore).
 #pragma once
 
 #include <cmath>
@@ -19,6 +20,7 @@
 
 #include "catalogue/CoreSeries.h"
 #include "design/DesignInputs.h"
+#include "engine/Flows.h"
 #include "engine/Outcome.h"
 #include "engine/Results.h"
 #include "engine/WireTable.h"
@@ -28,7 +30,7 @@ namespace kolvar::explorer {
 enum class RunKind { Evaluate, Design, Autoselect };
 
 // Status of a point that ran nothing (no core to run on).
-constexpr int kNothingRun = -1;
+using kolvar::kNothingRun;
 
 // The figures of one run. A figure the run did not reach (its result field
 // stays empty in the window) is NaN.
