@@ -63,7 +63,9 @@ struct CPulseCurrent {
 // of the RMS current squared (at most kMaxHarmonics); that rest, which
 // falls as 1/n² with the pulse's edges while the factor keeps growing (as
 // √n for a large Δ·√n), is weighted by the mean factor of the harmonics
-// beyond, an integral over n. 1 for a current without RMS.
+// beyond, an integral over n. 1 for a current without RMS. Dowell's terms
+// and that integral are read from tables built once (within 1e-8 of the
+// closed form).
 constexpr int kMaxHarmonics = 1000;
 double HarmonicAcFactor(double Delta, double m, const CPulseCurrent& current,
                         int* harmonics = nullptr);
