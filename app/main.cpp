@@ -12,6 +12,7 @@
 #include "app/WorkingFolder.h"
 #include "catalogue/Messages.h"
 #include "plots/PlotsWindow.h"
+#include "refinedwin/RefinedWindow.h"
 #include "sketch/SketchWindow.h"
 #include "ui/QtStartCheck.h"
 #include "ui/QtWindow.h"
@@ -42,7 +43,8 @@ int main(int argc, char** argv) {
   kolvar::ui::QtFactory factory;
   kolvar::sketch::CSketchCompanion sketch;
   kolvar::plots::CPlotsCompanion plots;
-  kolvar::CKolvarApp app(factory, {&sketch, &plots}, &*readAhead);
+  kolvar::refinedwin::CRefinedCompanion refined;
+  kolvar::CKolvarApp app(factory, {&sketch, &plots, &refined}, &*readAhead);
   app.InitInstance();
   return 0;
 }

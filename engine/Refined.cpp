@@ -544,7 +544,8 @@ bool LossAtTurns(const CDesignInputs& base, const CCoreSeries& series, int core,
 }  // namespace
 
 bool BestPrimaryTurns(const CRunOutcome& o, const CDesignInputs& design, const CCoreSeries& series,
-                      int core, const CWireTable& wires, double& turns, double& Ptot) {
+                      int core, const CWireTable& wires, double& turns, double& Ptot,
+                      const std::atomic<bool>* cancel) {
   CDesignInputs base = design;
   for (const CCorrection& c : o.corrections)
     if (c.field != nullptr) base.*c.field = c.text;
@@ -560,16 +561,18 @@ bool BestPrimaryTurns(const CRunOutcome& o, const CDesignInputs& design, const C
   int step = hi - lo < kTurnsEvery ? 1 : (hi - lo + kTurnsPoints - 2) / (kTurnsPoints - 1);
   int best = 0;
   double bestLoss = 0;
+  bool cancelled = false;
   auto consider = [&](int t) {
     double P = 0;
-    if (t < 1 || t > kMaxTurns) return;
+    if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) cancelled = true;
+    if (cancelled || t < 1 || t > kMaxTurns) return;
     if (LossAtTurns(base, series, core, wires, loss, family, t, P) && (best == 0 || P < bestLoss)) {
       best = t;
       bestLoss = P;
     }
   };
   for (int t = lo; t <= hi; t += step) consider(t);
-  if (best == 0) return false;
+  if (best == 0 || cancelled) return false;
   // Finer around the best: each round a quarter of the step, ±1 old step.
   while (step > 1) {
     const int finer = std::max(1, step / 4);
@@ -578,6 +581,7 @@ bool BestPrimaryTurns(const CRunOutcome& o, const CDesignInputs& design, const C
       if (t != centre) consider(t);
     step = finer;
   }
+  if (cancelled) return false;
   turns = best;
   Ptot = bestLoss;
   return true;
