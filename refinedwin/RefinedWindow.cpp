@@ -2,11 +2,14 @@
 #include "RefinedWindow.h"
 
 #include <QAbstractButton>
+#include <algorithm>
 #include <QApplication>
-#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "app/MainLayout.h"
@@ -19,6 +22,8 @@ namespace kolvar::refinedwin {
 namespace {
 
 const QColor kOverColour(200, 0, 0);
+// The pause after a run before the search of the turns starts, ms.
+constexpr int kSearchDelayMs = 250;
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
@@ -35,6 +40,103 @@ CRefinedDesign RefinedDesign(const CDesignSnapshot& s) {
   return {s.inputs, std::make_shared<const CCoreSeries>(s.series), s.selectedCore, s.outcome};
 }
 
+CRefinedGrid::CRefinedGrid(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("refinedGrid"));
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  const QFontMetrics metrics(font());
+  rowHeight_ = metrics.height() + 6;
+  // Column widths fixed once, for the longest name and the headings.
+  widths_[0] = metrics.horizontalAdvance(
+                   QStringLiteral("Индуктивность рассеяния размагничивающей, мкГн")) + 16;
+  for (int c = 1; c < 6; ++c)
+    widths_[static_cast<size_t>(c)] =
+        std::max(metrics.horizontalAdvance(QString::fromUtf8(kColumnNames[c])),
+                 metrics.horizontalAdvance(QStringLiteral("насыщение 0.000"))) + 16;
+}
+
+void CRefinedGrid::SetRows(const std::vector<CRow>& rows) {
+  std::vector<std::array<CCell, 6>> next;
+  if (rows.empty()) {
+    for (const auto& old : cells_) next.push_back({old[0].cell, {}, {}, {}, {}, {}});
+  } else {
+    for (const CRow& r : rows)
+      next.push_back({CCell{r.name, false}, r.specified, r.min, r.max, r.refined,
+                      CCell{r.limit, false}});
+  }
+  if (next.size() != cells_.size()) {
+    cells_.assign(next.size(), {});
+    updateGeometry();
+    update();
+  }
+  // Only the cells whose text or marking changed are laid out and repainted.
+  for (size_t i = 0; i < next.size(); ++i) {
+    for (size_t c = 0; c < 6; ++c) {
+      CShown& shown = cells_[i][c];
+      if (next[i][c].text == shown.cell.text && next[i][c].over == shown.cell.over) continue;
+      shown.cell = next[i][c];
+      shown.text.setText(QString::fromStdString(shown.cell.text));
+      update(CellRect(static_cast<int>(i) + 1, static_cast<int>(c)));
+    }
+  }
+}
+
+int CRefinedGrid::RowOf(const std::string& name) const {
+  for (size_t i = 0; i < cells_.size(); ++i)
+    if (cells_[i][0].cell.text == name) return static_cast<int>(i);
+  return -1;
+}
+
+const CCell& CRefinedGrid::Cell(int row, int column) const {
+  return cells_.at(static_cast<size_t>(row)).at(static_cast<size_t>(column)).cell;
+}
+
+QRect CRefinedGrid::CellRect(int row, int column) const {
+  int x = 0;
+  for (int c = 0; c < column; ++c) x += widths_[static_cast<size_t>(c)];
+  return {x, row * rowHeight_, widths_[static_cast<size_t>(column)], rowHeight_};
+}
+
+QSize CRefinedGrid::sizeHint() const {
+  int width = 0;
+  for (int w : widths_) width += w;
+  return {width, rowHeight_ * (RowCount() + 1)};
+}
+
+void CRefinedGrid::paintEvent(QPaintEvent* e) {
+  QPainter p(this);
+  const QRect dirty = e->rect();
+  p.fillRect(dirty, palette().color(QPalette::Base));
+  const QColor text = palette().color(QPalette::Text);
+  QFont bold = font();
+  bold.setBold(true);
+  auto draw = [&](const QStaticText& t, const QRect& box, bool right) {
+    const QSizeF size = t.size();
+    const double x = right ? box.right() - 6 - size.width() : box.left() + 6;
+    p.drawStaticText(QPointF(x, box.top() + (box.height() - size.height()) / 2), t);
+  };
+  for (int c = 0; c < 6; ++c) {
+    const QRect head = CellRect(0, c);
+    if (head.intersects(dirty)) {
+      if (heads_[static_cast<size_t>(c)].text().isEmpty())
+        heads_[static_cast<size_t>(c)].setText(QString::fromUtf8(kColumnNames[c]));
+      p.setFont(bold);
+      p.setPen(text);
+      draw(heads_[static_cast<size_t>(c)], head, c > 0);
+    }
+    for (size_t r = 0; r < cells_.size(); ++r) {
+      const CShown& shown = cells_[r][static_cast<size_t>(c)];
+      const QRect box = CellRect(static_cast<int>(r) + 1, c);
+      if (shown.cell.text.empty() || !box.intersects(dirty)) continue;
+      p.setFont(shown.cell.over ? bold : font());
+      p.setPen(shown.cell.over ? kOverColour : text);
+      draw(shown.text, box, c > 0);
+    }
+  }
+  p.setPen(palette().color(QPalette::Mid));
+  const int width = sizeHint().width();
+  for (int r = 1; r <= RowCount() + 1; ++r) p.drawLine(0, r * rowHeight_ - 1, width, r * rowHeight_ - 1);
+}
+
 CRefinedWindow::CRefinedWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   setObjectName(QStringLiteral("refinedWindow"));
   setWindowTitle(QStringLiteral("Уточнённый расчёт - KolvarQDV"));
@@ -43,16 +145,12 @@ CRefinedWindow::CRefinedWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   verdict_->setObjectName(QStringLiteral("verdict"));
   verdict_->setWordWrap(true);
   layout->addWidget(verdict_);
-  table_ = new QTableWidget(0, 6, this);
-  table_->setObjectName(QStringLiteral("refinedTable"));
-  QStringList heads;
-  for (const char* h : kColumnNames) heads << QString::fromUtf8(h);
-  table_->setHorizontalHeaderLabels(heads);
-  table_->verticalHeader()->setVisible(false);
-  table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  table_->setSelectionMode(QAbstractItemView::NoSelection);
-  table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-  layout->addWidget(table_, 1);
+  grid_ = new CRefinedGrid;
+  auto* scroll = new QScrollArea(this);
+  scroll->setWidget(grid_);
+  scroll->setWidgetResizable(true);
+  scroll->setBackgroundRole(QPalette::Base);
+  layout->addWidget(scroll, 1);
   search_ = new QLabel(this);
   search_->setObjectName(QStringLiteral("turnsSearch"));
   layout->addWidget(search_);
@@ -60,8 +158,12 @@ CRefinedWindow::CRefinedWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   turns_->setObjectName(QStringLiteral("applyTurns"));
   turns_->setEnabled(false);
   connect(turns_, &QPushButton::clicked, this, [this] { ApplyTurns(); });
+  searchDelay_ = new QTimer(this);
+  searchDelay_->setSingleShot(true);
+  searchDelay_->setInterval(kSearchDelayMs);
+  connect(searchDelay_, &QTimer::timeout, this, [this] { StartSearch(); });
   layout->addWidget(turns_);
-  resize(900, 640);
+  resize(std::min(1200, grid_->sizeHint().width() + 40), 680);
 }
 
 CRefinedWindow::~CRefinedWindow() { Cancel(); }
@@ -75,6 +177,7 @@ void CRefinedWindow::Cancel() {
 }
 
 void CRefinedWindow::hideEvent(QHideEvent* e) {
+  searchDelay_->stop();
   Cancel();
   ++generation_;  // a result already on its way is dropped
   searching_ = false;
@@ -82,6 +185,7 @@ void CRefinedWindow::hideEvent(QHideEvent* e) {
 }
 
 void CRefinedWindow::SetDesign(CRefinedDesign design) {
+  searchDelay_->stop();
   Cancel();
   design_ = std::move(design);
   ++generation_;
@@ -102,6 +206,13 @@ void CRefinedWindow::SetDesign(CRefinedDesign design) {
   }
   searching_ = true;
   search_->setText(QStringLiteral("Поиск витков первичной обмотки наименьших потерь…"));
+  // The search starts once the user pauses: a run that follows at once
+  // only restarts the wait.
+  searchDelay_->start();
+}
+
+void CRefinedWindow::StartSearch() {
+  if (!searching_) return;
   const unsigned generation = generation_;
   auto job = std::make_shared<const CRefinedDesign>(design_);
   worker_ = std::thread([this, job, generation] {
@@ -123,27 +234,17 @@ void CRefinedWindow::SetDesign(CRefinedDesign design) {
 }
 
 void CRefinedWindow::Show() {
-  verdict_->setText(Q(view_.verdict));
-  QPalette palette = verdict_->palette();
-  palette.setColor(QPalette::WindowText, view_.withinLimits ? palette.color(QPalette::Text) : kOverColour);
-  verdict_->setPalette(palette);
-  table_->setRowCount(static_cast<int>(view_.rows.size()));
-  for (size_t i = 0; i < view_.rows.size(); ++i) {
-    const CRow& row = view_.rows[i];
-    const CCell cells[6] = {{row.name, false}, row.specified, row.min, row.max, row.refined,
-                            {row.limit, false}};
-    for (int c = 0; c < 6; ++c) {
-      auto* item = new QTableWidgetItem(Q(cells[c].text));
-      if (c > 0) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-      if (cells[c].over) {
-        item->setForeground(kOverColour);
-        QFont bold = item->font();
-        bold.setBold(true);
-        item->setFont(bold);
-      }
-      table_->setItem(static_cast<int>(i), c, item);
-    }
+  // Only what changed is written, so that a run repaints only the cells
+  // whose figures it moved.
+  const QString verdict = Q(view_.verdict);
+  if (verdict_->text() != verdict) verdict_->setText(verdict);
+  const QColor colour = view_.withinLimits ? palette().color(QPalette::WindowText) : kOverColour;
+  if (verdict_->palette().color(QPalette::WindowText) != colour) {
+    QPalette p = verdict_->palette();
+    p.setColor(QPalette::WindowText, colour);
+    verdict_->setPalette(p);
   }
+  grid_->SetRows(view_.rows);
 }
 
 void CRefinedWindow::OnTurns(unsigned generation, bool found, double turns, double Ptot) {

@@ -3,13 +3,16 @@
 // follows every run with the run's figures and the refined ones side by
 // side (both supplies, every check with its limit, values over a limit in
 // red, one line of verdict). The primary turns of least refined loss are
-// searched on a worker thread, which the next run cancels; a button sets
+// searched on a worker thread once the user pauses after a run, and the
+// next run cancels the search; a button sets
 // them in the main window through its turns spin, so that the main window's
 // own run evaluates them.
 #pragma once
 
 #include <QPointer>
+#include <QStaticText>
 #include <QWidget>
+#include <array>
 #include <atomic>
 #include <memory>
 #include <thread>
@@ -19,7 +22,7 @@
 
 class QLabel;
 class QPushButton;
-class QTableWidget;
+class QTimer;
 
 namespace kolvar::ui {
 class QtWindow;
@@ -36,6 +39,38 @@ struct CRefinedDesign {
   CRunOutcome outcome;
 };
 CRefinedDesign RefinedDesign(const CDesignSnapshot& s);
+
+// The grid of figures, painted from its rows: a run changes texts, the
+// grid repaints once (no item views: a run must cost the window little).
+class CRefinedGrid : public QWidget {
+  Q_OBJECT
+ public:
+  explicit CRefinedGrid(QWidget* parent = nullptr);
+  // Shows `rows`; without rows keeps the names of the last ones, blank.
+  void SetRows(const std::vector<CRow>& rows);
+  int RowCount() const { return static_cast<int>(cells_.size()); }
+  // The row whose name is `name`, -1 when none.
+  int RowOf(const std::string& name) const;
+  // Column 0 the name, 1..4 the figures (CRow's order), 5 the limit.
+  const CCell& Cell(int row, int column) const;
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override { return sizeHint(); }
+  // Where a cell is painted; row 0 the headings, the rows from 1.
+  QRect CellRect(int row, int column) const;
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  struct CShown {
+    CCell cell;
+    QStaticText text;  // laid out once per change of the cell
+  };
+  std::vector<std::array<CShown, 6>> cells_;
+  std::array<QStaticText, 6> heads_;
+  std::array<int, 6> widths_{};
+  int rowHeight_ = 0;
+};
 
 // The modeless window "Уточнённый расчёт".
 class CRefinedWindow : public QWidget {
@@ -54,7 +89,7 @@ class CRefinedWindow : public QWidget {
   const CRefinedView& View() const { return view_; }
   // The search of the turns of least loss has not ended yet.
   bool Searching() const { return searching_; }
-  QTableWidget* Table() const { return table_; }
+  CRefinedGrid* Grid() const { return grid_; }
   QPushButton* TurnsButton() const { return turns_; }
   QLabel* Verdict() const { return verdict_; }
 
@@ -64,13 +99,15 @@ class CRefinedWindow : public QWidget {
  private:
   void Show();
   void Cancel();
+  void StartSearch();
   void OnTurns(unsigned generation, bool found, double turns, double Ptot);
   void ApplyTurns();
 
-  QTableWidget* table_;
+  CRefinedGrid* grid_;
   QLabel* verdict_;
   QLabel* search_;
   QPushButton* turns_;
+  QTimer* searchDelay_;
   QPointer<ui::QtWindow> main_;
 
   CRefinedDesign design_;

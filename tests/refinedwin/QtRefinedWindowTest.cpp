@@ -6,10 +6,10 @@
 // run starts it anew; the button sets those turns in the main window
 // through its turns spin, whose run evaluates them.
 #include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -33,17 +33,32 @@ constexpr int kEditTurns = 1030;
 constexpr int kColumnSpecified = 1, kColumnMin = 2, kColumnMax = 3, kColumnRefined = 4,
               kColumnLimit = 5;
 
-// The row of the table whose first cell reads `name`, -1 when none.
-int RowOf(QTableWidget* t, const QString& name) {
-  for (int r = 0; r < t->rowCount(); ++r)
-    if (t->item(r, 0)->text() == name) return r;
-  return -1;
+// The row of the grid whose first cell reads `name` (asserted to exist).
+int RowOf(CRefinedGrid* g, const char* name) {
+  const int row = g->RowOf(name);
+  if (row < 0) qWarning("no row %s", name);
+  return row;
 }
 
-QString Cell(QTableWidget* t, int row, int column) { return t->item(row, column)->text(); }
+QString Cell(CRefinedGrid* g, int row, int column) {
+  return row < 0 ? QString() : QString::fromStdString(g->Cell(row, column).text);
+}
 
-bool Red(QTableWidget* t, int row, int column) {
-  return t->item(row, column)->foreground().color() == QColor(200, 0, 0);
+// The cell is marked over its limit, and painted so: red pixels in its
+// box on the grid as shown.
+bool Red(CRefinedGrid* g, int row, int column) {
+  if (row < 0) return false;
+  const QImage shot = g->grab().toImage();
+  const QRect box = g->CellRect(row + 1, column);
+  int red = 0;
+  for (int y = box.top(); y <= box.bottom(); ++y)
+    for (int x = box.left(); x <= box.right(); ++x) {
+      const QColor c = shot.pixelColor(x, y);
+      red += c.red() > 150 && c.green() < 90 && c.blue() < 90;
+    }
+  const bool painted = red > 5;
+  if (painted != g->Cell(row, column).over) qWarning("cell %i,%i painted unlike its marking", row, column);
+  return painted && g->Cell(row, column).over;
 }
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
@@ -95,7 +110,7 @@ class QtRefinedWindowTest : public QObject {
     const CRefinedOutcome r =
         EvaluateRefined(o, dlg_->inputs, dlg_->series, dlg_->selectedCore, dlg_->wires, false);
     QVERIFY(r.computed);
-    QTableWidget* t = win->Table();
+    CRefinedGrid* t = win->Grid();
     const int ptot = RowOf(t, "Полные потери, Вт");
     QVERIFY(ptot >= 0);
     QCOMPARE(Cell(t, ptot, kColumnSpecified), Q(Format("%.3f", o.figures.Ptot.value)));
@@ -118,7 +133,7 @@ class QtRefinedWindowTest : public QObject {
 
   void overLimitIsRedAndTheVerdictSaysSo() {
     CRefinedWindow* win = refined_.Window();
-    QTableWidget* t = win->Table();
+    CRefinedGrid* t = win->Grid();
     const CRefinedOutcome& r = win->Refined();
     // The default design on its core: refined 135 °C over the 120 °C
     // limit, its secondary's Rac/Rdc over 1.1; the reset winding's is not
@@ -135,6 +150,7 @@ class QtRefinedWindowTest : public QObject {
     QVERIFY(!Red(t, RowOf(t, "Полные потери, Вт"), kColumnRefined));
     QVERIFY(win->Verdict()->text().startsWith("Уточнённый расчёт: вне пределов — температура"));
     QVERIFY(win->Verdict()->text().contains("Rac/Rdc выхода 1"));
+    QVERIFY(win->grab().save(QStringLiteral(KOLVAR_SHOT_DIR "/refined.png")));
 
     // Within every limit once the limits are wide enough: nothing red.
     CRefinedDesign wide = RefinedDesign(Snapshot());
@@ -144,7 +160,7 @@ class QtRefinedWindowTest : public QObject {
     win->SetDesign(wide);
     QVERIFY(win->Refined().marks.empty());
     QCOMPARE(win->Verdict()->text(), QStringLiteral("Уточнённый расчёт: все проверки в пределах."));
-    for (int row = 0; row < t->rowCount(); ++row)
+    for (int row = 0; row < t->RowCount(); ++row)
       for (int c = kColumnMin; c <= kColumnRefined; ++c) QVERIFY2(!Red(t, row, c), qPrintable(Cell(t, row, 0)));
     win->SetDesign(RefinedDesign(Snapshot()));
   }
