@@ -376,6 +376,7 @@ CRefinedOutcome EvaluateRefined(const CRunOutcome& o, const CLossModel& loss,
 
   const double U1[2] = {r.U1min, r.U1max};
   const double D[2] = {r.kiUmin, r.kiUmax};
+  double skinSlope = NAN;  // the last secant slope of the skin rounds
   for (int x = 0; x < 2; ++x) {
     CRefinedLine& line = out.lines[static_cast<size_t>(x)];
     line.U1 = U1[x];
@@ -418,7 +419,8 @@ CRefinedOutcome EvaluateRefined(const CRunOutcome& o, const CLossModel& loss,
     // from the run's own temperature, in at most kSkinRounds rounds. The
     // temperature a round ends at moves nearly in proportion to the one it
     // took the factors at, so from the third round on the next is where
-    // the line through the last two rounds meets T' = T (the secant).
+    // the line through the last two rounds meets T' = T (the secant); the
+    // maximum line takes the minimum line's last slope for its second.
     std::array<double, kWindingCount> P20{};
     // The maximum line starts from the minimum line's temperature, nearer
     // its own than the run's is (the run leaves the AC factors out).
@@ -451,8 +453,14 @@ CRefinedOutcome EvaluateRefined(const CRunOutcome& o, const CLossModel& loss,
       const double end = line.thermal.Tcore;
       if (!line.thermal.converged || std::fabs(end - Tcu) < kSkinTolerance) break;
       double next = end;
+      double slope = NAN;
       if (round > 0 && std::fabs(Tcu - lastTcu) > 1e-9) {
-        const double slope = (end - lastEnd) / (Tcu - lastTcu);
+        slope = (end - lastEnd) / (Tcu - lastTcu);
+        skinSlope = slope;
+      } else if (round == 0 && x == 1) {
+        slope = skinSlope;
+      }
+      if (std::isfinite(slope)) {
         const double secant = end + slope * (end - Tcu) / (1 - slope);
         if (slope < 0.9 && std::isfinite(secant) && secant > v.tamax) next = secant;
       }
