@@ -13,6 +13,7 @@
 #include "catalogue/Messages.h"
 #include "exchange/ExportCompanion.h"
 #include "plots/PlotsWindow.h"
+#include "refinedwin/RefinedWindow.h"
 #include "sketch/SketchWindow.h"
 #include "ui/QtStartCheck.h"
 #include "ui/QtWindow.h"
@@ -43,8 +44,9 @@ int main(int argc, char** argv) {
   kolvar::ui::QtFactory factory;
   kolvar::sketch::CSketchCompanion sketch;
   kolvar::plots::CPlotsCompanion plots;
+  kolvar::refinedwin::CRefinedCompanion refined;
   kolvar::exchange::CExportCompanion exchange;
-  kolvar::CKolvarApp app(factory, {&sketch, &plots, &exchange}, &*readAhead);
+  kolvar::CKolvarApp app(factory, {&sketch, &plots, &refined, &exchange}, &*readAhead);
   app.InitInstance();
   return 0;
 }

@@ -19,6 +19,7 @@
 #include "catalogue/CoreSeries.h"
 #include "catalogue/FileIO.h"
 #include "catalogue/TextRules.h"
+#include "engine/Refined.h"
 #include "engine/Runs.h"
 #include "explorer/DesignRuns.h"
 #include "explorer/OrderedPool.h"
@@ -112,6 +113,23 @@ void BM_RunOptimisation_Default(benchmark::State& state) {
     state.SkipWithError("the optimisation run of the default design did not run through");
 }
 BENCHMARK(BM_RunOptimisation_Default)->Unit(benchmark::kMicrosecond);
+
+// The refined evaluation of the default design's optimisation run (without
+// the scan of the turns): what the window adds to every run. To be compared
+// with BM_RunOptimisation_Default (scripts/bench.sh's goal "refined").
+void BM_RefinedEvaluate_Default(benchmark::State& state) {
+  CEngineFixture f;
+  f.RunOptimisation(f.Largest());
+  CDesignInputs design = f.in;
+  ConvertForOptimisation(design);
+  CRefinedOutcome r;
+  for (auto _ : state) {
+    r = EvaluateRefined(f.last, design, f.series, f.Largest(), f.wires, false);
+    benchmark::DoNotOptimize(r.Tt);
+  }
+  if (!r.computed) state.SkipWithError("the refined evaluation of the default design did not go through");
+}
+BENCHMARK(BM_RefinedEvaluate_Default)->Unit(benchmark::kMicrosecond);
 
 void BM_RunAutomatic_Default(benchmark::State& state) {
   CEngineFixture f;

@@ -57,6 +57,7 @@
 #include "bench/BenchCatalogue.h"
 #include "catalogue/TextRules.h"
 #include "design/DesignFile.h"
+#include "refinedwin/RefinedWindow.h"
 #include "ui/QtWindow.h"
 
 extern char** environ;
@@ -753,6 +754,18 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "bench: %s: %s\n", kSavedDesign, written.message().c_str());
       return 1;
     }
+  }
+  // The window "Уточнённый расчёт" open beside the main window, following
+  // every action's run as in the program (its search of the turns on its
+  // worker thread); KOLVAR_BENCH_REFINED=0 times the main window alone.
+  refinedwin::CRefinedCompanion refined;
+  if (const char* r = std::getenv("KOLVAR_BENCH_REFINED"); r == nullptr || std::strcmp(r, "0") != 0) {
+    q.dlg.AddCompanion(refined);
+    const CDesignSnapshot snapshot{q.dlg.inputs,  q.dlg.series,     q.dlg.selectedCore,
+                                   q.dlg.results, q.dlg.lastStatus, q.dlg.LastRun()};
+    refined.OnMenuCommand(refined.MenuCommands()[0].command, snapshot);
+    q.w->activateWindow();
+    WaitIdle(Clock::now());
   }
   const std::string turnsBefore = q.dlg.inputs.w11;
   const QSize size = q.w->size();

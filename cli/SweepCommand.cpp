@@ -93,6 +93,16 @@ bool ParseSweepArguments(const std::vector<std::string>& args, SweepOptions& opt
       options.dir = value;
       continue;
     }
+    if (!OptionValue(args, i, "--model", value, found, error)) return false;
+    if (found) {
+      if (value == "specified") options.refined = false;
+      else if (value == "refined") options.refined = true;
+      else {
+        error = "неизвестная модель: " + value + " (specified или refined)";
+        return false;
+      }
+      continue;
+    }
     if (!OptionValue(args, i, "--format", value, found, error)) return false;
     if (found) {
       if (value == "tsv") options.format = RowFormat::Tsv;
@@ -130,6 +140,7 @@ std::string SweepUsageText() {
   return "Использование: kolvarqdv-calc sweep ФАЙЛ.sav --vary КЛЮЧ=ОТ:ДО:ШАГ [--vary КЛЮЧ2=ОТ:ДО:ШАГ]\n"
          "                             [--run evaluate|design|autoselect] [--threads N]\n"
          "                             [--format tsv|csv|json] [--dir ПАПКА]\n"
+         "                             [--model specified|refined]\n"
          "\n"
          "Расчет сохраненного проекта по сетке значений одного или двух числовых ключей\n"
          "проекта (w11, F, stek, d11, U2_1, ...): в каждой точке выполняется команда --run\n"
@@ -145,6 +156,8 @@ std::string SweepUsageText() {
          "\n"
          "  --threads N  число потоков (по умолчанию - число ядер)\n"
          "  --dir ПАПКА  папка программы, как у других команд (ФАЙЛ.sav ищется в ней же)\n"
+         "  --model refined  еще столбцы уточненной модели: Tt_refined, Ptot_refined,\n"
+         "               Pcu_refined, Pfe_refined, Bstart_refined (Т), marks_refined\n"
          "\n"
          "Коды завершения: 0 - все точки рассчитаны и выведены, 2 - ошибка в аргументах,\n"
          "файл проекта не читается, магнитопровод не найден, программа не смогла запуститься\n"
@@ -204,7 +217,8 @@ int RunSweep(const SweepOptions& options, std::FILE* out, std::FILE* err, bool p
   const CSweepGrid grid(options.axes);
   std::vector<std::string> keys;
   for (const CSweepAxis& a : grid.Axes()) keys.push_back(a.key);
-  const CRowWriter writer(options.format, keys);
+  const CRowWriter writer(options.format, keys, options.refined);
+  const bool refined = options.refined;
   const int threads = options.threads > 0 ? options.threads : DefaultThreadCount();
   const RunKind run = options.run;
 
@@ -224,6 +238,7 @@ int RunSweep(const SweepOptions& options, std::FILE* out, std::FILE* err, bool p
   // Each worker formats its rows too: the calling thread only writes them.
   const std::function<std::function<std::string(size_t)>()> makeJob = [&] {
     auto runner = std::make_shared<CDesignRunner>(series);
+    runner->SetRefined(refined);
     return std::function<std::string(size_t)>([runner, &grid, &base, &writer, run, core](size_t i) {
       const std::vector<double> values = grid.ValuesAt(i);
       return writer.Row(i, values, runner->Run(grid.DesignAt(base, values), run, core));

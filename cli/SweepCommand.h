@@ -28,6 +28,7 @@ struct SweepOptions {
   explorer::RunKind run = explorer::RunKind::Evaluate;
   int threads = 0;  // 0: the number of cores
   explorer::RowFormat format = explorer::RowFormat::Tsv;
+  bool refined = false;  // --model refined: the refined columns too
   // The program's folder; empty for the current folder or the working one.
   std::string dir;
 };

@@ -125,58 +125,194 @@ std::complex<double> CPulseCurrent::Coefficient(int n) const {
 
 namespace {
 
-// Σ_{n>N} F_R(Δ·√n, m)/n² over Σ_{n>N} 1/n²: the mean factor of harmonics
-// beyond the N-th whose energy falls as 1/n² (the pulse's edges). The sum
-// as the integral from N + ½, over ln x by Simpson's rule up to where Δ·√x
-// reaches 40, beyond in closed form (there F_R = Δ·√x·(1 + 2(m² − 1)/3)).
-double TailFactor(double Delta, double m, int N) {
-  const double x0 = N + 0.5;
-  const double xEnd = std::max(x0, 1600 / (Delta * Delta));
-  const double span = std::log(xEnd / x0);
-  const int steps = std::max(2, 2 * static_cast<int>(std::ceil(span / 0.5)));
-  const double h = span / steps;
-  double integral = 0;
-  for (int i = 0; i <= steps; ++i) {
-    const double x = x0 * std::exp(i * h);
-    const double weight = i == 0 || i == steps ? 1 : (i % 2 == 1 ? 4 : 2);
-    integral += weight * DowellFactor(Delta * std::sqrt(x), m) / x;
+// Dowell's factor as g_skin(Δ) + 2(m² − 1)/3 · g_prox(Δ), both terms
+// tabulated for the harmonic sums, which take it at hundreds of
+// arguments per evaluation: g_skin = Δ·(sinh 2Δ + sin 2Δ)/(cosh 2Δ − cos 2Δ),
+// g_prox = Δ·(sinh Δ − sin Δ)/(cosh Δ + cos Δ), both even in Δ and smooth,
+// on nodes every 1/64 up to Δ = 20 (beyond, both equal Δ as in
+// DowellFactor), read by four-point Lagrange interpolation: within 1e-8 of
+// the closed form relative to the factor.
+//
+// Beside them the tail of the harmonic sum (TailFactor): the mean factor
+// of the harmonics beyond the N-th, whose energy falls as 1/n², is
+// (N + ½)·∫ F_R(Δ·√x)/x² dx from N + ½, which with y = Δ·√x is 2·H(y0),
+// y0 = Δ·√(N + ½), H(y) = y²·∫_y^∞ F_R(t)/t³ dt; H is tabulated for each
+// term on the same nodes (the integrals by four-point Gauss-Legendre per
+// node interval, the skin term's 1/t³ in closed form); beyond Δ = 20,
+// H(y) = y.
+class CDowellTable {
+ public:
+  static constexpr int kPerUnit = 64;
+  static constexpr double kEnd = 20;
+  static constexpr int kNodes = static_cast<int>(kEnd) * kPerUnit + 4;
+
+  CDowellTable() {
+    // Node i at y = (i − 1)/64: one node below 0 (the terms are even), the
+    // last two beyond the end.
+    auto at = [](int i) { return static_cast<double>(i - 1) / kPerUnit; };
+    auto skin = [](double y) { return y > 0 ? DowellFactor(y, 1) : 1; };
+    // The proximity term from the factor of two layers (2(m² − 1)/3 = 2).
+    auto prox = [&](double y) { return y > 0 ? (DowellFactor(y, 2) - skin(y)) / 2 : 0; };
+    for (int i = 0; i < kNodes; ++i) {
+      skin_[Index(i)] = skin(std::fabs(at(i)));
+      prox_[Index(i)] = prox(std::fabs(at(i)));
+    }
+    // ∫ F/t³ from each node on, from the end down; beyond it ∫ t/t³ = 1/y.
+    const int last = static_cast<int>(kEnd) * kPerUnit + 1;  // the node at y = 20
+    double Gskin = 1 / kEnd, Gprox = 1 / kEnd;
+    for (int i = kNodes - 1; i >= last; --i) {
+      tailSkin_[Index(i)] = at(i);
+      tailProx_[Index(i)] = at(i);
+    }
+    static constexpr double kNode[2] = {0.3399810435848563, 0.8611363115940526};
+    static constexpr double kWeight[2] = {0.6521451548625461, 0.3478548451374538};
+    for (int i = last - 1; i >= 2; --i) {
+      const double lo = at(i), hi = at(i + 1), mid = (lo + hi) / 2, half = (hi - lo) / 2;
+      double s = 0, p = 0;
+      for (int q = 0; q < 2; ++q) {
+        for (double sign : {-1.0, 1.0}) {
+          const double t = mid + sign * half * kNode[q];
+          s += kWeight[q] * (skin(t) - 1) / (t * t * t);
+          p += kWeight[q] * prox(t) / (t * t * t);
+        }
+      }
+      Gskin += s * half + (1 / (lo * lo) - 1 / (hi * hi)) / 2;
+      Gprox += p * half;
+      tailSkin_[Index(i)] = lo * lo * Gskin;
+      tailProx_[Index(i)] = lo * lo * Gprox;
+    }
+    // At 0 the limits ½ and 0; below 0 the even extension.
+    tailSkin_[1] = 0.5;
+    tailProx_[1] = 0;
+    tailSkin_[0] = tailSkin_[2];
+    tailProx_[0] = tailProx_[2];
   }
-  integral *= h / 3;
-  const double slope = Delta * (1 + 2 * (std::max(m, 1.0) * std::max(m, 1.0) - 1) / 3);
-  integral += 2 * slope / std::sqrt(xEnd);
-  return integral * x0;  // Σ 1/n² beyond N is 1/(N + ½)
+
+  // The factor at Δ ≥ 0 for the proximity weight 2(m² − 1)/3.
+  double Factor(double Delta, double proximity) const {
+    if (!(Delta < kEnd)) return Delta * (1 + proximity);
+    return Interpolate(skin_, prox_, Delta, proximity);
+  }
+
+  // H(y) of the factor for the proximity weight, y ≥ 0.
+  double Tail(double y, double proximity) const {
+    if (!(y < kEnd)) return y * (1 + proximity);
+    return Interpolate(tailSkin_, tailProx_, y, proximity);
+  }
+
+ private:
+  using CNodes = std::array<double, kNodes>;
+  static size_t Index(int i) { return static_cast<size_t>(i); }
+
+  static double Interpolate(const CNodes& a, const CNodes& b, double y, double proximity) {
+    const double u = y * kPerUnit;
+    const int k = static_cast<int>(u);
+    const double t = u - k;
+    const double w0 = -t * (t - 1) * (t - 2) / 6, w1 = (t + 1) * (t - 1) * (t - 2) / 2;
+    const double w2 = -(t + 1) * t * (t - 2) / 2, w3 = (t + 1) * t * (t - 1) / 6;
+    const double* g = &a[Index(k)];
+    const double* h = &b[Index(k)];
+    return w0 * g[0] + w1 * g[1] + w2 * g[2] + w3 * g[3] +
+           proximity * (w0 * h[0] + w1 * h[1] + w2 * h[2] + w3 * h[3]);
+  }
+
+  CNodes skin_{}, prox_{}, tailSkin_{}, tailProx_{};
+};
+
+const CDowellTable& DowellTable() {
+  static const CDowellTable table;
+  return table;
+}
+
+// √n of the harmonics, root[n − 1].
+const std::array<double, kMaxHarmonics>& Roots() {
+  static const std::array<double, kMaxHarmonics> roots = [] {
+    std::array<double, kMaxHarmonics> r{};
+    for (size_t n = 0; n < r.size(); ++n) r[n] = std::sqrt(static_cast<double>(n + 1));
+    return r;
+  }();
+  return roots;
+}
+
+double ProximityWeight(double m) {
+  const double layers = std::max(m, 1.0);
+  return 2 * (layers * layers - 1) / 3;
+}
+
+// Σ_{n>N} F_R(Δ·√n, m)/n² over Σ_{n>N} 1/n²: the mean factor of harmonics
+// beyond the N-th whose energy falls as 1/n² (the pulse's edges), as the
+// integral from N + ½ (CDowellTable::Tail).
+double TailFactor(double Delta, double m, int N) {
+  return 2 * DowellTable().Tail(Delta * std::sqrt(N + 0.5), ProximityWeight(m));
+}
+
+// The energies of a pulse current's harmonics one by one, as far as
+// HarmonicAcFactor sums them; they do not depend on the winding's Δ.
+struct CHarmonicEnergies {
+  double rms2 = 0;   // RMS² of the whole current
+  double mean2 = 0;  // the DC part's square
+  double summed = 0; // mean2 and the harmonics' RMS² summed one by one
+  std::vector<double> In2;  // In2[n − 1]: RMS² of the n-th harmonic
+};
+
+CHarmonicEnergies HarmonicEnergies(const CPulseCurrent& current) {
+  CHarmonicEnergies h;
+  h.rms2 = current.RmsSquared();
+  if (!(h.rms2 > 0) || !(current.D > 0)) return h;
+  h.mean2 = current.Mean() * current.Mean();
+  h.summed = h.mean2;
+  // c_n = a·(1 − e_n)/(jθ_n) + (b/D)·(e_n·(1 + jθ_n·D) − 1)/θ_n², θ_n = 2πn,
+  // with e_n = e^(−jθ_n·D) = e_1^n by repeated multiplication; in real
+  // and imaginary parts (e_n = c − js):
+  //   Re c_n = a·s/θ + (b/D)·(c + θD·s − 1)/θ²,
+  //   Im c_n = a·(c − 1)/θ + (b/D)·(θD·c − s)/θ².
+  const double phase = 2 * kPi * current.D;
+  const double c1 = std::cos(phase), s1 = std::sin(phase);
+  const double slope = current.b / current.D;
+  double c = 1, s = 0;
+  h.In2.reserve(64);
+  for (int n = 1; n <= kMaxHarmonics; ++n) {
+    const double cn = c * c1 - s * s1;
+    s = s * c1 + c * s1;
+    c = cn;
+    const double theta = 2 * kPi * n, inv = 1 / theta;
+    const double thetaD = theta * current.D;
+    const double re = (current.a * s + slope * (c + thetaD * s - 1) * inv) * inv;
+    const double im = (current.a * (c - 1) + slope * (thetaD * c - s) * inv) * inv;
+    const double In2 = 2 * (re * re + im * im);
+    h.In2.push_back(In2);
+    h.summed += In2;
+    if (n >= kMinHarmonics && h.rms2 - h.summed < kHarmonicRest * h.rms2) break;
+  }
+  return h;
+}
+
+// HarmonicAcFactor over energies already found.
+double AcFactorOver(const CHarmonicEnergies& h, double Delta, double m) {
+  if (!(h.rms2 > 0) || h.In2.empty()) return 1;
+  const CDowellTable& table = DowellTable();
+  const double proximity = ProximityWeight(m);
+  const std::array<double, kMaxHarmonics>& root = Roots();
+  const size_t N = h.In2.size();
+  // Two sums side by side: the additions do not wait for each other.
+  double even = h.mean2, odd = 0;
+  size_t i = 0;
+  for (; i + 1 < N; i += 2) {
+    even += table.Factor(Delta * root[i], proximity) * h.In2[i];
+    odd += table.Factor(Delta * root[i + 1], proximity) * h.In2[i + 1];
+  }
+  if (i < N) even += table.Factor(Delta * root[i], proximity) * h.In2[i];
+  double weighted = even + odd;
+  weighted += TailFactor(Delta, m, static_cast<int>(N)) * std::max(0.0, h.rms2 - h.summed);
+  return weighted / h.rms2;
 }
 
 }  // namespace
 
 double HarmonicAcFactor(double Delta, double m, const CPulseCurrent& current, int* harmonics) {
-  const double rms2 = current.RmsSquared();
-  if (harmonics != nullptr) *harmonics = 0;
-  if (!(rms2 > 0) || !(current.D > 0)) return 1;
-  const double mean = current.Mean();
-  double energy = mean * mean;
-  double weighted = energy;
-  // c_n = a·(1 − e_n)/(jθ_n) + (b/D)·(e_n·(1 + jθ_n·D) − 1)/θ_n², θ_n = 2πn,
-  // with e_n = e^(−jθ_n·D) = e_1^n by repeated multiplication.
-  const std::complex<double> j(0, 1);
-  const std::complex<double> e1 = std::exp(-j * (2 * kPi * current.D));
-  std::complex<double> e = 1;
-  int n = 1;
-  for (; n <= kMaxHarmonics; ++n) {
-    e *= e1;
-    const double theta = 2 * kPi * n;
-    const std::complex<double> c =
-        current.a * (1.0 - e) / (j * theta) +
-        (current.b / current.D) * (e * (1.0 + j * theta * current.D) - 1.0) / (theta * theta);
-    const double In2 = 2 * std::norm(c);
-    weighted += DowellFactor(Delta * std::sqrt(static_cast<double>(n)), m) * In2;
-    energy += In2;
-    if (n >= kMinHarmonics && rms2 - energy < kHarmonicRest * rms2) break;
-  }
-  n = std::min(n, kMaxHarmonics);  // the harmonics summed one by one
-  if (harmonics != nullptr) *harmonics = n;
-  weighted += TailFactor(Delta, m, n) * std::max(0.0, rms2 - energy);
-  return weighted / rms2;
+  const CHarmonicEnergies h = HarmonicEnergies(current);
+  if (harmonics != nullptr) *harmonics = static_cast<int>(h.In2.size());
+  return AcFactorOver(h, Delta, m);
 }
 
 CThermalResult ThermalLoop(const CThermalInputs& in, const CLossModel& loss) {
@@ -240,6 +376,7 @@ CRefinedOutcome EvaluateRefined(const CRunOutcome& o, const CLossModel& loss,
 
   const double U1[2] = {r.U1min, r.U1max};
   const double D[2] = {r.kiUmin, r.kiUmax};
+  double skinSlope = NAN;  // the last secant slope of the skin rounds
   for (int x = 0; x < 2; ++x) {
     CRefinedLine& line = out.lines[static_cast<size_t>(x)];
     line.U1 = U1[x];
@@ -266,11 +403,30 @@ CRefinedOutcome EvaluateRefined(const CRunOutcome& o, const CLossModel& loss,
         currents[static_cast<size_t>(k)] = {I2[k], 0, D[x]};
       }
     }
+    // The harmonics' energies do not change with the copper's temperature;
+    // the outputs' pulses differ only in their height, which the factor
+    // does not depend on: they share the energies of a pulse of 1 A.
+    std::array<CHarmonicEnergies, kWindingCount> energies{};
+    const CHarmonicEnergies outputs = HarmonicEnergies({1, 0, D[x]});
+    for (int k = 0; k < kWindingCount; ++k) {
+      if (!out.windings[static_cast<size_t>(k)].present) continue;
+      const bool output = k >= kWindingOutput1 && k <= kWindingOutput3;
+      if (!output)
+        energies[static_cast<size_t>(k)] = HarmonicEnergies(currents[static_cast<size_t>(k)]);
+    }
     // The skin depth grows with the copper's resistivity (δ ∝ √ρ), so the
     // factors belong to the winding's temperature: found together with it,
-    // from the run's own temperature, in at most kSkinRounds rounds.
+    // from the run's own temperature, in at most kSkinRounds rounds. The
+    // temperature a round ends at moves nearly in proportion to the one it
+    // took the factors at, so from the third round on the next is where
+    // the line through the last two rounds meets T' = T (the secant); the
+    // maximum line takes the minimum line's last slope for its second.
     std::array<double, kWindingCount> P20{};
-    double Tcu = o.figures.Tt.value;
+    // The maximum line starts from the minimum line's temperature, nearer
+    // its own than the run's is (the run leaves the AC factors out).
+    double Tcu = x == 1 && out.lines[0].thermal.converged ? out.lines[0].thermal.Tcore
+                                                          : o.figures.Tt.value;
+    double lastTcu = 0, lastEnd = 0;
     for (int round = 0; round < kSkinRounds; ++round) {
       const double stretch =
           1 / std::sqrt(std::max(1e-3, 1 + physics::kCopperTempCoef * (Tcu - 20)));
@@ -281,7 +437,12 @@ CRefinedOutcome EvaluateRefined(const CRunOutcome& o, const CLossModel& loss,
         P20[static_cast<size_t>(k)] = 0;
         if (!rw.present) continue;
         const CPulseCurrent& current = currents[static_cast<size_t>(k)];
-        const double FR = HarmonicAcFactor(rw.Delta * stretch, rw.layers, current);
+        const bool output = k >= kWindingOutput1 && k <= kWindingOutput3;
+        const double FR =
+            !(current.RmsSquared() > 0)
+                ? 1
+                : AcFactorOver(output ? outputs : energies[static_cast<size_t>(k)],
+                               rw.Delta * stretch, rw.layers);
         line.FR[static_cast<size_t>(k)] = FR;
         P20[static_cast<size_t>(k)] = rw.Rdc * FR * current.RmsSquared();
         Pcu20 += P20[static_cast<size_t>(k)];
@@ -289,8 +450,23 @@ CRefinedOutcome EvaluateRefined(const CRunOutcome& o, const CLossModel& loss,
       line.Tcu = Tcu;
       line.thermal = ThermalLoop(
           {line.PfeRef, Pcu20, v.tamax, r.Sw, family.Tcurie > 0 ? family.Tcurie : 1000}, loss);
-      if (!line.thermal.converged || std::fabs(line.thermal.Tcore - Tcu) < kSkinTolerance) break;
-      Tcu = line.thermal.Tcore;
+      const double end = line.thermal.Tcore;
+      if (!line.thermal.converged || std::fabs(end - Tcu) < kSkinTolerance) break;
+      double next = end;
+      double slope = NAN;
+      if (round > 0 && std::fabs(Tcu - lastTcu) > 1e-9) {
+        slope = (end - lastEnd) / (Tcu - lastTcu);
+        skinSlope = slope;
+      } else if (round == 0 && x == 1) {
+        slope = skinSlope;
+      }
+      if (std::isfinite(slope)) {
+        const double secant = end + slope * (end - Tcu) / (1 - slope);
+        if (slope < 0.9 && std::isfinite(secant) && secant > v.tamax) next = secant;
+      }
+      lastTcu = Tcu;
+      lastEnd = end;
+      Tcu = next;
     }
     const double kT = 1 + physics::kCopperTempCoef * (line.thermal.Tcore - 20);
     for (int k = 0; k < kWindingCount; ++k)
@@ -376,7 +552,8 @@ bool LossAtTurns(const CDesignInputs& base, const CCoreSeries& series, int core,
 }  // namespace
 
 bool BestPrimaryTurns(const CRunOutcome& o, const CDesignInputs& design, const CCoreSeries& series,
-                      int core, const CWireTable& wires, double& turns, double& Ptot) {
+                      int core, const CWireTable& wires, double& turns, double& Ptot,
+                      const std::atomic<bool>* cancel) {
   CDesignInputs base = design;
   for (const CCorrection& c : o.corrections)
     if (c.field != nullptr) base.*c.field = c.text;
@@ -392,16 +569,18 @@ bool BestPrimaryTurns(const CRunOutcome& o, const CDesignInputs& design, const C
   int step = hi - lo < kTurnsEvery ? 1 : (hi - lo + kTurnsPoints - 2) / (kTurnsPoints - 1);
   int best = 0;
   double bestLoss = 0;
+  bool cancelled = false;
   auto consider = [&](int t) {
     double P = 0;
-    if (t < 1 || t > kMaxTurns) return;
+    if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) cancelled = true;
+    if (cancelled || t < 1 || t > kMaxTurns) return;
     if (LossAtTurns(base, series, core, wires, loss, family, t, P) && (best == 0 || P < bestLoss)) {
       best = t;
       bestLoss = P;
     }
   };
   for (int t = lo; t <= hi; t += step) consider(t);
-  if (best == 0) return false;
+  if (best == 0 || cancelled) return false;
   // Finer around the best: each round a quarter of the step, ±1 old step.
   while (step > 1) {
     const int finer = std::max(1, step / 4);
@@ -410,6 +589,7 @@ bool BestPrimaryTurns(const CRunOutcome& o, const CDesignInputs& design, const C
       if (t != centre) consider(t);
     step = finer;
   }
+  if (cancelled) return false;
   turns = best;
   Ptot = bestLoss;
   return true;

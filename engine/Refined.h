@@ -18,6 +18,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <complex>
 #include <string>
@@ -63,7 +64,9 @@ struct CPulseCurrent {
 // of the RMS current squared (at most kMaxHarmonics); that rest, which
 // falls as 1/n² with the pulse's edges while the factor keeps growing (as
 // √n for a large Δ·√n), is weighted by the mean factor of the harmonics
-// beyond, an integral over n. 1 for a current without RMS.
+// beyond, an integral over n. 1 for a current without RMS. Dowell's terms
+// and that integral are read from tables built once (within 1e-8 of the
+// closed form).
 constexpr int kMaxHarmonics = 1000;
 double HarmonicAcFactor(double Delta, double m, const CPulseCurrent& current,
                         int* harmonics = nullptr);
@@ -175,8 +178,10 @@ CRefinedOutcome EvaluateRefined(const CRunOutcome& o, const CDesignInputs& desig
 // longer than 1000 turns: 41 points, then finer around the best), with the
 // design's texts as `o` corrected them. Only runs that go through without a
 // runaway count. About 700 runs for 185 turns.
-// Returns false when none does; `turns` and `Ptot` are then left.
+// Returns false when none does; `turns` and `Ptot` are then left. With
+// `cancel`, stops before the next run once it is set, and returns false.
 bool BestPrimaryTurns(const CRunOutcome& o, const CDesignInputs& design, const CCoreSeries& series,
-                      int core, const CWireTable& wires, double& turns, double& Ptot);
+                      int core, const CWireTable& wires, double& turns, double& Ptot,
+                      const std::atomic<bool>* cancel = nullptr);
 
 }  // namespace kolvar

@@ -4,6 +4,8 @@
 
 #include "engine/Flows.h"
 #include "engine/LimitMarks.h"
+#include "engine/Refined.h"
+#include "engine/Runs.h"
 
 namespace kolvar::explorer {
 namespace {
@@ -78,6 +80,13 @@ CPointResult CDesignRunner::Run(CDesignInputs in, RunKind kind, int core) {
   out.core = series_.cores[static_cast<size_t>(out.coreIndex)].name;
   out.figures = Figures(o);
   out.marks = MarkNames(LimitMarks(o, LimitsOf(o.values, series_)));
+  if (refined_) {
+    const CRefinedOutcome r = EvaluateRefined(o, in, series_, out.coreIndex, wires_, false);
+    if (r.computed) {
+      out.refined = {r.Tt, r.Ptot, r.Pcu, r.Pfe, r.Bstart, ""};
+      for (const std::string& m : r.marks) out.refined.marks += (out.refined.marks.empty() ? "" : ",") + m;
+    }
+  }
   if (out.status == CalcInputRefused) {
     out.message = o.refusal.message();
   } else if (!Finished(out.status)) {

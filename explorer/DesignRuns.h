@@ -46,6 +46,18 @@ struct CPointFigures {
   double w11 = NAN;    // primary turns the run used
 };
 
+// The refined evaluation of a run (engine/Refined.h), when the runner is
+// asked for it; NaN where it was not computed.
+struct CPointRefined {
+  double Tt = NAN;      // refined transformer temperature, °C
+  double Ptot = NAN;    // refined total loss on the worse line, W
+  double Pcu = NAN;     // refined copper loss, the larger of both lines, W
+  double Pfe = NAN;     // refined core loss, the larger of both lines, W
+  double Bstart = NAN;  // start-up peak flux, T
+  // The names of the refined figures over their limits, comma-separated.
+  std::string marks;
+};
+
 struct CPointResult {
   // CalcStatus of the run: 0 finished within the limits, 8/16/24 finished
   // too hot and/or overfilled, 1..5 a winding does not fit, 10 switch drop,
@@ -59,6 +71,7 @@ struct CPointResult {
   // (MarkNames of LimitMarks: what the main window paints red), empty when
   // none.
   std::string marks;
+  CPointRefined refined;  // with CDesignRunner::SetRefined only
 };
 
 // True for a status of a run that went through every pass.
@@ -82,12 +95,16 @@ class CDesignRunner {
   // whose name begins with the design's, the design command the first of
   // exactly that name).
   CPointResult Run(CDesignInputs design, RunKind kind, int core);
+  // With `on`, each run is followed by the refined evaluation of its
+  // outcome (without the search of the turns).
+  void SetRefined(bool on) { refined_ = on; }
 
   const CCoreSeries& Series() const { return series_; }
 
  private:
   CCoreSeries series_;
   CWireTable wires_;
+  bool refined_ = false;
 };
 
 }  // namespace kolvar::explorer

@@ -23,6 +23,19 @@ constexpr FigureColumn kFigures[] = {
     {"eta", &CPointFigures::eta, "%.6f"},     {"kfill", &CPointFigures::kfill, "%.5f"},
 };
 
+// The refined columns, after the run's own.
+struct RefinedColumn {
+  const char* name;
+  double CPointRefined::*value;
+  const char* format;
+};
+constexpr RefinedColumn kRefined[] = {
+    {"Tt_refined", &CPointRefined::Tt, "%.3f"},     {"Ptot_refined", &CPointRefined::Ptot, "%.5f"},
+    {"Pcu_refined", &CPointRefined::Pcu, "%.5f"},   {"Pfe_refined", &CPointRefined::Pfe, "%.5f"},
+    {"Bstart_refined", &CPointRefined::Bstart, "%.5f"},
+};
+constexpr const char* kRefinedMarks = "marks_refined";
+
 std::string Figure(double x, const char* format) {
   return std::isfinite(x) ? Format(format, x) : std::string();
 }
@@ -47,7 +60,8 @@ std::string Joined(const std::vector<std::string>& cells, RowFormat format) {
 }  // namespace
 
 std::vector<std::string> RowCells(const std::vector<std::string>& keys,
-                                  const std::vector<double>& values, const CPointResult& outcome) {
+                                  const std::vector<double>& values, const CPointResult& outcome,
+                                  bool refined) {
   std::vector<std::string> cells;
   for (size_t k = 0; k < keys.size(); ++k) cells.push_back(ValueText(keys[k], values[k]));
   cells.push_back(outcome.status == kNothingRun ? std::string() : Format("%i", outcome.status));
@@ -56,11 +70,15 @@ std::vector<std::string> RowCells(const std::vector<std::string>& keys,
   cells.push_back(outcome.core);
   cells.push_back(Figure(outcome.figures.w11, "%.0f"));
   cells.push_back(outcome.message);
+  if (refined) {
+    for (const RefinedColumn& f : kRefined) cells.push_back(Figure(outcome.refined.*f.value, f.format));
+    cells.push_back(outcome.refined.marks);
+  }
   return cells;
 }
 
-CRowWriter::CRowWriter(RowFormat format, std::vector<std::string> keys)
-    : format_(format), keys_(std::move(keys)) {
+CRowWriter::CRowWriter(RowFormat format, std::vector<std::string> keys, bool refined)
+    : format_(format), keys_(std::move(keys)), refined_(refined) {
   std::vector<std::string> c = keys_;
   c.push_back("status");
   c.push_back("marks");
@@ -68,6 +86,10 @@ CRowWriter::CRowWriter(RowFormat format, std::vector<std::string> keys)
   c.push_back("core");
   c.push_back("w1");
   c.push_back("message");
+  if (refined_) {
+    for (const RefinedColumn& f : kRefined) c.push_back(f.name);
+    c.push_back(kRefinedMarks);
+  }
   columns_ = std::move(c);
 }
 
@@ -78,14 +100,15 @@ std::string CRowWriter::Begin() const {
 
 std::string CRowWriter::Row(size_t index, const std::vector<double>& values,
                             const CPointResult& outcome) const {
-  const std::vector<std::string> cells = RowCells(keys_, values, outcome);
+  const std::vector<std::string> cells = RowCells(keys_, values, outcome, refined_);
   if (format_ != RowFormat::Json) return Joined(cells, format_);
   const std::vector<std::string>& names = columns_;
   std::string out = index ? ",\n  {" : "  {";
   for (size_t i = 0; i < cells.size(); ++i) {
     if (i) out += ", ";
     out += JsonString(names[i]) + ": ";
-    const bool text = names[i] == "marks" || names[i] == "core" || names[i] == "message";
+    const bool text = names[i] == "marks" || names[i] == "core" || names[i] == "message" ||
+                      names[i] == kRefinedMarks;
     if (text) out += JsonString(cells[i]);
     else out += cells[i].empty() ? std::string("null") : cells[i];
   }

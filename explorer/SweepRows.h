@@ -6,6 +6,10 @@
 // and one row per grid point, as TSV, CSV or JSON. Each row is formatted
 // alone, so the rows can be streamed as they come.
 //
+// With the refined model the row goes on with its columns Tt_refined,
+// Ptot_refined, Pcu_refined, Pfe_refined, Bstart_refined and marks_refined
+// (the names of the refined figures over their limits).
+//
 // Figures carry two decimals more than the main window shows them (eta as a
 // fraction, so four more than the percentage); a figure the run did not
 // reach is an empty cell (null in JSON).
@@ -22,7 +26,7 @@ enum class RowFormat { Tsv, Csv, Json };
 
 class CRowWriter {
  public:
-  CRowWriter(RowFormat format, std::vector<std::string> keys);
+  CRowWriter(RowFormat format, std::vector<std::string> keys, bool refined = false);
 
   // The text before the first row: the header line (TSV, CSV) or the
   // opening of the JSON array.
@@ -39,12 +43,15 @@ class CRowWriter {
  private:
   RowFormat format_;
   std::vector<std::string> keys_;
+  bool refined_ = false;
   std::vector<std::string> columns_;
 };
 
 // The cells of one row in column order, as texts (empty for a figure not
 // reached): the varied keys' values, then the outcome's columns.
+// With `refined` the refined columns follow.
 std::vector<std::string> RowCells(const std::vector<std::string>& keys,
-                                  const std::vector<double>& values, const CPointResult& outcome);
+                                  const std::vector<double>& values, const CPointResult& outcome,
+                                  bool refined = false);
 
 }  // namespace kolvar::explorer

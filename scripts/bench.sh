@@ -135,7 +135,20 @@ cat "$work/sweep-goals.txt"
 if grep -q 'MISSED$' "$work/sweep-goals.txt" && [ "$qt_status" -ne 3 ]; then qt_status=3; fi
 echo "$sweep_goal"
 if [[ "$sweep_goal" == *MISSED ]]; then qt_status=3; fi
-if [ "$qt_status" -eq 3 ]; then
+# The refined evaluation that the window "Уточнённый расчёт" adds to every
+# run, against one bare optimisation run (both medians, same process).
+refined_status=0
+awk -F, '$1 ~ /^"BM_RefinedEvaluate_Default_median"$/ { r = $3 }
+         $1 ~ /^"BM_RunOptimisation_Default_median"$/ { o = $3 }
+         END { if (r == "" || o == "" || o <= 0) exit 1
+               ratio = r / o; ok = ratio <= 1.0
+               printf "goal\trefined\t%.3f\t1\t%s\n", ratio, ok ? "ok" : "MISSED"
+               exit ok ? 0 : 3 }' "$work/calc.csv" || refined_status=$?
+if [ "$refined_status" -eq 1 ] && [ "$#" -eq 0 ]; then
+  echo "bench: no timing of the refined evaluation" >&2
+  exit 1
+fi
+if [ "$qt_status" -eq 3 ] || [ "$refined_status" -eq 3 ]; then
   echo "bench: a goal was missed" >&2
   exit 3
 fi

@@ -544,4 +544,23 @@ TEST_F(CalcFolder, WarningsOfAFailedLayoutAndOfTheFluxSwing) {
   }
 }
 
+// sweep --model refined: the refined columns after the run's own, the
+// default design's refined marks; an unknown model is a usage error.
+TEST_F(CalcFolder, SweepWithTheRefinedModel) {
+  Save(CDesignInputs{}, "s.sav");
+  std::string out, err;
+  ASSERT_EQ(RunExe("sweep s.sav --model refined --format csv --vary w11=185:185:1", out, err), 0)
+      << err;
+  const std::string header = out.substr(0, out.find('\n'));
+  EXPECT_NE(header.find(",message,Tt_refined,Ptot_refined,Pcu_refined,Pfe_refined,Bstart_refined,"
+                        "marks_refined"),
+            std::string::npos)
+      << header;
+  EXPECT_NE(out.find(",\"Tt,Bstart,FR11,FR21\"\n"), std::string::npos) << out;
+  ASSERT_EQ(RunExe("sweep s.sav --format csv --vary w11=185:185:1", out, err), 0) << err;
+  EXPECT_EQ(out.find("refined"), std::string::npos);
+  EXPECT_EQ(RunExe("sweep s.sav --model exact --vary w11=185:185:1", out, err), 2);
+  EXPECT_NE(err.find("неизвестная модель"), std::string::npos) << err;
+}
+
 }  // namespace

@@ -91,19 +91,26 @@ TEST(Harmonics, AcFactorOverTheHarmonics) {
   EXPECT_EQ(HarmonicAcFactor(2, 4, CPulseCurrent{}), 1);
   // Against the sum over 40000 harmonics and its tail beyond: there
   // I_n² averages I²/(πn)² and F_R = Δ√n·(1 + 2(m² − 1)/3), so the tail is
-  // that slope·I²/π²·Σ n^(−3/2) ≈ slope·I²/π²·2/√(N + ½).
-  for (double Delta : {0.1, 0.3, 0.85, 1.5, 3.0}) {
-    for (int m : {1, 3, 5}) {
-      const int N = 40000;
-      double weighted = pulse.Mean() * pulse.Mean();
-      for (int n = 1; n <= N; ++n)
-        weighted +=
-            DowellByLayers(Delta * std::sqrt(double(n)), m) * std::pow(pulse.HarmonicRms(n), 2);
-      const double slope = Delta * (1 + 2.0 * (m * m - 1) / 3);
-      weighted += slope * 4.0 / (kPi * kPi) * 2 / std::sqrt(N + 0.5);
-      const double expected = weighted / pulse.RmsSquared();
-      EXPECT_NEAR(HarmonicAcFactor(Delta, m, pulse), expected, 0.01 * expected)
-          << "Δ " << Delta << " m " << m;
+  // that slope·I²/π²·Σ n^(−3/2) ≈ slope·I²/π²·2/√(N + ½). The output's
+  // pulse, the primary's trapezoid and the reset winding's falling ramp;
+  // with edges j1 and j2 the tail's I² is (j1² + j2²)/2.
+  const CPulseCurrent currents[] = {pulse, {1.5, 0.4, 0.3}, {0.2, -0.2, 0.45}};
+  const double edges2[] = {4, (1.5 * 1.5 + 1.9 * 1.9) / 2, 0.2 * 0.2 / 2};
+  for (int c = 0; c < 3; ++c) {
+    const CPulseCurrent& current = currents[c];
+    for (double Delta : {0.1, 0.3, 0.85, 1.5, 3.0}) {
+      for (int m : {1, 3, 5}) {
+        const int N = 40000;
+        double weighted = current.Mean() * current.Mean();
+        for (int n = 1; n <= N; ++n)
+          weighted += DowellByLayers(Delta * std::sqrt(double(n)), m) *
+                      std::pow(current.HarmonicRms(n), 2);
+        const double slope = Delta * (1 + 2.0 * (m * m - 1) / 3);
+        weighted += slope * edges2[c] / (kPi * kPi) * 2 / std::sqrt(N + 0.5);
+        const double expected = weighted / current.RmsSquared();
+        EXPECT_NEAR(HarmonicAcFactor(Delta, m, current), expected, 0.01 * expected)
+            << "current " << c << " Δ " << Delta << " m " << m;
+      }
     }
   }
 }
