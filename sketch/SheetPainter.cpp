@@ -141,6 +141,7 @@ double Heading(CPage& pg, double x, double y, double width, const char* text) {
 }
 
 constexpr double kTitleBlockH = 17;
+constexpr double kChecksFontMm = 2.4;
 
 // The title block at the foot of a page: name, drawing number, revision,
 // sheet; designer, checker, date.
@@ -341,7 +342,7 @@ void PaintSheetPage(QPainter& p, const QRectF& page, const CWindingSheet& sh, in
     y += Heading(pg, left, y, width, "Порядок намотки");
     static const std::vector<double> kBuild = {33, 19, 15, 10, 12, 28, 17, 14, 14, 24};
     y += Table(pg, left, y, kBuild, sh.buildTable, 2.2, false) + 1.5;
-    pg.Font(2.6);
+    pg.Font(2.4);
     for (const std::string& step : sh.instructions) {
       const bool failed = step.find("не помещается") != std::string::npos;
       y += Paragraph(pg, left, y, width, step, failed ? FailureColour() : QColor(Qt::black));
@@ -354,20 +355,41 @@ void PaintSheetPage(QPainter& p, const QRectF& page, const CWindingSheet& sh, in
     pg.Font(2.6);
     if (sh.build.valid) y += Paragraph(pg, left, y, width, sh.build.isolationText);
     static const std::vector<double> kTests = {100, 38, 48};
-    y += Table(pg, left, y, kTests, sh.testTable, 2.4, false) + 1.5;
+    y += Table(pg, left, y, kTests, sh.testTable, 2.2, false) + 1.5;
 
+    // The checks of the run, then those of the refined model, each row
+    // "figure: value (limit) - verdict".
+    auto checks = [&](const std::vector<CSheetRow>& rows) {
+      for (const CSheetRow& c : rows) {
+        const QColor colour = c.overLimit ? FailureColour() : QColor(Qt::black);
+        y += Paragraph(pg, left, y, width,
+                       c.label + ": " + c.value +
+                           (!c.limited    ? ""
+                            : c.overLimit ? " - превышение!"
+                                          : " - в норме"),
+                       colour);
+      }
+    };
     y += Heading(pg, left, y, width, "Проверки");
-    pg.Font(2.8);
-    for (const CSheetRow& c : sh.checks) {
-      const QColor colour = c.overLimit ? FailureColour() : QColor(Qt::black);
-      y += Paragraph(pg, left, y, width,
-                     c.label + ": " + c.value +
-                         (!c.limited    ? ""
-                          : c.overLimit ? " - превышение!"
-                                        : " - в норме"),
-                     colour);
-    }
+    pg.Font(kChecksFontMm);
+    checks(sh.checks);
     y += 1.5;
+    if (!sh.refinedVerdict.empty()) {
+      y += Heading(pg, left, y, width, "Проверка по уточненной модели");
+      // A table: figure, the refined value, its limit, the verdict.
+      std::vector<std::vector<std::string>> rows = {{"Проверка", "Уточн.", "Предел", "Вывод"}};
+      std::vector<bool> red = {false};
+      for (const CSheetRow& c : sh.refinedChecks) {
+        rows.push_back({c.label, c.value, c.limit, CheckVerdict(c)});
+        red.push_back(c.overLimit);
+      }
+      static const std::vector<double> kRefined = {76, 24, 66, 20};
+      y += Table(pg, left, y, kRefined, rows, 2.3, false, red);
+      pg.Font(kChecksFontMm, true);
+      y += Paragraph(pg, left, y, width, sh.refinedVerdict,
+                     sh.refinedOver ? FailureColour() : QColor(Qt::black));
+      y += 1.5;
+    }
     pg.Font(2.6);
     if (!sh.orderingLine.empty()) {
       pg.Font(3.0, true);
