@@ -310,7 +310,7 @@ void AddRefinedChecks(CWindingSheet& sh, const CDesignInputs& in, const CRefined
     if (marked) over.push_back(name);
   };
   add("Температура трансформатора, град.",
-      r.runaway ? std::string("нет устойчивой (тепловой разгон)") : Format("%.1f", r.Tt),
+      r.runaway ? std::string("тепловой разгон") : Format("%.1f", r.Tt),
       "не более " + in.tdmax, "Tt", r.runaway ? "тепловой разгон" : "температура");
   const double hottest = std::max(r.lines[0].thermal.Tcore, r.lines[1].thermal.Tcore);
   add("Индукция при пуске (Br + Uмакс. при D пред.), Т", Format("%.3f", r.Bstart),

@@ -515,7 +515,7 @@ TEST(WindingSheet, RefinedChecksHoldTheRefinedFiguresAndMarks) {
     const bool demag = run.outcome.windings[kWindingDemag].present;
     std::vector<std::vector<std::string>> expected = {
         {labelOf.at("Tt"),
-         r.runaway ? std::string("нет устойчивой (тепловой разгон)") : Format("%.1f", r.Tt),
+         r.runaway ? std::string("тепловой разгон") : Format("%.1f", r.Tt),
          "не более " + run.in.tdmax},
         {labelOf.at("Bstart"), Format("%.3f", r.Bstart),
          Format("менее %.3f (насыщение при %.0f град.)", r.Bsat,
