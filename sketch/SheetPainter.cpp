@@ -418,9 +418,8 @@ void PaintSheetPage(QPainter& p, const QRectF& page, const CWindingSheet& sh, in
     // The body in the largest fonts (up to the sizes it is drawn in)
     // that leave it above the title block: measured first, then drawn.
     const double top = y;
-    double scale = 1;
-    for (int step = 0; step < kShrinkSteps; ++step, scale -= kShrinkStep) {
-      pg.scale = scale;
+    for (int step = 0; step < kShrinkSteps; ++step) {
+      pg.scale = 1 - kShrinkStep * step;
       pg.dry = true;
       if (BuildAndChecks(pg, top, sh) <= titleY - 1) break;
     }
