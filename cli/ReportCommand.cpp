@@ -153,6 +153,9 @@ int ReportMain(int argc, char** argv, const std::string& calcExe) {
             sketch::TodayText(), sketch::LoadSheetState(sketch::kSheetStateFile),
             sketch::CoreOrderOf(sketch::SelectedCore(dlg.series, dlg.selectedCore),
                                 sketch::CoreCommentsInFolder(dlg.inputs.series, dlg.inputs.core)));
+        sketch::AddRefinedChecks(sheet, dlg.inputs,
+                                 sketch::RefinedOfRun(dlg.LastRun(), dlg.inputs, dlg.series,
+                                                      dlg.selectedCore));
         ran = true;
       },
       out, err);

@@ -45,10 +45,10 @@ class CPage {
   QRectF R(double x, double y, double w, double h) const {
     return QRectF(X(x), Y(y), w * k_, h * k_);
   }
-  // A font of height `mm` (the em size).
+  // A font of height `mm` (the em size) times `scale`.
   void Font(double mm, bool bold = false) {
     QFont f(QStringLiteral("DejaVu Sans"));
-    f.setPixelSize(std::max(1, static_cast<int>(mm * k_ + 0.5)));
+    f.setPixelSize(std::max(1, static_cast<int>(mm * scale * k_ + 0.5)));
     f.setBold(bold);
     p_.setFont(f);
   }
@@ -66,13 +66,19 @@ class CPage {
   }
   void Text(double x, double y, double w, double h, int flags, const QString& text,
             const QColor& colour = Qt::black) {
+    if (dry) return;
     p_.setPen(colour);
     p_.drawText(R(x, y, w, h), flags, text);
   }
   void Rule(double y, double x0 = kMarginMm, double x1 = kPageWidthMm - kMarginMm) {
+    if (dry) return;
     p_.setPen(QPen(Qt::black, 0.2 * k_));
     p_.drawLine(QPointF(X(x0), Y(y)), QPointF(X(x1), Y(y)));
   }
+
+  // Every font's factor, and a layout that only measures (nothing drawn).
+  double scale = 1;
+  bool dry = false;
 
  private:
   QPainter& p_;
@@ -103,7 +109,7 @@ double Table(CPage& pg, double x, double y, const std::vector<double>& widths,
   double top = y;
   for (size_t r = 0; r < rows.size(); ++r) {
     pg.Font(fontMm, r == 0);
-    double h = fontMm * 1.45;
+    double h = fontMm * pg.scale * 1.45;
     for (size_t c = 0; c < rows[r].size() && c < widths.size(); ++c) {
       h = std::max(h, pg.WrappedHeight(Q(rows[r][c]), widths[c] - 1) + 0.6);
     }
@@ -136,11 +142,16 @@ double Paragraph(CPage& pg, double x, double y, double width, const std::string&
 
 double Heading(CPage& pg, double x, double y, double width, const char* text) {
   pg.Font(3.2, true);
-  pg.Text(x, y, width, 4.5, Qt::AlignLeft | Qt::AlignVCenter, QString::fromUtf8(text));
-  return 5;
+  pg.Text(x, y, width, 4.5 * pg.scale, Qt::AlignLeft | Qt::AlignVCenter, QString::fromUtf8(text));
+  return 5 * pg.scale;
 }
 
 constexpr double kTitleBlockH = 17;
+constexpr double kChecksFontMm = 2.8;
+// Page 2 shrinks its fonts by steps of 4 % (at most to 72 %) to stay above
+// the title block.
+constexpr int kShrinkSteps = 8;
+constexpr double kShrinkStep = 0.04;
 
 // The title block at the foot of a page: name, drawing number, revision,
 // sheet; designer, checker, date.
@@ -250,6 +261,72 @@ void Diagram(CPage& pg, QPainter& p, double x, double y, double w, double h,
   }
 }
 
+// Page 2 below its header: the build table and the steps, the tests, the
+// checks (the refined model's too) and the ordering line, from `y` down;
+// returns where it ends, mm.
+double BuildAndChecks(CPage& pg, double y, const CWindingSheet& sh) {
+  const double left = kMarginMm, width = kPageWidthMm - 2 * kMarginMm;
+  y += Heading(pg, left, y, width, "Порядок намотки");
+  static const std::vector<double> kBuild = {33, 19, 15, 10, 12, 28, 17, 14, 14, 24};
+  y += Table(pg, left, y, kBuild, sh.buildTable, 2.2, false) + 1.5;
+  pg.Font(2.6);
+  for (const std::string& step : sh.instructions) {
+    const bool failed = step.find("не помещается") != std::string::npos;
+    y += Paragraph(pg, left, y, width, step, failed ? FailureColour() : QColor(Qt::black));
+  }
+  pg.Font(2.4);
+  if (!sh.buildUpNote.empty()) y += Paragraph(pg, left, y, width, sh.buildUpNote);
+  y += 1.5;
+
+  y += Heading(pg, left, y, width, "Испытания");
+  pg.Font(2.6);
+  if (sh.build.valid) y += Paragraph(pg, left, y, width, sh.build.isolationText);
+  static const std::vector<double> kTests = {100, 38, 48};
+  y += Table(pg, left, y, kTests, sh.testTable, 2.4, false) + 1.5;
+
+  // The checks of the run, then those of the refined model, each row
+  // "figure: value (limit) - verdict".
+  auto checks = [&](const std::vector<CSheetRow>& rows) {
+    for (const CSheetRow& c : rows) {
+      const QColor colour = c.overLimit ? FailureColour() : QColor(Qt::black);
+      y += Paragraph(pg, left, y, width,
+                     c.label + ": " + c.value +
+                         (!c.limited    ? ""
+                          : c.overLimit ? " - превышение!"
+                                        : " - в норме"),
+                     colour);
+    }
+  };
+  y += Heading(pg, left, y, width, "Проверки");
+  pg.Font(kChecksFontMm);
+  checks(sh.checks);
+  y += 1.5;
+  if (!sh.refinedVerdict.empty()) {
+    y += Heading(pg, left, y, width, "Проверка по уточненной модели");
+    // A table: figure, the refined value, its limit, the verdict.
+    std::vector<std::vector<std::string>> rows = {{"Проверка", "Уточн.", "Предел", "Вывод"}};
+    std::vector<bool> red = {false};
+    for (const CSheetRow& c : sh.refinedChecks) {
+      rows.push_back({c.label, c.value, c.limit, CheckVerdict(c)});
+      red.push_back(c.overLimit);
+    }
+    static const std::vector<double> kRefined = {76, 28, 62, 20};
+    y += Table(pg, left, y, kRefined, rows, 2.4, false, red);
+    pg.Font(kChecksFontMm, true);
+    y += Paragraph(pg, left, y, width, sh.refinedVerdict,
+                   sh.refinedOver ? FailureColour() : QColor(Qt::black));
+    y += 1.5;
+  }
+  if (!sh.orderingLine.empty()) {
+    pg.Font(3.0, true);
+    pg.Text(left, y, width, 4 * pg.scale, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Заказ"));
+    y += 4.2 * pg.scale;
+    pg.Font(2.6);
+    y += Paragraph(pg, left, y, width, sh.orderingLine);
+  }
+  return y;
+}
+
 }  // namespace
 
 void PaintSheet(QPainter& p, const QRectF& page, const CWindingSheet& sh) {
@@ -338,44 +415,17 @@ void PaintSheetPage(QPainter& p, const QRectF& page, const CWindingSheet& sh, in
                   .arg(2 * static_cast<int>(sh.build.windings.size())));
     }
   } else {
-    y += Heading(pg, left, y, width, "Порядок намотки");
-    static const std::vector<double> kBuild = {33, 19, 15, 10, 12, 28, 17, 14, 14, 24};
-    y += Table(pg, left, y, kBuild, sh.buildTable, 2.2, false) + 1.5;
-    pg.Font(2.6);
-    for (const std::string& step : sh.instructions) {
-      const bool failed = step.find("не помещается") != std::string::npos;
-      y += Paragraph(pg, left, y, width, step, failed ? FailureColour() : QColor(Qt::black));
+    // The body in the largest fonts (up to the sizes it is drawn in)
+    // that leave it above the title block: measured first, then drawn.
+    const double top = y;
+    for (int step = 0; step < kShrinkSteps; ++step) {
+      pg.scale = 1 - kShrinkStep * step;
+      pg.dry = true;
+      if (BuildAndChecks(pg, top, sh) <= titleY - 1) break;
     }
-    pg.Font(2.4);
-    if (!sh.buildUpNote.empty()) y += Paragraph(pg, left, y, width, sh.buildUpNote);
-    y += 1.5;
-
-    y += Heading(pg, left, y, width, "Испытания");
-    pg.Font(2.6);
-    if (sh.build.valid) y += Paragraph(pg, left, y, width, sh.build.isolationText);
-    static const std::vector<double> kTests = {100, 38, 48};
-    y += Table(pg, left, y, kTests, sh.testTable, 2.4, false) + 1.5;
-
-    y += Heading(pg, left, y, width, "Проверки");
-    pg.Font(2.8);
-    for (const CSheetRow& c : sh.checks) {
-      const QColor colour = c.overLimit ? FailureColour() : QColor(Qt::black);
-      y += Paragraph(pg, left, y, width,
-                     c.label + ": " + c.value +
-                         (!c.limited    ? ""
-                          : c.overLimit ? " - превышение!"
-                                        : " - в норме"),
-                     colour);
-    }
-    y += 1.5;
-    pg.Font(2.6);
-    if (!sh.orderingLine.empty()) {
-      pg.Font(3.0, true);
-      pg.Text(left, y, width, 4, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Заказ"));
-      y += 4.2;
-      pg.Font(2.6);
-      y += Paragraph(pg, left, y, width, sh.orderingLine);
-    }
+    pg.dry = false;
+    BuildAndChecks(pg, top, sh);
+    pg.scale = 1;
   }
   TitleBlock(pg, p, titleY, sh, pageIndex);
   p.restore();

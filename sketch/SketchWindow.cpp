@@ -87,6 +87,8 @@ void CSketchCompanion::Take(const CDesignSnapshot& design) {
   results_ = design.results;
   outcome_ = design.outcome;
   limits_ = LimitsOf(design.inputs.v, design.series);
+  series_ = design.series;
+  selectedCore_ = design.selectedCore;
   const CCoreRecord* core = SelectedCore(design.series, design.selectedCore);
   haveCore_ = core != nullptr;
   if (haveCore_) core_ = *core;
@@ -122,10 +124,13 @@ CWindingSheet CSketchCompanion::Sheet(const std::string& designName) const {
 
 CWindingSheet CSketchCompanion::Sheet(const std::string& designName,
                                       const CSheetState& state) const {
-  return BuildSheet(inputs_, results_, LimitChecks(outcome_, limits_), Drawing(), designName,
-                    TodayText(), state,
-                    CoreOrderOf(haveCore_ ? &core_ : nullptr,
-                                CoreCommentsInFolder(inputs_.series, inputs_.core)));
+  CWindingSheet sheet =
+      BuildSheet(inputs_, results_, LimitChecks(outcome_, limits_), Drawing(), designName,
+                 TodayText(), state,
+                 CoreOrderOf(haveCore_ ? &core_ : nullptr,
+                             CoreCommentsInFolder(inputs_.series, inputs_.core)));
+  AddRefinedChecks(sheet, inputs_, RefinedOfRun(outcome_, inputs_, series_, selectedCore_));
+  return sheet;
 }
 
 void CSketchCompanion::OnSheet() {

@@ -82,6 +82,8 @@ class CSketchCompanion : public ICompanionWindow {
   CDesignResults results_;
   CRunOutcome outcome_;
   CLimits limits_;  // the limits of the design's figures on its series
+  CCoreSeries series_;  // for the refined checks of the sheet
+  int selectedCore_ = -1;
   CCoreRecord core_;  // the selected core, when `haveCore_`
   bool haveCore_ = false;
   // The drawing of the design as last told.

@@ -272,3 +272,105 @@ CWindingSheet BuildSheet(const CDesignInputs& in, const CDesignResults& res,
 }
 
 }  // namespace kolvar::sketch
+
+namespace kolvar::sketch {
+
+namespace {
+
+bool Marked(const CRefinedOutcome& r, const std::string& name) {
+  return std::find(r.marks.begin(), r.marks.end(), name) != r.marks.end();
+}
+
+}  // namespace
+
+CRefinedOutcome RefinedOfRun(const CRunOutcome& o, const CDesignInputs& design,
+                             const CCoreSeries& series, int core, const CRefinedLimits& limits) {
+  CWireTable wires;
+  wires.FillCopperAreas();
+  return EvaluateRefined(o, design, series, core, wires, /*searchTurns=*/false, limits);
+}
+
+void AddRefinedChecks(CWindingSheet& sh, const CDesignInputs& in, const CRefinedOutcome& r,
+                      const CRefinedLimits& limits) {
+  sh.refinedChecks.clear();
+  sh.refinedOver = false;
+  if (!r.computed) {
+    sh.refinedVerdict =
+        "Уточненная модель не рассчитана: расчет не дошел до потерь и температуры "
+        "трансформатора.";
+    return;
+  }
+  // Each row with the short name the verdict gives it when it is over.
+  std::vector<std::string> over;
+  auto add = [&](const std::string& label, const std::string& value, const std::string& limit,
+                 const std::string& mark, const std::string& name) {
+    const bool limited = !mark.empty();
+    const bool marked = limited && Marked(r, mark);
+    sh.refinedChecks.push_back({label, value, marked, limited, limit});
+    if (marked) over.push_back(name);
+  };
+  add("Температура трансформатора, град.",
+      r.runaway ? std::string("тепловой разгон") : Format("%.1f", r.Tt),
+      "не более " + in.tdmax, "Tt", r.runaway ? "тепловой разгон" : "температура");
+  const double hottest = std::max(r.lines[0].thermal.Tcore, r.lines[1].thermal.Tcore);
+  add("Индукция при пуске (Br + Uмакс. при D пред.), Т", Format("%.3f", r.Bstart),
+      Format("менее %.3f (насыщение при %.0f град.)", r.Bsat, hottest), "Bstart",
+      "индукция при пуске");
+  if (r.windings[kWindingDemag].present) {
+    add("Коэффициент заполнения предельный", Format("%.3f", r.Dlim),
+        Format("не более %.3f (размагничивание)", r.Dreset), "Dreset", "размагничивание");
+  } else {
+    add("Коэффициент заполнения предельный", Format("%.3f", r.Dlim),
+        "обмотки размагничивания нет", "", "");
+  }
+  if (limits.UdsRated > 0) {
+    add("Напряжение на ключе без выброса, В", Format("%.0f", r.Uds),
+        Format("не более %.0f", limits.UdsRated), "Uds", "напряжение на ключе");
+  } else {
+    add("Напряжение на ключе без выброса, В", Format("%.0f", r.Uds),
+        Format("номинал ключа не задан; рассеяние %.2f мкДж", r.Elk), "", "");
+  }
+  static const char* const kMarks[] = {"FR11", "FR21", "FR22", "FR23"};
+  for (int k = kWindingPrimary; k <= kWindingOutput3; ++k) {
+    const CRefinedWinding& w = r.windings[static_cast<size_t>(k)];
+    if (!w.present) continue;
+    add(std::string("Rac/Rdc по Дауэллу (") + kAcFactorOf[k] + ")", Format("%.3f", w.FR),
+        "не более " + in.Racdc0, kMarks[k], std::string("Rac/Rdc (") + kAcFactorOf[k] + ")");
+  }
+  sh.refinedOver = !over.empty();
+  if (over.empty()) {
+    sh.refinedVerdict = "Вывод: по уточненной модели все проверки в норме.";
+  } else {
+    sh.refinedVerdict = "Вывод: по уточненной модели превышение - ";
+    for (size_t i = 0; i < over.size(); ++i) sh.refinedVerdict += (i ? ", " : "") + over[i];
+    sh.refinedVerdict += ".";
+  }
+
+  // The leakage of each output, measured at the primary's pins with the
+  // output's pins shorted.
+  const CWindingBuild* primary = nullptr;
+  for (const CWindingBuild& b : sh.build.windings)
+    if (b.code == 1) primary = &b;
+  if (primary == nullptr || sh.testTable.empty()) return;
+  std::vector<std::vector<std::string>> rows;
+  for (int k = kWindingOutput1; k <= kWindingOutput3; ++k) {
+    const CRefinedWinding& w = r.windings[static_cast<size_t>(k)];
+    if (!w.haveLlk) continue;
+    for (const CWindingBuild& b : sh.build.windings) {
+      if (b.code != k + 1) continue;
+      rows.push_back({Format("Индуктивность рассеяния (оценка), выв. %i-%i, выв. %i-%i замкнуты",
+                             primary->startPin, primary->finishPin, b.startPin, b.finishPin),
+                      Format("%.2f мкГн", w.Llk),
+                      Format("не более %.2f мкГн (+%.0f %%)", w.Llk * (1 + kLeakageMargin),
+                             100 * kLeakageMargin)});
+    }
+  }
+  auto at = sh.testTable.end();
+  if (sh.testTable.size() > 1 &&
+      sh.testTable.back()[0].rfind("Электрическая прочность", 0) == 0) {
+    --at;
+  }
+  sh.testTable.insert(at, rows.begin(), rows.end());
+}
+
+}  // namespace kolvar::sketch

@@ -15,6 +15,7 @@
 #include "WindingBuild.h"
 #include "WindingSketch.h"
 #include "engine/LimitMarks.h"
+#include "engine/Refined.h"
 
 namespace kolvar::sketch {
 
@@ -22,6 +23,7 @@ struct CSheetRow {
   std::string label, value;
   bool overLimit = false;  // drawn in red with a mark
   bool limited = false;    // a check with a limit (marked either way)
+  std::string limit = {};  // the limit on its own (the refined checks' table)
 };
 
 struct CWindingSheet {
@@ -35,6 +37,12 @@ struct CWindingSheet {
   // winding in winding order, then the tests.
   std::vector<std::string> instructions;
   std::vector<CSheetRow> checks;
+  // "Проверка по уточненной модели" (AddRefinedChecks): its rows, and the
+  // verdict line (or, when the refined model could not be evaluated, the
+  // line that says so); empty until added.
+  std::vector<CSheetRow> refinedChecks;
+  std::string refinedVerdict;
+  bool refinedOver = false;  // the verdict names a figure over its limit
   CSketch sketch;
   CBuild build;
   // Head row, then one row per winding (winding order): wire, grade,
@@ -46,6 +54,11 @@ struct CWindingSheet {
   std::string orderingLine;  // maker, part reference, size
   CSheetTitle titleBlock;    // the design name and date filled in
 };
+
+// The verdict of a check: "в норме", "превышение!", or "-" without a limit.
+inline const char* CheckVerdict(const CSheetRow& c) {
+  return !c.limited ? "-" : c.overLimit ? "превышение!" : "в норме";
+}
 
 // The word for `n` things in Russian: `one` for 1, 21, …; `few` for 2..4,
 // 22..24, …; `many` otherwise (11..14 included).
@@ -70,5 +83,26 @@ CWindingSheet BuildSheet(const CDesignInputs& in, const CDesignResults& res,
                          const std::vector<CLimitMark>& checks, CSketch sketch,
                          const std::string& designName, const std::string& date,
                          const CSheetState& state = {}, const CCoreOrder& order = {});
+
+// The refined evaluation of the run `o` on `design` (its series and the
+// selected core) as the sheet shows it: EvaluateRefined with the series'
+// loss table and its family's defaults, without the turns scan.
+CRefinedOutcome RefinedOfRun(const CRunOutcome& o, const CDesignInputs& design,
+                             const CCoreSeries& series, int core,
+                             const CRefinedLimits& limits = {});
+
+// Adds the section "Проверка по уточненной модели" to `sheet` of the
+// design `in` from its refined evaluation `r` (with the switch's rating of
+// `limits`, if any): refined temperature against tdmax (or the thermal
+// runaway), the start-up peak flux against saturation at the hottest core,
+// the duty limit against the reset condition, the switch's voltage, and
+// Rac/Rdc by Dowell's method of each winding against Racdc0; one row each,
+// marked where EvaluateRefined marks it, then one verdict line. The test
+// table gains the leakage inductance of each output to the primary (its
+// estimate, limit: the estimate + kLeakageMargin), before the hi-pot. An
+// outcome that was not computed gives a line saying so and nothing else.
+constexpr double kLeakageMargin = 0.5;  // leakage limit: estimate + 50 %
+void AddRefinedChecks(CWindingSheet& sheet, const CDesignInputs& in, const CRefinedOutcome& r,
+                      const CRefinedLimits& limits = {});
 
 }  // namespace kolvar::sketch

@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <utility>
 
 #include "SketchFixtures.h"
 #include "catalogue/TextRules.h"
+#include "engine/LossModel.h"
+#include "engine/Refined.h"
 #include "sketch/WindingSheet.h"
 #include "tests/support/FrozenN87.h"
 
@@ -413,6 +416,201 @@ TEST(WindingSheet, ChecksOverTheirLimitsAreThoseTheWindowPaintsRed) {
       EXPECT_EQ(sh.checks[2].value, "0.360 Т (не более 0.280 Т)");
     }
   }
+}
+
+
+// The section of the refined model on designs that cross each of its
+// limits (the default design is over the refined temperature, the
+// start-up flux and the Rac/Rdc of the primary and of output 1): every row
+// holds EvaluateRefined's figure of the same design, computed here
+// through the engine's own table loss model, formatted as the sheet prints
+// it; the rows over their limits are those the engine marks.
+TEST(WindingSheet, RefinedChecksHoldTheRefinedFiguresAndMarks) {
+  const std::map<std::string, std::string> labelOf = {
+      {"Tt", "Температура трансформатора, град."},
+      {"runaway", "Температура трансформатора, град."},
+      {"Bstart", "Индукция при пуске (Br + Uмакс. при D пред.), Т"},
+      {"Dreset", "Коэффициент заполнения предельный"},
+      {"Uds", "Напряжение на ключе без выброса, В"},
+      {"FR11", "Rac/Rdc по Дауэллу (первичная обмотка)"},
+      {"FR21", "Rac/Rdc по Дауэллу (вторичная обмотка 1)"},
+      {"FR22", "Rac/Rdc по Дауэллу (вторичная обмотка 2)"},
+      {"FR23", "Rac/Rdc по Дауэллу (вторичная обмотка 3)"},
+  };
+  struct Case {
+    const char* name;
+    std::function<void(CDesignInputs&)> change;
+    double ki = 0;         // the duty the outcome carries instead of the run's, when set
+    double UdsRated = 0;   // the switch's rating
+    const char* mark;      // the check the case is about…
+    bool over;             // …and whether it is over its limit
+  } const cases[] = {
+      {"default design", [](CDesignInputs&) {}, 0, 0, "Tt", true},
+      {"within every refined limit",
+       [](CDesignInputs& d) {
+         d.tdmax = "200";
+         d.stek = "2";
+         d.Racdc0 = "3";
+       },
+       0, 0, "Bstart", false},
+      {"runaway at 130 degC ambient", [](CDesignInputs& d) { d.tamax = "130"; }, 0, 0, "runaway",
+       true},
+      // The runs refuse a duty above 0.5: the outcome of a run at 0.5
+      // carries the 0.55 of a design of another origin.
+      {"duty 0.55 cannot reset",
+       [](CDesignInputs& d) {
+         d.ki = "0,5";
+         d.stab = 0;
+       },
+       0.55, 0, "Dreset", true},
+      {"duty 0.55 without a demagnetising winding",
+       [](CDesignInputs& d) {
+         d.ki = "0,5";
+         d.stab = 0;
+         d.d31 = "0";
+       },
+       0.55, 0, "Dreset", false},
+      {"switch rated 600 V", [](CDesignInputs&) {}, 0, 600, "Uds", true},
+      {"switch rated 700 V", [](CDesignInputs&) {}, 0, 700, "Uds", false},
+      {"0.8 mm output wire over Rac/Rdc 1.2",
+       [](CDesignInputs& d) {
+         d.d21 = "0,8";
+         d.Racdc0 = "1,2";
+       },
+       0, 0, "FR21", true},
+      // Between the primary's 1.93 and output 1's 2.75.
+      {"primary within Rac/Rdc 2.3, output 1 over it",
+       [](CDesignInputs& d) { d.Racdc0 = "2,3"; }, 0, 0, "FR11", false},
+      {"thin parallel wires within Rac/Rdc 1.2",
+       [](CDesignInputs& d) {
+         d.d21 = "0,112";
+         d.n21 = "8";
+         d.Racdc0 = "1,2";
+       },
+       0, 0, "FR21", false},
+  };
+  CWireTable wires;
+  wires.FillCopperAreas();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CDesignInputs design;
+    c.change(design);
+    auto run = EvaluateDesign(design);
+    ASSERT_EQ(run.code, 0);
+    if (c.ki > 0) run.outcome.values.ki = run.in.v.ki = c.ki;
+    const CRefinedLimits limits{c.UdsRated};
+    const CMaterialFamily& family = MaterialFamilyOf(run.in.series);
+    const CTableLossModel loss(run.series, family);
+    const CRefinedOutcome r = EvaluateRefined(run.outcome, loss, family, wires, limits);
+    ASSERT_TRUE(r.computed) << r.why;
+    CWindingSheet sh =
+        BuildSheet(run.in, run.res, LimitChecks(run.outcome, LimitsOf(run.in.v, run.series)),
+                   SketchFromOutcome(run.outcome, run.in, run.res), "Проба", "24.12.2026");
+    const auto testsBefore = sh.testTable;
+    AddRefinedChecks(sh, run.in, RefinedOfRun(run.outcome, run.in, run.series, run.core, limits),
+                     limits);
+
+    // The rows: temperature, start-up flux, duty, switch voltage, then
+    // Rac/Rdc of the primary and each output.
+    const bool demag = run.outcome.windings[kWindingDemag].present;
+    std::vector<std::vector<std::string>> expected = {
+        {labelOf.at("Tt"),
+         r.runaway ? std::string("тепловой разгон") : Format("%.1f", r.Tt),
+         "не более " + run.in.tdmax},
+        {labelOf.at("Bstart"), Format("%.3f", r.Bstart),
+         Format("менее %.3f (насыщение при %.0f град.)", r.Bsat,
+                std::max(r.lines[0].thermal.Tcore, r.lines[1].thermal.Tcore))},
+        {labelOf.at("Dreset"), Format("%.3f", r.Dlim),
+         demag ? Format("не более %.3f (размагничивание)", r.Dreset)
+               : std::string("обмотки размагничивания нет")},
+        {labelOf.at("Uds"), Format("%.0f", r.Uds),
+         c.UdsRated > 0 ? Format("не более %.0f", c.UdsRated)
+                        : Format("номинал ключа не задан; рассеяние %.2f мкДж", r.Elk)},
+    };
+    const char* fr[] = {"FR11", "FR21", "FR22", "FR23"};
+    for (int k = 0; k <= kWindingOutput3; ++k) {
+      if (!r.windings[static_cast<size_t>(k)].present) continue;
+      expected.push_back({labelOf.at(fr[k]), Format("%.3f", r.windings[static_cast<size_t>(k)].FR),
+                          "не более " + run.in.Racdc0});
+    }
+    ASSERT_EQ(sh.refinedChecks.size(), expected.size());
+    std::vector<std::string> over, marked;
+    for (size_t i = 0; i < expected.size(); ++i) {
+      const CSheetRow& row = sh.refinedChecks[i];
+      EXPECT_EQ(row.label, expected[i][0]);
+      EXPECT_EQ(row.value, expected[i][1]) << row.label;
+      EXPECT_EQ(row.limit, expected[i][2]) << row.label;
+      if (row.overLimit) over.push_back(row.label);
+    }
+    // Without a rating or a demagnetising winding: no verdict.
+    EXPECT_EQ(sh.refinedChecks[2].limited, demag);
+    EXPECT_EQ(sh.refinedChecks[3].limited, c.UdsRated > 0);
+    for (const std::string& m : r.marks) {
+      if (m != "runaway") marked.push_back(labelOf.at(m));
+    }
+    std::sort(over.begin(), over.end());
+    std::sort(marked.begin(), marked.end());
+    EXPECT_EQ(over, marked);
+    const bool isOver =
+        std::find(over.begin(), over.end(), labelOf.at(c.mark)) != over.end();
+    EXPECT_EQ(isOver, c.over);
+    if (std::string(c.name) == "default design") {
+      std::vector<std::string> four = {labelOf.at("Tt"), labelOf.at("Bstart"),
+                                       labelOf.at("FR11"), labelOf.at("FR21")};
+      std::sort(four.begin(), four.end());
+      EXPECT_EQ(over, four);
+      EXPECT_EQ(sh.refinedVerdict,
+                "Вывод: по уточненной модели превышение - температура, индукция при пуске, "
+                "Rac/Rdc (первичная обмотка), Rac/Rdc (вторичная обмотка 1).");
+    }
+    if (std::string(c.name) == "runaway at 130 degC ambient") {
+      EXPECT_TRUE(r.runaway);
+      EXPECT_EQ(sh.refinedVerdict.rfind("Вывод: по уточненной модели превышение - тепловой разгон, ",
+                                        0),
+                0u)
+          << sh.refinedVerdict;
+    }
+    EXPECT_EQ(sh.refinedOver, !over.empty());
+    if (over.empty()) {
+      EXPECT_EQ(sh.refinedVerdict, "Вывод: по уточненной модели все проверки в норме.");
+    }
+
+    // The leakage of each output among the tests, before the hi-pot: the
+    // estimate and the estimate + 50 %, at the primary's pins with the
+    // output's shorted.
+    std::vector<std::vector<std::string>> leakage;
+    for (int k = kWindingOutput1; k <= kWindingOutput3; ++k) {
+      const CRefinedWinding& w = r.windings[static_cast<size_t>(k)];
+      if (!w.haveLlk) continue;
+      const CWindingBuild* pri = nullptr;
+      const CWindingBuild* out = nullptr;
+      for (const CWindingBuild& b : sh.build.windings) {
+        if (b.code == 1) pri = &b;
+        if (b.code == k + 1) out = &b;
+      }
+      ASSERT_TRUE(pri != nullptr && out != nullptr);
+      leakage.push_back({Format("Индуктивность рассеяния (оценка), выв. %i-%i, выв. %i-%i замкнуты",
+                                pri->startPin, pri->finishPin, out->startPin, out->finishPin),
+                         Format("%.2f мкГн", w.Llk),
+                         Format("не более %.2f мкГн (+50 %%)", 1.5 * w.Llk)});
+    }
+    EXPECT_EQ(leakage.size(), 3u);
+    auto tests = testsBefore;
+    tests.insert(tests.end() - 1, leakage.begin(), leakage.end());
+    EXPECT_EQ(sh.testTable, tests);
+    EXPECT_EQ(sh.testTable.back()[0].rfind("Электрическая прочность", 0), 0u);
+  }
+
+  // A run that did not reach its temperature: one line, no rows, no tests.
+  CWindingSheet sh;
+  sh.testTable = {{"Испытание", "Расчет", "Допуск"}};
+  AddRefinedChecks(sh, CDesignInputs{}, CRefinedOutcome{});
+  EXPECT_TRUE(sh.refinedChecks.empty());
+  EXPECT_FALSE(sh.refinedOver);
+  EXPECT_EQ(sh.refinedVerdict,
+            "Уточненная модель не рассчитана: расчет не дошел до потерь и температуры "
+            "трансформатора.");
+  EXPECT_EQ(sh.testTable.size(), 1u);
 }
 
 }  // namespace

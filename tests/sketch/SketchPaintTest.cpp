@@ -19,6 +19,7 @@
 #include "catalogue/FileIO.h"
 #include "sketch/SheetPainter.h"
 #include "sketch/SketchPainter.h"
+#include "engine/Refined.h"
 #include "tests/support/FrozenN87.h"
 #include "tests/support/QtTestSupport.h"
 
@@ -460,6 +461,10 @@ class SketchPaintTest : public QObject {
         << QStringList{QStringLiteral("setevoe=1"), QStringLiteral("Umin=180"),
                        QStringLiteral("Unom=220"), QStringLiteral("Umax=250")}
         << QStringList{};
+    // The refined model runs away: the section says so, in red.
+    QTest::newRow("refined runaway") << QString() << QStringList{QStringLiteral("tamax=130")}
+                                     << QStringList{
+                                            QStringLiteral("Ожидаемая температура трансформатора")};
   }
   void pdfSheet() {
     QFETCH(QString, series);
@@ -492,10 +497,13 @@ class SketchPaintTest : public QObject {
     QCOMPARE(run.code, 0);
     std::string seriesText;
     QVERIFY(ReadTextFile(seriesFile, seriesText).ok());
-    const CWindingSheet sheet = BuildSheet(
+    CWindingSheet sheet = BuildSheet(
         run.in, run.res, LimitChecks(run.outcome, LimitsOf(run.in.v, run.series)),
         SketchFromOutcome(run.outcome, run.in, run.res), "Проба", "24.12.2026", CSheetState{},
         CoreOrderOf(SelectedCore(run.series, run.core), CoreComments(seriesText, run.in.core)));
+    const size_t testsBefore = sheet.testTable.size();
+    const CRefinedOutcome refined = RefinedOfRun(run.outcome, run.in, run.series, run.core);
+    AddRefinedChecks(sheet, run.in, refined);
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("sheet.pdf"));
     QString error;
@@ -536,7 +544,11 @@ class SketchPaintTest : public QObject {
     }
     // The tests: the inductance with its tolerance, a resistance per
     // winding, a ratio per other winding, the hi-pot of the supply.
-    QCOMPARE(sheet.testTable.size(), 1 + 1 + 2 * sheet.sketch.windings.size() - 1 + 1);
+    QCOMPARE(testsBefore, 1 + 1 + 2 * sheet.sketch.windings.size() - 1 + 1);
+    size_t leaks = 0;
+    for (const CRefinedWinding& w : refined.windings) leaks += w.haveLlk ? 1 : 0;
+    QVERIFY(leaks > 0);
+    QCOMPARE(sheet.testTable.size(), testsBefore + leaks);
     for (size_t r = 1; r < sheet.testTable.size(); ++r) {
       const auto& row = sheet.testTable[r];
       const std::string name = row[0].substr(0, row[0].find(" ("));
@@ -558,6 +570,58 @@ class SketchPaintTest : public QObject {
       if (c.overLimit) overSeen << QString::fromStdString(c.label);
     }
     QCOMPARE(overSeen, over);
+    // The refined model's section: each row figure, value, limit and
+    // verdict on one line of the page, then the verdict line.
+    QVERIFY(refined.computed);
+    QVERIFY(holds("Проверка по уточненной модели"));
+    QVERIFY2(holds(sheet.refinedVerdict), sheet.refinedVerdict.c_str());
+    QVERIFY(sheet.refinedChecks.size() >= 5);
+    const QString layout = tool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf,
+                                                               QStringLiteral("-")});
+    for (const CSheetRow& c : sheet.refinedChecks) {
+      QStringList words;
+      for (const std::string& cell : {c.label, c.value, c.limit, std::string(CheckVerdict(c))}) {
+        for (const QString& w : QString::fromStdString(cell).split(QLatin1Char(' '), Qt::SkipEmptyParts))
+          words << QRegularExpression::escape(w);
+      }
+      const QRegularExpression row(words.join(QStringLiteral("[ \\t]+")));
+      QVERIFY2(layout.contains(row), qPrintable(row.pattern()));
+    }
+    if (refined.runaway) {
+      QVERIFY(sheet.refinedOver);
+      QCOMPARE(sheet.refinedChecks[0].value, std::string("тепловой разгон"));
+      QVERIFY(sheet.refinedChecks[0].overLimit);
+      QVERIFY(layout.contains(QRegularExpression(
+          QStringLiteral("Температура трансформатора, град\\.\\s+тепловой разгон\\s+не более ") +
+          QString::fromStdString(run.in.tdmax) + QStringLiteral("\\s+превышение!"))));
+    }
+    // Nothing of page 2 runs into its title block (268 mm down the page):
+    // every word there is one of the block's own.
+    const QString boxes =
+        tool(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QStringLiteral("2"),
+                                           QStringLiteral("-l"), QStringLiteral("2"),
+                                           QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    QStringList own = {QStringLiteral("Наименование"), QStringLiteral("Обозначение"),
+                       QStringLiteral("Изм."), QStringLiteral("Лист"), QStringLiteral("2"),
+                       QStringLiteral("из"), QStringLiteral("Разработал"),
+                       QStringLiteral("Проверил"), QStringLiteral("Дата"),
+                       QStringLiteral("KolvarQDV"), QString::fromStdString(sheet.titleBlock.date)};
+    own << QString::fromStdString(sheet.titleBlock.designName).split(QLatin1Char(' '));
+    const QRegularExpression page(QStringLiteral("<page width=\"([\\d.]+)\" height=\"([\\d.]+)\""));
+    const QRegularExpressionMatch size = page.match(boxes);
+    QVERIFY(size.hasMatch());
+    const double titleTop = size.captured(2).toDouble() * (297.0 - 12 - 17) / 297;
+    const QRegularExpression word(
+        QStringLiteral("<word xMin=\"[\\d.]+\" yMin=\"([\\d.]+)\" xMax=\"[\\d.]+\" "
+                       "yMax=\"([\\d.]+)\">([^<]*)</word>"));
+    int words = 0;
+    for (auto it = word.globalMatch(boxes); it.hasNext(); ++words) {
+      const QRegularExpressionMatch m = it.next();
+      if (m.captured(2).toDouble() > titleTop) {
+        QVERIFY2(own.contains(m.captured(3)), qPrintable(m.captured(3)));
+      }
+    }
+    QVERIFY(words > 100);
     QVERIFY(holds(sheet.orderingLine));
     if (!series.isEmpty()) QVERIFY(holds("Заказной номер TDK: B64290L0045X087"));
     // No layer count as a fraction.

@@ -22,6 +22,7 @@
 
 #include "app/KolvarDlg.h"
 #include "catalogue/TextRules.h"
+#include "engine/Refined.h"
 #include "sketch/SketchWindow.h"
 #include "tests/support/QtTestSupport.h"
 #include "ui/QtWindow.h"
@@ -293,6 +294,16 @@ class SketchWindowTest : public QObject {
     QCOMPARE(sheet.build.windings[0].leadMm, 1000.0);
     QVERIFY(sheet.instructions[1].find("лента 0.08 мм в 3 слоя") != std::string::npos);
     QVERIFY(sheet.instructions[1].find("одним сектором") != std::string::npos);
+    // The refined model's checks of the main window's last run, as the
+    // engine gives them.
+    const CRefinedOutcome r = EvaluateRefined(dlg_->LastRun(), dlg_->inputs, dlg_->series,
+                                              dlg_->selectedCore, dlg_->wires, false);
+    QVERIFY(r.computed);
+    QVERIFY(sheet.refinedChecks.size() >= 5);
+    QCOMPARE(sheet.refinedChecks[0].value,
+             r.runaway ? std::string("тепловой разгон") : Format("%.1f", r.Tt));
+    QCOMPARE(sheet.refinedChecks[1].value, Format("%.3f", r.Bstart));
+    QCOMPARE(sheet.refinedVerdict.rfind("Вывод: по уточненной модели ", 0), size_t(0));
     QFile::remove(QString::fromLatin1(kSheetStateFile));
   }
 
