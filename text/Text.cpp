@@ -46,7 +46,8 @@ constexpr bool EveryRussianGiven() {
 
 static_assert(sizeof(kRussianTexts) / sizeof(kRussianTexts[0]) == kTextCount);
 static_assert(EveryRussianGiven(), "every id of ru.def has a non-empty text");
-static_assert(EveryTextGiven(kEnglish), "every id of ru.def has a non-empty English text in en.def");
+static_assert(EveryTextGiven(kEnglish),
+              "every id of ru.def has a non-empty English text in en.def");
 static_assert(kEnglishEntries == kTextCount, "en.def gives an id twice");
 
 std::atomic<Language> gLanguage{Language::Russian};

@@ -14,7 +14,6 @@ import sys
 CYRILLIC = re.compile('[\u0400-\u04FF]')
 
 PENDING = {
-    "app/MainLayout.cpp",
     "app/ResultTexts.cpp",
     "app/WorkingFolder.cpp",
     "bench/BenchCatalogue.cpp",
@@ -28,7 +27,6 @@ PENDING = {
     "cli/ReportCommand.cpp",
     "cli/SpiceCommand.cpp",
     "cli/SweepCommand.cpp",
-    "design/DesignInputs.cpp",
     "engine/InputChecks.cpp",
     "engine/Results.h",
     "engine/RunAutomatic.cpp",

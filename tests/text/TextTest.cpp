@@ -81,14 +81,14 @@ TEST(TextFormat, NumberedArguments) {
   };
   const Case cases[] = {
       {"%1 of %2", {"a", "b"}, "a of b"},
-      {"%2 of %1", {"a", "b"}, "b of a"},          // reordered by a translation
-      {"%1, again %1", {"x"}, "x, again x"},       // used twice
-      {"50%% at %1", {"f"}, "50% at f"},           // %% is a percent sign
-      {"50% duty", {}, "50% duty"},                // a lone % stays
-      {"ends in %", {"a"}, "ends in %"},           // a % at the end stays
-      {"%3 missing", {"a", "b"}, "%3 missing"},    // a marker without argument stays
-      {"%10", {"a"}, "a0"},                        // one digit per marker
-      {"%1", {"%2"}, "%2"},                        // an argument is not scanned again
+      {"%2 of %1", {"a", "b"}, "b of a"},        // reordered by a translation
+      {"%1, again %1", {"x"}, "x, again x"},     // used twice
+      {"50%% at %1", {"f"}, "50% at f"},         // %% is a percent sign
+      {"50% duty", {}, "50% duty"},              // a lone % stays
+      {"ends in %", {"a"}, "ends in %"},         // a % at the end stays
+      {"%3 missing", {"a", "b"}, "%3 missing"},  // a marker without argument stays
+      {"%10", {"a"}, "a0"},                      // one digit per marker
+      {"%1", {"%2"}, "%2"},                      // an argument is not scanned again
       {"", {"a"}, ""},
   };
   for (const Case& c : cases) {
