@@ -15,9 +15,7 @@ CYRILLIC = re.compile('[\u0400-\u04FF]')
 
 PENDING = {
     "app/ResultTexts.cpp",
-    "app/WorkingFolder.cpp",
     "bench/BenchCatalogue.cpp",
-    "catalogue/CoreSeries.cpp",
     "catalogue/Messages.cpp",
     "catalogue/Messages.h",
     "cli/CalcReport.cpp",
