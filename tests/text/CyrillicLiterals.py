@@ -35,7 +35,6 @@ PENDING = {
     "exchange/MasDocument.cpp",
     "exchange/SpiceModel.cpp",
     "explorer/SweepGrid.cpp",
-    "plots/PlotsWindow.cpp",
     "sketch/SheetPainter.cpp",
     "sketch/SketchFromOutcome.cpp",
     "sketch/SketchPainter.cpp",
