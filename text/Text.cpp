@@ -50,6 +50,12 @@ static_assert(EveryTextGiven(kEnglish),
               "every id of ru.def has a non-empty English text in en.def");
 static_assert(kEnglishEntries == kTextCount, "en.def gives an id twice");
 
+constexpr const char* kIdNames[] = {
+#define KOLVAR_TEXT(id, text) #id,
+#include "text/ru.def"
+#undef KOLVAR_TEXT
+};
+
 std::atomic<Language> gLanguage{Language::Russian};
 
 }  // namespace
@@ -62,6 +68,8 @@ const char* TextIn(Language language, TextId id) {
   const int i = static_cast<int>(id);
   return language == Language::English ? kEnglish[i] : kRussianTexts[i];
 }
+
+const char* TextIdName(TextId id) { return kIdNames[static_cast<int>(id)]; }
 
 const char* Text(TextId id) { return TextIn(CurrentLanguage(), id); }
 

@@ -37,6 +37,9 @@ Language CurrentLanguage();
 // The text of `id` in the current language: a static string, never null.
 const char* Text(TextId id);
 
+// The id's own name ("CaptionError"), for tests and translators' tools.
+const char* TextIdName(TextId id);
+
 // The text of `id` in a given language.
 const char* TextIn(Language language, TextId id);
 

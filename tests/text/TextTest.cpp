@@ -1,5 +1,5 @@
 // The text tables (both languages for every id: checked at compile time in
-// text/Text.cpp) and the lookup by language; the numbered-argument rule.
+// text/Text.cpp, with no id twice) and the lookup by language; the numbered-argument rule.
 
 #include <gtest/gtest.h>
 
@@ -30,10 +30,9 @@ TEST(TextTables, EnglishHasNoCyrillicAndDiffersFromRussianWhereRussianIsCyrillic
     const auto id = static_cast<TextId>(i);
     const std::string en = TextIn(Language::English, id);
     const std::string ru = TextIn(Language::Russian, id);
-    EXPECT_FALSE(HasCyrillic(en)) << "id " << i << ": " << en;
-    EXPECT_FALSE(en.empty()) << "id " << i;
+    EXPECT_FALSE(HasCyrillic(en)) << TextIdName(id) << ": " << en;
     if (HasCyrillic(ru)) {
-      EXPECT_NE(en, ru) << "id " << i;
+      EXPECT_NE(en, ru) << TextIdName(id);
     }
   }
 }
@@ -55,7 +54,7 @@ TEST(TextTables, BothLanguagesTakeTheSameArguments) {
       return m;
     };
     EXPECT_EQ(markers(TextIn(Language::Russian, id)), markers(TextIn(Language::English, id)))
-        << "id " << i << ": " << TextIn(Language::English, id);
+        << TextIdName(id) << ": " << TextIn(Language::English, id);
   }
 }
 
