@@ -280,11 +280,11 @@ std::string SeriesListFault(const std::string& folder) {
     return TextF(TextId::SeriesListUnreadable, {kSeriesList, folder, what});
   }
   if (S_ISREG(st.st_mode)) return {};
-  const TextId what = S_ISDIR(st.st_mode)                            ? TextId::SeriesListIsFolder
-                      : S_ISFIFO(st.st_mode)                         ? TextId::SeriesListIsFifo
-                      : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)   ? TextId::SeriesListIsDevice
-                      : S_ISSOCK(st.st_mode)                         ? TextId::SeriesListIsSocket
-                                                                     : TextId::SeriesListNotRegular;
+  const TextId what = S_ISDIR(st.st_mode)                          ? TextId::SeriesListIsFolder
+                      : S_ISFIFO(st.st_mode)                       ? TextId::SeriesListIsFifo
+                      : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? TextId::SeriesListIsDevice
+                      : S_ISSOCK(st.st_mode)                       ? TextId::SeriesListIsSocket
+                                                                   : TextId::SeriesListNotRegular;
   return TextF(TextId::SeriesListUnreadable, {kSeriesList, folder, Text(what)});
 }
 
@@ -371,10 +371,11 @@ bool SeedWorkingFolder(const std::string& shipped, const std::string& folder, st
     }
     std::string bytes;
     if (!ReadBounded(shipped + "/" + name, kMaxShippedFileBytes, bytes)) {
-      const std::string why =
-          errno == EFBIG ? TextF(TextId::FolderShippedTooLarge, {std::to_string(kMaxShippedFileBytes)})
-                         : ReasonText(errno);
-      error = TextF(TextId::FolderCannotReadFile, {shipped + "/" + name, why});
+      const std::string reason =
+          errno == EFBIG
+              ? TextF(TextId::FolderShippedTooLarge, {std::to_string(kMaxShippedFileBytes)})
+              : ReasonText(errno);
+      error = TextF(TextId::FolderCannotReadFile, {shipped + "/" + name, reason});
       return false;
     }
     bool placed = false;
@@ -393,9 +394,7 @@ bool EnterProgramFolder(const EnvLookup& env, const std::string& exePath, std::s
   std::string refusal;
   const std::string folder = WorkingFolderPath(env, &refusal);
   if (folder.empty()) {
-    error = !refusal.empty()
-                ? refusal
-                : Text(TextId::FolderNoHome);
+    error = !refusal.empty() ? refusal : Text(TextId::FolderNoHome);
     return false;
   }
   if (!SeedWorkingFolder(shipped, folder, error)) return false;
