@@ -43,7 +43,7 @@ PENDING = {
     "sketch/WindingSketch.cpp",
 }
 
-SKIP_DIRS = {'text', 'tests', 'build', '.git', 'dist'}
+SKIP_DIRS = {'text', 'tests', 'build', '.git'}
 
 
 def literals(src):
