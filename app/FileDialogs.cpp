@@ -1,6 +1,7 @@
 #include "FileDialogs.h"
 
 #include "catalogue/Messages.h"
+#include "text/Text.h"
 
 namespace kolvar {
 
@@ -18,8 +19,9 @@ ui::DialogTemplate BaseTemplate(int id, const char* caption, const char* acceptT
   t.height = 210;
   t.controls = {
       ControlDef{ui::IDOK, ControlKind::Button, acceptText, 100, 187, 50, 16, ui::kDefault},
-      ControlDef{ui::IDCANCEL, ControlKind::Button, "Отмена", 250, 187, 50, 16},
-      ControlDef{kIdcFileList, ControlKind::ListBox, "", 7, 7, 385, 145, ui::kSorted | ui::kVScroll},
+      ControlDef{ui::IDCANCEL, ControlKind::Button, Text(TextId::ButtonCancel), 250, 187, 50, 16},
+      ControlDef{kIdcFileList, ControlKind::ListBox, "", 7, 7, 385, 145,
+                 ui::kSorted | ui::kVScroll},
   };
   return t;
 }
@@ -86,8 +88,10 @@ void CFileListDlg::AcceptSelected() {
 
 const ui::DialogTemplate& COpenFileDlg::Template() {
   static const ui::DialogTemplate t = [] {
-    ui::DialogTemplate d = BaseTemplate(kOpenFileDlgId, "Открыть файл...", "Открыть");
-    d.controls.push_back(ControlDef{-1, ControlKind::Label, "Открыть файл:", 20, 160, 54, 8});
+    ui::DialogTemplate d =
+        BaseTemplate(kOpenFileDlgId, Text(TextId::OpenFileCaption), Text(TextId::OpenFileButton));
+    d.controls.push_back(
+        ControlDef{-1, ControlKind::Label, Text(TextId::OpenFileLabel), 20, 160, 54, 8});
     d.controls.push_back(ControlDef{kIdcOpenFileName, ControlKind::Label, "", 7, 170, 385, 10});
     d.tabOrder = {kIdcFileList, ui::IDOK, ui::IDCANCEL};
     return d;
@@ -97,8 +101,10 @@ const ui::DialogTemplate& COpenFileDlg::Template() {
 
 const ui::DialogTemplate& CSaveFileDlg::Template() {
   static const ui::DialogTemplate t = [] {
-    ui::DialogTemplate d = BaseTemplate(kSaveFileDlgId, "Сохранить как...", "Сохранить");
-    d.controls.push_back(ControlDef{-1, ControlKind::Label, "Имя файла для сохранения:", 20, 160, 100, 8});
+    ui::DialogTemplate d =
+        BaseTemplate(kSaveFileDlgId, Text(TextId::SaveAsCaption), Text(TextId::SaveButton));
+    d.controls.push_back(
+        ControlDef{-1, ControlKind::Label, Text(TextId::SaveAsLabel), 20, 160, 100, 8});
     d.controls.push_back(
         ControlDef{kIdcSaveFileName, ControlKind::Edit, "", 7, 170, 386, 12, ui::kAutoHScroll});
     d.tabOrder = {kIdcSaveFileName, kIdcFileList, ui::IDOK, ui::IDCANCEL};

@@ -3,6 +3,7 @@
 #include "catalogue/FileIO.h"
 #include "catalogue/Messages.h"
 #include "catalogue/TextRules.h"
+#include "text/Text.h"
 
 namespace kolvar {
 namespace {
@@ -10,13 +11,14 @@ namespace {
 ui::DialogTemplate BuildHelpTemplate() {
   ui::DialogTemplate t;
   t.id = CHelpDlg::kTemplateId;
-  t.caption = "Помощь";
+  t.caption = Text(TextId::HelpCaption);
   t.width = 400;
   t.height = 275;
   t.controls = {
       ui::ControlDef{CHelpDlg::kTextEdit, ui::ControlKind::Edit, "", 7, 7, 386, 240,
                      ui::kMultiLine | ui::kReadOnly | ui::kVScroll},
-      ui::ControlDef{ui::IDOK, ui::ControlKind::Button, "ОК", 175, 254, 50, 14, ui::kDefault},
+      ui::ControlDef{ui::IDOK, ui::ControlKind::Button, Text(TextId::ButtonOk), 175, 254, 50, 14,
+                     ui::kDefault},
   };
   t.tabOrder = {CHelpDlg::kTextEdit, ui::IDOK};
   return t;
@@ -25,16 +27,15 @@ ui::DialogTemplate BuildHelpTemplate() {
 ui::DialogTemplate BuildAboutTemplate() {
   ui::DialogTemplate t;
   t.id = CAboutDlg::kTemplateId;
-  t.caption = "О программе";
+  t.caption = Text(TextId::AboutCaption);
   t.width = 270;
   t.height = 126;
   t.controls = {
       ui::ControlDef{-1, ui::ControlKind::Icon, "", 11, 17, 20, 20, ui::kNone},
-      ui::ControlDef{-2, ui::ControlKind::Label,
-                     "KolvarQDV - Расчет импульсного трансформатора прямоходового преобразователя на "
-                     "магнитопроводах серий QDV",
-                     40, 10, 190, 24, ui::kCenter | ui::kWrap},
-      ui::ControlDef{-3, ui::ControlKind::Label, "Версия 2.0.0.0", 110, 40, 50, 8, ui::kCenter},
+      ui::ControlDef{-2, ui::ControlKind::Label, Text(TextId::AboutTitle), 40, 10, 190, 24,
+                     ui::kCenter | ui::kWrap},
+      ui::ControlDef{-3, ui::ControlKind::Label, Text(TextId::AboutVersion), 110, 40, 50, 8,
+                     ui::kCenter},
       ui::ControlDef{-4, ui::ControlKind::Label, "22.12.2026", 115, 55, 40, 8, ui::kCenter},
       ui::ControlDef{ui::IDOK, ui::ControlKind::Button, "OK", 110, 103, 50, 16, ui::kDefault},
   };

@@ -3,12 +3,14 @@
 #include <cassert>
 
 #include "design/DesignInputs.h"
+#include "text/RussianText.h"
+#include "text/Text.h"
 
 namespace kolvar::layout {
 namespace {
 
 // The label of a design field in the window, from the field table.
-const char* Label(const char* key) { return FindDesignField(key)->label; }
+const char* Label(const char* key) { return FindDesignField(key)->Label(); }
 
 using ui::ControlDef;
 using ui::ControlKind;
@@ -110,29 +112,28 @@ class Builder {
 ui::DialogTemplate BuildMainTemplate() {
   ui::DialogTemplate t;
   t.id = kMainTemplateId;
-  t.caption =
-      "KolvarQDV - Расчет импульсного трансформатора прямоходового преобразователя на "
-      "магнитопроводах серий QDV (Версия 2000)";
+  t.caption = Text(TextId::MainCaption);
   t.width = 682;
   t.height = 399;
   t.minimizeBox = true;
-  t.menu = {{ui::kCmdHelp, "Помощь"}, {0, ""}, {ui::kCmdAbout, "О программе..."}};
+  t.menu = {
+      {ui::kCmdHelp, Text(TextId::MenuHelp)}, {0, ""}, {ui::kCmdAbout, Text(TextId::MenuAbout)}};
 
   Builder b(t.controls);
 
   // Areas.
-  b.Group("Исходные данные", 7, 3, 245, 324);
-  b.Group("Результаты расчета", 257, 3, 215, 324);
-  b.Group("Результаты расчета", 477, 33, 198, 115);
-  b.Group("Оптимизация", 477, 188, 198, 139);
-  b.Group("Автоматические расчеты", 7, 332, 530, 60);
+  b.Group(Text(TextId::GroupInputs), 7, 3, 245, 324);
+  b.Group(Text(TextId::GroupResults), 257, 3, 215, 324);
+  b.Group(Text(TextId::GroupResults), 477, 33, 198, 115);
+  b.Group(Text(TextId::GroupOptimisation), 477, 188, 198, 139);
+  b.Group(Text(TextId::GroupAutomatic), 7, 332, 530, 60);
 
   // Area "Исходные данные".
   b.InputRow(Label("F"), 16, 1005);
   b.InputRow(Label("ki"), 32, 1006);
   b.InputRow(Label("Rds"), 48, 1007);
   b.InputRow(Label("Unas"), 64, 1008);
-  b.Radio(1036, "Uнас.", 205, 64, 45, true);
+  b.Radio(1036, Text(TextId::RadioUsat), 205, 64, 45, true);
   b.Radio(1037, "Rds(on)", 205, 48, 45, false);
   b.InputRow(Label("ko"), 80, 1009);
   b.InputRow(Label("j"), 96, 1010);
@@ -141,11 +142,11 @@ ui::DialogTemplate BuildMainTemplate() {
   b.InputRow3(Label("Umin"), 144, 1013, 1090, 1014);
   b.Radio(1038, "DC", 150, 160, 25, true);
   b.Radio(1039, "AC", 200, 160, 25, false);
-  b.Label("Выходные характеристики преобразователя", 52, 192, 160, ui::kCenter, 10);
+  b.Label(Text(TextId::LabelConverterOutputs), 52, 192, 160, ui::kCenter, 10);
   b.Label(Label("stab"), kInLabelX, 208, 140 - kInLabelX - 3);
-  b.Radio(1110, "Нет", 195, 208, 30, true);
-  b.Radio(1109, "Есть", 140, 208, 30, false);
-  b.Label("Выходы", kInLabelX, 222, 144 - kInLabelX - 3);
+  b.Radio(1110, Text(TextId::RadioNo), 195, 208, 30, true);
+  b.Radio(1109, Text(TextId::RadioYes), 140, 208, 30, false);
+  b.Label(Text(TextId::LabelOutputs), kInLabelX, 222, 144 - kInLabelX - 3);
   b.Label("1.", 154, 222, 8, ui::kRight);
   b.Label("2.", 184, 222, 8, ui::kRight);
   b.Label("3.", 214, 222, 8, ui::kRight);
@@ -156,67 +157,66 @@ ui::DialogTemplate BuildMainTemplate() {
   b.Edit(1040, 204, 296, kInEditW);
 
   // Area "Результаты расчета" (left).
-  b.ResultRow("Размах индукции в магнитопроводе", 15, 1071, 420, 25, "Т");
-  b.ResultRow("Габаритная мощность трансформатора", 25, 1043, 410, 35, "Вт");
-  b.ResultRow("Потребляемая нагрузкой мощность", 35, 1044, 410, 35, "Вт");
-  b.ResultRow("Индуктивность первичной обмотки", 50, 1048, 410, 35, nullptr);
+  b.ResultRow(Text(TextId::ResFluxSwing), 15, 1071, 420, 25, Text(TextId::UnitTesla));
+  b.ResultRow(Text(TextId::ResOverallPower), 25, 1043, 410, 35, Text(TextId::UnitWatt));
+  b.ResultRow(Text(TextId::ResLoadPower), 35, 1044, 410, 35, Text(TextId::UnitWatt));
+  b.ResultRow(Text(TextId::ResPrimaryInductance), 50, 1048, 410, 35, nullptr);
   b.Result(1082, kResUnitX, 50, 17, ui::kLeft);
-  b.ResultRow("Макс. ток намагничивания перв. обмотки", 60, 1045, 415, 30, "А");
-  b.ResultRow("Амплитуда тока первичной обмотки", 70, 1046, 415, 30, "А");
-  b.ResultRow("Номинальный ток потребления (DC)", 80, 1096, 415, 30, "А");
-  b.ResultRow("Максимальный ток потребления (AC)", 90, 1108, 415, 30, "А");
-  b.Label("Число витков первичной обмотки и обмотки размагничивания", kResLabelX, 105, 115,
-          ui::kWrap, 16);
+  b.ResultRow(Text(TextId::ResMagnetisingCurrent), 60, 1045, 415, 30, Text(TextId::UnitAmpere));
+  b.ResultRow(Text(TextId::ResPrimaryPeakCurrent), 70, 1046, 415, 30, Text(TextId::UnitAmpere));
+  b.ResultRow(Text(TextId::ResInputCurrentDc), 80, 1096, 415, 30, Text(TextId::UnitAmpere));
+  b.ResultRow(Text(TextId::ResInputCurrentAc), 90, 1108, 415, 30, Text(TextId::UnitAmpere));
+  b.Label(Text(TextId::ResPrimaryResetTurns), kResLabelX, 105, 115, ui::kWrap, 16);
   b.Result(1047, 425, 105, 20);
-  b.ResultRow("Диаметр провода обмотки размагничивания", 125, 1052, 420, 25, "мм");
-  b.ResultRow("Диаметр провода первичной обмотки", 140, 1049, 420, 25, "мм");
-  b.ResultRow("Число проводов в первичной обмотке", 150, 1088, 425, 20, nullptr);
-  b.ResultRow("Длина  первичной обмотки", 160, 1063, 415, 30, "м");
-  b.ResultRow("Сопротивление первичной обмотки (DC)", 170, 1067, 410, 35, nullptr);
-  b.Label("мОм", kResUnitX, 170, kResUnitW, ui::kNone, kLabelH, 1068);
-  b.ResultRow("Отношение Rac/Rdc первичной обмотки", 180, 1077, 415, 30, nullptr);
-  b.ResultRow("Мощность потерь в первичной обмотке", 190, 1073, 420, 25, "Вт");
+  b.ResultRow(Text(TextId::ResResetWireDiameter), 125, 1052, 420, 25, Text(TextId::UnitMm));
+  b.ResultRow(Text(TextId::ResPrimaryWireDiameter), 140, 1049, 420, 25, Text(TextId::UnitMm));
+  b.ResultRow(Text(TextId::ResPrimaryStrands), 150, 1088, 425, 20, nullptr);
+  b.ResultRow(Text(TextId::ResPrimaryLength), 160, 1063, 415, 30, Text(TextId::UnitMetre));
+  b.ResultRow(Text(TextId::ResPrimaryResistance), 170, 1067, 410, 35, nullptr);
+  b.Label(Text(TextId::UnitMilliohm), kResUnitX, 170, kResUnitW, ui::kNone, kLabelH, 1068);
+  b.ResultRow(Text(TextId::ResPrimaryRacRdc), 180, 1077, 415, 30, nullptr);
+  b.ResultRow(Text(TextId::ResPrimaryLoss), 190, 1073, 420, 25, Text(TextId::UnitWatt));
 
   // Output table.
-  b.Label("Выходные характеристики преобразователя", 285, 205, 160, ui::kCenter);
-  b.Label("Выходы", kResLabelX, 215, kOutCol[0] - kResLabelX - 3);
+  b.Label(Text(TextId::LabelConverterOutputs), 285, 205, 160, ui::kCenter);
+  b.Label(Text(TextId::LabelOutputs), kResLabelX, 215, kOutCol[0] - kResLabelX - 3);
   b.Label("1.", 368, 215, 8, ui::kRight);
   b.Label("2.", 403, 215, 8, ui::kRight);
   b.Label("3.", 438, 215, 8, ui::kRight);
-  b.OutputRow("Число витков", 225, 1050, 1053, 1055);
-  b.OutputRow("Диаметр провода, мм", 235, 1051, 1054, 1056);
-  b.OutputRow("Число проводов", 245, 1084, 1085, 1086);
-  b.OutputRow("Минимальное напр., В", 255, 1057, 1058, 1060);
-  b.OutputRow("Номинальное напр., В", 265, 1092, 1093, 1094);
-  b.OutputRow("Максимальное напр., В", 275, 1062, 1111, 1112);
-  b.OutputRow("Длина обмотки, м", 285, 1064, 1065, 1066);
-  b.OutputRow("Сопротивление (DC), мОм", 295, 1069, 1070, 1072, 1107);
-  b.OutputRow("Отношение Rac/Rdc", 305, 1078, 1079, 1080);
-  b.OutputRow("Мощность потерь, Вт", 315, 1074, 1075, 1076);
+  b.OutputRow(Text(TextId::OutTurns), 225, 1050, 1053, 1055);
+  b.OutputRow(Text(TextId::OutWireDiameter), 235, 1051, 1054, 1056);
+  b.OutputRow(Text(TextId::OutStrands), 245, 1084, 1085, 1086);
+  b.OutputRow(Text(TextId::OutMinVoltage), 255, 1057, 1058, 1060);
+  b.OutputRow(Text(TextId::OutRatedVoltage), 265, 1092, 1093, 1094);
+  b.OutputRow(Text(TextId::OutMaxVoltage), 275, 1062, 1111, 1112);
+  b.OutputRow(Text(TextId::OutWireLength), 285, 1064, 1065, 1066);
+  b.OutputRow(Text(TextId::OutResistance), 295, 1069, 1070, 1072, 1107);
+  b.OutputRow(Text(TextId::OutRacRdc), 305, 1078, 1079, 1080);
+  b.OutputRow(Text(TextId::OutLoss), 315, 1074, 1075, 1076);
 
   // Series list above the right area, winding order between the right areas.
-  b.Label("Серия магнитопроводов:", 490, 16, 86, ui::kCenter);
+  b.Label(Text(TextId::LabelCoreSeries), 490, 16, 86, ui::kCenter);
   b.List(kListSeries, 580, 14, 75, 12);
-  b.Label("Последовательность намотки:", 520, 158, 106, ui::kCenter);
+  b.Label(Text(TextId::LabelWindingOrder), 520, 158, 106, ui::kCenter);
   b.List(kListOrder, 495, 168, 160, 12);
 
   // Area "Результаты расчета" (right).
-  b.RightRow("Сердечник", 45, 1041, 525, 135, nullptr);
-  b.RightRow("Габариты пакета (Dxdxh)", 55, 1042, 580, 70, "мм");
-  b.RightRow("Габариты трансформатора (Dxh)", 65, 1081, 605, 45, "мм");
-  b.RightRow("Коэффициент заполнения окна", 75, 1059, 625, 25, nullptr);
-  b.RightRow("Мощность потерь в обмотках", 85, 1091, 625, 25, "Вт");
-  b.RightRow("Мощность потерь в магнитопроводе", 95, 1089, 625, 25, "Вт");
-  b.RightRow("Полная мощность потерь", 105, 1087, 625, 25, "Вт");
-  b.RightRow("КПД преобразователя", 115, 1097, 625, 25, "%");
-  b.RightRow("Ожидаемое превышение температуры", 125, 1095, 630, 20, "град.");
-  b.RightRow("Ожидаемая температура трансформатора", 135, 1083, 630, 20, "град.");
+  b.RightRow(Text(TextId::ResCore), 45, 1041, 525, 135, nullptr);
+  b.RightRow(Text(TextId::ResStackSize), 55, 1042, 580, 70, Text(TextId::UnitMm));
+  b.RightRow(Text(TextId::ResTransformerSize), 65, 1081, 605, 45, Text(TextId::UnitMm));
+  b.RightRow(Text(TextId::ResWindowFill), 75, 1059, 625, 25, nullptr);
+  b.RightRow(Text(TextId::ResCopperLoss), 85, 1091, 625, 25, Text(TextId::UnitWatt));
+  b.RightRow(Text(TextId::ResCoreLoss), 95, 1089, 625, 25, Text(TextId::UnitWatt));
+  b.RightRow(Text(TextId::ResTotalLoss), 105, 1087, 625, 25, Text(TextId::UnitWatt));
+  b.RightRow(Text(TextId::ResEfficiency), 115, 1097, 625, 25, "%");
+  b.RightRow(Text(TextId::ResTemperatureRise), 125, 1095, 630, 20, Text(TextId::UnitDegree));
+  b.RightRow(Text(TextId::ResTemperature), 135, 1083, 630, 20, Text(TextId::UnitDegree));
 
   // Area "Оптимизация".
   b.Label(Label("w11"), 490, 201, 620 - 490 - 3);
   b.Edit(1030, 620, 200, 25, ui::kDigits);
   b.Spin(1098, 1030, 645, 200, true);
-  b.Label("Первич. обмотка", 492, 224, 29, ui::kCenter | ui::kWrap, 16);
+  b.Label(Text(TextId::LabelPrimaryWinding), 492, 224, 29, ui::kCenter | ui::kWrap, 16);
   b.Label("1.", 550, 228, 8);
   b.Label("2.", 590, 228, 8);
   b.Label("3.", 630, 227, 8);
@@ -231,25 +231,24 @@ ui::DialogTemplate BuildMainTemplate() {
     b.Edit(1031 + i, optX[i], 280, 25, ui::kDigits);
     b.Spin(1103 + i, 1031 + i, optX[i] + 25, 280, true);
   }
-  b.Button(kBtnStart, "Старт оптимизации", 535, 304, 80, 16, ui::kDefault);
+  b.Button(kBtnStart, Text(TextId::ButtonStartOptimisation), 535, 304, 80, 16, ui::kDefault);
 
   // Area "Автоматические расчеты".
   b.Label(Label("tdmax"), 20, 345, 180 - 20 - 3);
   b.Edit(1028, 180, 344, 25);
-  b.Label("град.", 207, 345, 25);
+  b.Label(Text(TextId::UnitDegree), 207, 345, 25);
   b.Label(Label("Racdc0"), 20, 371, 180 - 20 - 3);
   b.Edit(1029, 180, 370, 25);
-  b.Label("Выбор магнитопровода:", 240, 345, 83, ui::kCenter);
+  b.Label(Text(TextId::LabelCoreChoice), 240, 345, 83, ui::kCenter);
   b.List(kListCore, 330, 344, 80, 14);
-  b.Button(kBtnAutoSelect, "Автоматический выбор магнитопровода и его расчет", 430, 348, 90, 32,
-           ui::kWrap);
-  b.Button(kBtnPrevSize, "Предыдущий размер", 240, 368, 80, 16);
-  b.Button(kBtnNextSize, "Следующий размер", 330, 368, 80, 16);
+  b.Button(kBtnAutoSelect, Text(TextId::ButtonAutoSelect), 430, 348, 90, 32, ui::kWrap);
+  b.Button(kBtnPrevSize, Text(TextId::ButtonPrevSize), 240, 368, 80, 16);
+  b.Button(kBtnNextSize, Text(TextId::ButtonNextSize), 330, 368, 80, 16);
 
   // Bottom right, outside the areas.
-  b.Button(kBtnSave, "Сохранить", 557, 340, 50, 16);
-  b.Button(kBtnLoad, "Загрузить", 615, 340, 50, 16);
-  b.Button(kBtnExit, "Выход", 585, 368, 50, 16);
+  b.Button(kBtnSave, Text(TextId::SaveButton), 557, 340, 50, 16);
+  b.Button(kBtnLoad, Text(TextId::ButtonLoad), 615, 340, 50, 16);
+  b.Button(kBtnExit, Text(TextId::ButtonExit), 585, 368, 50, 16);
 
   t.tabOrder = {7,    1,    2,    3,    4,    1002, 1009, 1010, 1005, 1006, 1007, 1008, 1013, 1090,
                 1014, 1018, 1019, 1020, 1021, 1022, 1023, 1015, 1016, 1017, 1030, 1024, 1025, 1026,
@@ -307,54 +306,33 @@ const std::array<SpinBinding, 9> kSpinBindings = {{
 }};
 
 const std::array<ControlTool, 10> kControlTools = {{
-    {1005,
-     "Не стоит гнаться за большой частотой. При высокой частоте увеличиваются коммутационные "
-     "потери в транзисторах и диодах. Также при большой частоте из-за малого числа витков ток "
-     "намагничивания получается слиишком велик, что приводит к большому току холостого хода и, "
-     "соответственно, низкому КПД."},
-    {1006,
-     "Сюда вводится максимальное рабочее время (duty cycle). Применять следует контроллеры "
-     "UC3844 и им подобные с рабочим временем не более 50% или двухтактные контроллеры, но "
-     "использовать только один выход."},
-    {1009,
-     "Коэффициент заполнения окна характеризует, какую часть окна сердечника займет медь всех "
-     "обмоток."},
-    {1010, "Плотность тока зависит от условий охлаждения и от размеров сердечника."},
-    {1015,
-     "В эти поля вводится прямое падение напряжения на диодах, которое можно узнать из "
-     "даташита. Если диоды нагружены не на номинальный ток, то по графику в даташите можно "
-     "оценить падение для заданного тока."},
-    {1040,
-     "Если задать диаметр провода равным нулю, это будет означать, что обмотки размагничивания "
-     "нет."},
-    {kBtnAutoSelect,
-     "Основная работа в программе происходит в группе \"Оптимизация\".\nАвтоматический расчет "
-     "применяется при выборе другого сердечника или при изменении любых исходных данных (за "
-     "пределами группы \"Оптимизация\") для получения отправной точки при оптимизации намоточных "
-     "данных трансформатора."},
-    {kBtnStart,
-     "При изменении значений с помощью стрелок старт оптимизации запускается автоматически.\nНо "
-     "если новое значение введено \"вручную\", то следует запускать оптимизацию этой кнопкой."},
-    {kBtnSave,
-     "Сохранение исходных данных в файл с расширеним .sav для последующего использования."},
-    {kBtnLoad, "Загрузка сохраненных исходных данных из файла с расширеним .sav"},
+    {1005, RussianText(TextId::TipFrequency)},
+    {1006, RussianText(TextId::TipDutyCycle)},
+    {1009, RussianText(TextId::TipWindowFill)},
+    {1010, RussianText(TextId::TipCurrentDensity)},
+    {1015, RussianText(TextId::TipDiodeDrop)},
+    {1040, RussianText(TextId::TipResetWire)},
+    {kBtnAutoSelect, RussianText(TextId::TipAutoSelect)},
+    {kBtnStart, RussianText(TextId::TipStartOptimisation)},
+    {kBtnSave, RussianText(TextId::TipSave)},
+    {kBtnLoad, RussianText(TextId::TipLoad)},
 }};
 
 const std::array<ResultTool, 14> kResultTools = {{
-    {1049, 1049, 1049, true, "Диаметр провода по скин-эффекту"},
-    {1051, 1051, 1056, false, "Коэффициент заполнения импульса"},
-    {1047, 1047, 1047, false, "Число слоев "},
-    {1052, 1052, 1052, false, "Число слоев "},
+    {1049, 1049, 1049, true, RussianText(TextId::TipSkinDiameter)},
+    {1051, 1051, 1056, false, RussianText(TextId::TipDutyCycleResult)},
+    {1047, 1047, 1047, false, RussianText(TextId::TipLayers)},
+    {1052, 1052, 1052, false, RussianText(TextId::TipLayers)},
     {1050, 1050, 1050, false, ""},
     {1053, 1053, 1053, false, ""},
     {1055, 1055, 1055, false, ""},
-    {1088, 1088, 1088, false, "Плотность тока "},
-    {1084, 1084, 1084, false, "Плотность тока"},
-    {1085, 1085, 1085, false, "Плотность тока"},
-    {1086, 1086, 1086, false, "Плотность тока"},
-    {1057, 1057, 1060, true, "Минимальная амплитуда вторичных обмоток, Вольт"},
-    {1092, 1092, 1094, true, "Номинальная амплитуда вторичных обмоток, Вольт"},
-    {1062, 1062, 1112, true, "Максимальная амплитуда вторичных обмоток, Вольт"},
+    {1088, 1088, 1088, false, RussianText(TextId::TipPrimaryCurrentDensity)},
+    {1084, 1084, 1084, false, RussianText(TextId::TipCurrentDensityOut)},
+    {1085, 1085, 1085, false, RussianText(TextId::TipCurrentDensityOut)},
+    {1086, 1086, 1086, false, RussianText(TextId::TipCurrentDensityOut)},
+    {1057, 1057, 1060, true, RussianText(TextId::TipMinSecondaryVoltage)},
+    {1092, 1092, 1094, true, RussianText(TextId::TipRatedSecondaryVoltage)},
+    {1062, 1062, 1112, true, RussianText(TextId::TipMaxSecondaryVoltage)},
 }};
 
 ui::Rect ResultToolRect(const ResultTool& tool) {
@@ -371,8 +349,8 @@ ui::Rect ResultToolRect(const ResultTool& tool) {
 }
 
 const std::array<const char*, 2> kWindingOrders = {
-    "Первичная обмотка - Вторичные обмотки",
-    "Вторичные обмотки - Первичная обмотка",
+    RussianText(TextId::OrderPrimaryFirst),
+    RussianText(TextId::OrderSecondaryFirst),
 };
 
 }  // namespace kolvar::layout

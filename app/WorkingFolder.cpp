@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "text/Text.h"
+
 #ifndef KOLVAR_SHIPPED_FROM_BIN
 #define KOLVAR_SHIPPED_FROM_BIN "../share/kolvarqdv"
 #endif
@@ -28,41 +30,41 @@ std::string ReasonText(int err) {
   switch (err) {
     case EACCES:
     case EPERM:
-      return "нет прав на запись";
+      return Text(TextId::WriteErrorAccess);
     case ENOSPC:
-      return "нет места на диске";
+      return Text(TextId::WriteErrorNoSpace);
     case EDQUOT:
-      return "превышена дисковая квота";
+      return Text(TextId::WriteErrorQuota);
     case EROFS:
-      return "диск доступен только для чтения";
+      return Text(TextId::WriteErrorReadOnly);
     case ENOENT:
-      return "нет такой папки или файла";
+      return Text(TextId::SystemErrorNoEntry);
     case ENOTDIR:
-      return "часть пути не является папкой";
+      return Text(TextId::SystemErrorNotFolder);
     case EEXIST:
-      return "под этим именем находится файл";
+      return Text(TextId::SystemErrorIsFile);
     case EISDIR:
-      return "под этим именем находится папка";
+      return Text(TextId::WriteErrorIsFolder);
     case ENAMETOOLONG:
-      return "слишком длинное имя";
+      return Text(TextId::SystemErrorNameTooLong);
     case ELOOP:
-      return "слишком длинная цепочка символических ссылок";
+      return Text(TextId::WriteErrorLinks);
     case EMLINK:
-      return "в папке слишком много вложенных папок";
+      return Text(TextId::SystemErrorTooManyLinks);
     case EIO:
-      return "ошибка ввода-вывода";
+      return Text(TextId::WriteErrorIo);
     case EBUSY:
     case ETXTBSY:
-      return "файл занят другой программой";
+      return Text(TextId::WriteErrorBusy);
     case EMFILE:
     case ENFILE:
-      return "открыто слишком много файлов";
+      return Text(TextId::WriteErrorTooManyFiles);
     case ENOMEM:
-      return "недостаточно памяти";
+      return Text(TextId::WriteErrorNoMemory);
     case EINVAL:
-      return "недопустимое имя";
+      return Text(TextId::SystemErrorBadName);
     default:
-      return "системная ошибка (код " + std::to_string(err) + ")";
+      return TextF(TextId::SystemErrorCode, {std::to_string(err)});
   }
 }
 
@@ -90,7 +92,7 @@ bool MakeFolders(const std::string& folder, std::string& why) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
       // The name is taken but leads nowhere: a link to a missing folder.
-      why = errno == ENOENT ? "ссылка " + path + " ведет в несуществующую папку" : ReasonText(errno);
+      why = errno == ENOENT ? TextF(TextId::FolderLinkDangling, {path}) : ReasonText(errno);
       return false;
     }
     if (!S_ISDIR(st.st_mode)) {
@@ -274,18 +276,16 @@ std::string SeriesListFault(const std::string& folder) {
   if (::lstat(path.c_str(), &st) != 0) return {};
   if (::stat(path.c_str(), &st) != 0) {
     const int err = errno;
-    std::string what = err == ENOENT ? "это ссылка на несуществующий файл" : ReasonText(err);
-    return "Файл перечня применяемых в программе материалов " + std::string(kSeriesList) +
-           " в рабочей папке программы " + folder + " не может быть прочитан: " + what + ".";
+    std::string what = err == ENOENT ? Text(TextId::SeriesListDanglingLink) : ReasonText(err);
+    return TextF(TextId::SeriesListUnreadable, {kSeriesList, folder, what});
   }
   if (S_ISREG(st.st_mode)) return {};
-  const char* what = S_ISDIR(st.st_mode)                            ? "это папка"
-                     : S_ISFIFO(st.st_mode)                         ? "это канал (FIFO)"
-                     : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)   ? "это устройство"
-                     : S_ISSOCK(st.st_mode)                         ? "это сокет"
-                                                                    : "это не обычный файл";
-  return "Файл перечня применяемых в программе материалов " + std::string(kSeriesList) +
-         " в рабочей папке программы " + folder + " не может быть прочитан: " + what + ".";
+  const TextId what = S_ISDIR(st.st_mode)                          ? TextId::SeriesListIsFolder
+                      : S_ISFIFO(st.st_mode)                       ? TextId::SeriesListIsFifo
+                      : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? TextId::SeriesListIsDevice
+                      : S_ISSOCK(st.st_mode)                       ? TextId::SeriesListIsSocket
+                                                                   : TextId::SeriesListNotRegular;
+  return TextF(TextId::SeriesListUnreadable, {kSeriesList, folder, Text(what)});
 }
 
 }  // namespace
@@ -300,10 +300,7 @@ std::string WorkingFolderPath(const EnvLookup& env, std::string* refusal) {
   if (own && *own) {
     if (own[0] == '/') return own;
     if (refusal) {
-      *refusal = "Не удается определить рабочую папку программы: переменная KOLVARQDV_HOME "
-                 "задает относительный путь \"" +
-                 std::string(own) +
-                 "\", а рабочая папка задается полным путем, от корня \"/\".";
+      *refusal = TextF(TextId::FolderHomeRelative, {own});
     }
     return {};
   }
@@ -346,12 +343,12 @@ bool SeedWorkingFolder(const std::string& shipped, const std::string& folder, st
   error.clear();
   std::string why;
   if (!MakeFolders(folder, why)) {
-    error = "Не удается создать рабочую папку программы " + folder + ": " + why + ".";
+    error = TextF(TextId::FolderCannotCreate, {folder, why});
     return false;
   }
   DIR* d = ::opendir(shipped.c_str());
   if (!d) {
-    error = "Не удается прочитать папку " + shipped + ": " + ReasonText(errno) + ".";
+    error = TextF(TextId::FolderCannotRead, {shipped, ReasonText(errno)});
     return false;
   }
   std::vector<std::string> names;
@@ -369,21 +366,21 @@ bool SeedWorkingFolder(const std::string& shipped, const std::string& folder, st
     const std::string dest = folder + "/" + name;
     if (::lstat(dest.c_str(), &st) == 0) continue;  // the user's entry, whatever it is
     if (errno != ENOENT) {
-      error = "Не удается проверить файл " + dest + ": " + ReasonText(errno) + ".";
+      error = TextF(TextId::FolderCannotCheckFile, {dest, ReasonText(errno)});
       return false;
     }
     std::string bytes;
     if (!ReadBounded(shipped + "/" + name, kMaxShippedFileBytes, bytes)) {
-      error = "Не удается прочитать файл " + shipped + "/" + name + ": " +
-              (errno == EFBIG ? "он больше " + std::to_string(kMaxShippedFileBytes) + " байт"
-                              : ReasonText(errno)) +
-              ".";
+      const std::string reason =
+          errno == EFBIG
+              ? TextF(TextId::FolderShippedTooLarge, {std::to_string(kMaxShippedFileBytes)})
+              : ReasonText(errno);
+      error = TextF(TextId::FolderCannotReadFile, {shipped + "/" + name, reason});
       return false;
     }
     bool placed = false;
     if (!PlaceNewFile(folder, name, bytes, placed)) {
-      error = "Не удается скопировать файл " + name + " в рабочую папку программы " + folder +
-              ": " + ReasonText(errno) + ".";
+      error = TextF(TextId::FolderCannotCopy, {name, folder, ReasonText(errno)});
       return false;
     }
   }
@@ -397,18 +394,14 @@ bool EnterProgramFolder(const EnvLookup& env, const std::string& exePath, std::s
   std::string refusal;
   const std::string folder = WorkingFolderPath(env, &refusal);
   if (folder.empty()) {
-    error = !refusal.empty()
-                ? refusal
-                : "Не удается определить рабочую папку программы: не известна домашняя папка "
-                  "пользователя (переменная HOME).";
+    error = !refusal.empty() ? refusal : Text(TextId::FolderNoHome);
     return false;
   }
   if (!SeedWorkingFolder(shipped, folder, error)) return false;
   error = SeriesListFault(folder);
   if (!error.empty()) return false;
   if (::chdir(folder.c_str()) != 0) {
-    error =
-        "Не удается перейти в рабочую папку программы " + folder + ": " + ReasonText(errno) + ".";
+    error = TextF(TextId::FolderCannotEnter, {folder, ReasonText(errno)});
     return false;
   }
   return true;
@@ -431,8 +424,7 @@ bool EnterCalcFolder(const EnvLookup& env, const std::string& exePath, std::stri
     if (!ec) file = abs.string();
   }
   if (::chdir(folder.c_str()) != 0) {
-    error =
-        "Не удается перейти в рабочую папку программы " + folder + ": " + ReasonText(errno) + ".";
+    error = TextF(TextId::FolderCannotEnter, {folder, ReasonText(errno)});
     return false;
   }
   return true;

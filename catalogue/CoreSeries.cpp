@@ -7,11 +7,16 @@
 
 #include "KeyValue.h"
 #include "TextRules.h"
+#include "text/Text.h"
 
 namespace kolvar {
 namespace {
 
 constexpr double kPi = 3.141592653589793;
+
+// The arguments of the messages, printed as the C library prints %i and %g.
+std::string Int(int v) { return std::to_string(v); }
+std::string Num(double v) { return Format("%g", v); }
 
 // Highest series number tried in a series list; the list has no count limit
 // of its own, this only bounds the loop.
@@ -29,8 +34,7 @@ void ScanCores(const CKeyIndex& index, CCoreSeries& series, std::vector<std::str
     size_t start = index.Find("QDV", pos);
     if (start == std::string_view::npos) break;
     if (series.lastCore + 1 >= kMaxCores) {
-      warnings.push_back(Format("В файле базы данных больше %i сердечников: прочитаны первые %i.",
-                                kMaxCores, kMaxCores));
+      warnings.push_back(TextF(TextId::SeriesTooManyCores, {Int(kMaxCores)}));
       break;
     }
     ++series.lastCore;
@@ -97,9 +101,7 @@ void ReadFluxDensities(const CKeyIndex& index, CCoreSeries& series,
     series.nB = k;
   }
   if (series.nB == kMaxGrid && !FluxDensityText(index, kMaxGrid + 1).empty()) {
-    warnings.push_back(
-        Format("В файле базы данных больше %i значений индукции: прочитаны первые %i.", kMaxGrid,
-               kMaxGrid));
+    warnings.push_back(TextF(TextId::SeriesTooManyFluxDensities, {Int(kMaxGrid)}));
   }
 }
 
@@ -130,8 +132,7 @@ void ReadFrequencies(const CKeyIndex& index, CCoreSeries& series,
   }
   if (series.nF == kMaxGrid &&
       !index.SectionValue("Frequencies", Format("F%i", kMaxGrid + 1)).empty()) {
-    warnings.push_back(
-        Format("В файле базы данных больше %i частот: прочитаны первые %i.", kMaxGrid, kMaxGrid));
+    warnings.push_back(TextF(TextId::SeriesTooManyFrequencies, {Int(kMaxGrid)}));
   }
 }
 
@@ -149,35 +150,34 @@ constexpr double kHighestFrequency = 100000;
 // non-negative permeabilities. Adds one warning per kind of fault, naming
 // its first instance, and returns whether the table is usable.
 bool CheckLossTable(const CCoreSeries& s, std::vector<std::string>& warnings, std::string& reason) {
-  const std::string head = "Таблица потерь не годится для расчета: ";
+  const std::string head = Text(TextId::LossTableUnusable);
   std::vector<std::string> faults;
-  if (s.nF < 2) faults.push_back(Format("задано частот: %i, нужно не меньше двух.", s.nF));
-  if (s.nB < 2)
-    faults.push_back(Format("задано значений индукции: %i, нужно не меньше двух.", s.nB));
+  if (s.nF < 2) faults.push_back(TextF(TextId::LossTableFewFrequencies, {Int(s.nF)}));
+  if (s.nB < 2) faults.push_back(TextF(TextId::LossTableFewFluxDensities, {Int(s.nB)}));
   for (int v = 1; v <= s.nF; ++v) {
     double F = s.lossTable[v][0];
     if (!std::isfinite(F) || F <= 0) {
-      faults.push_back(Format("частота F%i не является положительным числом.", v));
+      faults.push_back(TextF(TextId::LossTableFrequencyNotPositive, {Int(v)}));
       break;
     }
     if (F < kLowestFrequency || F > kHighestFrequency) {
-      faults.push_back(Format("частота F%i = %g кГц вне пределов от %g до %g кГц.", v, F,
-                              kLowestFrequency, kHighestFrequency));
+      faults.push_back(TextF(TextId::LossTableFrequencyOutOfRange,
+                             {Int(v), Num(F), Num(kLowestFrequency), Num(kHighestFrequency)}));
       break;
     }
     if (v > 1 && !(F > s.lossTable[v - 1][0])) {
-      faults.push_back(Format("частоты не возрастают (F%i не больше F%i).", v, v - 1));
+      faults.push_back(TextF(TextId::LossTableFrequenciesNotAscending, {Int(v), Int(v - 1)}));
       break;
     }
   }
   for (int k = 1; k <= s.nB; ++k) {
     double B = s.lossTable[0][k];
     if (!std::isfinite(B) || B <= 0) {
-      faults.push_back(Format("индукция B%i не является положительным числом.", k));
+      faults.push_back(TextF(TextId::LossTableFluxDensityNotPositive, {Int(k)}));
       break;
     }
     if (k > 1 && !(B > s.lossTable[0][k - 1])) {
-      faults.push_back(Format("значения индукции не возрастают (B%i не больше B%i).", k, k - 1));
+      faults.push_back(TextF(TextId::LossTableFluxDensitiesNotAscending, {Int(k), Int(k - 1)}));
       break;
     }
   }
@@ -186,7 +186,7 @@ bool CheckLossTable(const CCoreSeries& s, std::vector<std::string>& warnings, st
     for (int k = 1; k <= s.nB; ++k) {
       double p = s.lossTable[v][k];
       if (!std::isfinite(p) || p < 0) {
-        faults.push_back(Format("потери при F%i, B%i отрицательны или не являются числом.", v, k));
+        faults.push_back(TextF(TextId::LossTableBadLoss, {Int(v), Int(k)}));
         cellFault = true;
         break;
       }
@@ -195,13 +195,13 @@ bool CheckLossTable(const CCoreSeries& s, std::vector<std::string>& warnings, st
   for (int v = 1; v <= s.nF; ++v) {
     double mu = s.muTable[static_cast<size_t>(v)].mu;
     if (!std::isfinite(mu) || mu < 0) {
-      faults.push_back(Format("проницаемость mu при F%i отрицательна или не является числом.", v));
+      faults.push_back(TextF(TextId::LossTableBadPermeability, {Int(v)}));
       break;
     }
   }
   for (const std::string& f : faults) warnings.push_back(head + f);
   if (!faults.empty() && reason.empty())
-    reason = "таблица потерь: " + faults.front().substr(0, faults.front().size() - 1);
+    reason = Text(TextId::LossTableReason) + faults.front().substr(0, faults.front().size() - 1);
   return faults.empty();
 }
 
@@ -216,14 +216,14 @@ struct CSizeBounds {
   const char* key;
   double CCoreRecord::*value;
   double lo, hi;
-  const char* range;  // the bounds as the message gives them
+  TextId range;  // the bounds as the message gives them
 };
 constexpr CSizeBounds kSizeBounds[] = {
-    {"OD", &CCoreRecord::OD, 0.1, 2000, "от 0.1 до 2000 мм"},
-    {"ID", &CCoreRecord::ID, 0.1, 2000, "от 0.1 до 2000 мм"},
-    {"OH", &CCoreRecord::OH, 0.1, 2000, "от 0.1 до 2000 мм"},
-    {"le", &CCoreRecord::le, 0.1, 10000, "от 0.1 до 10000 мм"},
-    {"Ae", &CCoreRecord::Ae, 0.001, 4000000, "от 0.001 до 4000000 мм²"},
+    {"OD", &CCoreRecord::OD, 0.1, 2000, TextId::CoreSizeRangeDiameter},
+    {"ID", &CCoreRecord::ID, 0.1, 2000, TextId::CoreSizeRangeDiameter},
+    {"OH", &CCoreRecord::OH, 0.1, 2000, TextId::CoreSizeRangeDiameter},
+    {"le", &CCoreRecord::le, 0.1, 10000, TextId::CoreSizeRangePath},
+    {"Ae", &CCoreRecord::Ae, 0.001, 4000000, TextId::CoreSizeRangeArea},
 };
 
 // Checks that every loaded core has finite sizes of a magnitude within
@@ -237,22 +237,17 @@ bool CheckCoreSizes(const CCoreSeries& s, std::vector<std::string>& warnings, st
     for (const CSizeBounds& size : kSizeBounds) {
       const double value = c.*size.value;
       if (!std::isfinite(value)) {
-        warnings.push_back(
-            Format("Размеры сердечника %s не годятся для расчета: %s не является конечным числом.",
-                   c.name.c_str(), size.key));
-        if (reason.empty())
-          reason = Format("размер %s сердечника %s не является конечным числом", size.key,
-                          c.name.c_str());
+        warnings.push_back(TextF(TextId::CoreSizeNotFinite, {c.name, size.key}));
+        if (reason.empty()) reason = TextF(TextId::CoreSizeNotFiniteReason, {size.key, c.name});
         return false;
       }
       const double magnitude = std::fabs(value);
       if (value != 0 && (magnitude < size.lo || magnitude > size.hi)) {
-        warnings.push_back(Format(
-            "Размеры сердечника %s не годятся для расчета: %s = %g вне пределов %s.",
-            c.name.c_str(), size.key, value, size.range));
+        const char* range = Text(size.range);
+        warnings.push_back(
+            TextF(TextId::CoreSizeOutOfRange, {c.name, size.key, Num(value), range}));
         if (reason.empty())
-          reason = Format("размер %s = %g сердечника %s вне пределов %s", size.key, value,
-                          c.name.c_str(), size.range);
+          reason = TextF(TextId::CoreSizeOutOfRangeReason, {size.key, Num(value), c.name, range});
         return false;
       }
     }
@@ -264,12 +259,12 @@ bool CheckCoreSizes(const CCoreSeries& s, std::vector<std::string>& warnings, st
 struct CConstant {
   const char* key;
   double CCoreSeries::*value;
-  const char* meaning;
+  TextId meaning;
 };
 constexpr CConstant kConstants[] = {
-    {"ro", &CCoreSeries::ro, "плотность материала ro"},
-    {"dB", &CCoreSeries::dB, "допустимый размах индукции dB"},
-    {"tmax", &CCoreSeries::tmax, "максимальная температура tmax"},
+    {"ro", &CCoreSeries::ro, TextId::MaterialDensity},
+    {"dB", &CCoreSeries::dB, TextId::MaterialFluxSwing},
+    {"tmax", &CCoreSeries::tmax, TextId::MaterialMaxTemperature},
 };
 constexpr int kConstantCount = static_cast<int>(sizeof kConstants / sizeof kConstants[0]);
 
@@ -303,12 +298,9 @@ bool CheckConstants(const CCoreSeries& s, int read, std::vector<std::string>& wa
     const double v = s.*kConstants[i].value;
     if (std::isfinite(v) && v > 0) continue;
     usable = false;
-    if (reason.empty()) reason = std::string(kConstants[i].meaning) + " не является положительным числом";
-    if (i < read) {
-      warnings.push_back(
-          Format("Данные материала не годятся для расчета: %s не является положительным числом.",
-                 kConstants[i].meaning));
-    }
+    const char* meaning = Text(kConstants[i].meaning);
+    if (reason.empty()) reason = TextF(TextId::MaterialNotPositiveReason, {meaning});
+    if (i < read) warnings.push_back(TextF(TextId::MaterialNotPositive, {meaning}));
   }
   return usable;
 }

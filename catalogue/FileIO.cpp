@@ -18,31 +18,32 @@
 
 #include "Messages.h"
 #include "TextRules.h"
+#include "text/Text.h"
 
 namespace kolvar {
 
 std::string WriteErrorText(int err) {
   switch (err) {
     case EACCES:
-    case EPERM: return "нет прав на запись";
-    case ENOSPC: return "нет места на диске";
-    case EDQUOT: return "превышена дисковая квота";
-    case EFBIG: return "превышен допустимый размер файла";
-    case EROFS: return "диск доступен только для чтения";
+    case EPERM: return Text(TextId::WriteErrorAccess);
+    case ENOSPC: return Text(TextId::WriteErrorNoSpace);
+    case EDQUOT: return Text(TextId::WriteErrorQuota);
+    case EFBIG: return Text(TextId::WriteErrorFileSize);
+    case EROFS: return Text(TextId::WriteErrorReadOnly);
     case ENOENT:
-    case ENOTDIR: return "папка не найдена";
-    case EISDIR: return "под этим именем находится папка";
-    case ENAMETOOLONG: return "слишком длинное имя файла";
-    case EIO: return "ошибка ввода-вывода";
-    case ELOOP: return "слишком длинная цепочка символических ссылок";
-    case EXDEV: return "файл нельзя перенести между дисками";
+    case ENOTDIR: return Text(TextId::WriteErrorNoFolder);
+    case EISDIR: return Text(TextId::WriteErrorIsFolder);
+    case ENAMETOOLONG: return Text(TextId::WriteErrorNameTooLong);
+    case EIO: return Text(TextId::WriteErrorIo);
+    case ELOOP: return Text(TextId::WriteErrorLinks);
+    case EXDEV: return Text(TextId::WriteErrorCrossDevice);
     case EBUSY:
-    case ETXTBSY: return "файл занят другой программой";
+    case ETXTBSY: return Text(TextId::WriteErrorBusy);
     case EMFILE:
-    case ENFILE: return "открыто слишком много файлов";
-    case ENOMEM: return "недостаточно памяти";
-    case EINVAL: return "недопустимое имя файла";
-    default: return "ошибка записи (код " + std::to_string(err) + ")";
+    case ENFILE: return Text(TextId::WriteErrorTooManyFiles);
+    case ENOMEM: return Text(TextId::WriteErrorNoMemory);
+    case EINVAL: return Text(TextId::WriteErrorBadName);
+    default: return TextF(TextId::WriteErrorCode, {std::to_string(err)});
   }
 }
 
@@ -126,8 +127,7 @@ Status ReadTextFile(const std::string& path, std::string& text, size_t maxBytes)
 }
 
 std::string TooLargeMessage(const std::string& name, size_t maxBytes) {
-  return "Файл " + name + " слишком велик (больше " + std::to_string(maxBytes) +
-         " байт) и не прочитан.";
+  return TextF(TextId::FileTooLarge, {name, std::to_string(maxBytes)});
 }
 
 namespace {

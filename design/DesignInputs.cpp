@@ -1,6 +1,7 @@
 #include "DesignInputs.h"
 
 #include "catalogue/TextRules.h"
+#include "text/RussianText.h"
 
 namespace kolvar {
 
@@ -8,25 +9,25 @@ namespace {
 
 using In = CDesignInputs;
 
-constexpr CDesignField Text(const char* key, std::string In::*member, const char* label,
-                            const char* qualifier = "", const char* report = nullptr) {
-  return CDesignField{key, member, nullptr, label, qualifier, report};
+constexpr CDesignField TextField(const char* key, std::string In::*member, TextId label,
+                                 const char* qualifier = "", const char* report = nullptr) {
+  return CDesignField{key, member, nullptr, RussianText(label), qualifier, report, label};
 }
-constexpr CDesignField Integer(const char* key, int In::*member, const char* label,
-                               const char* report = nullptr) {
-  return CDesignField{key, nullptr, member, label, "", report};
+constexpr CDesignField IntegerField(const char* key, int In::*member, TextId label,
+                                    const char* report = nullptr) {
+  return CDesignField{key, nullptr, member, RussianText(label), "", report, label};
 }
 
-constexpr const char* kSupply = "Питание (мин., ном., макс.), В";
-constexpr const char* kOutputVoltage = "Номинальное напряжение, В";
-constexpr const char* kOutputCurrent = "Номинальный ток, А";
-constexpr const char* kDiodeDrop = "Падение на диодах, В";
-constexpr const char* kWire = "Диаметр провода обмоток, мм";
-constexpr const char* kWires = "Число проводов в обмотках";
-constexpr const char* kOut1 = " (выход 1)";
-constexpr const char* kOut2 = " (выход 2)";
-constexpr const char* kOut3 = " (выход 3)";
-constexpr const char* kPrimary = " (первичная обмотка)";
+constexpr TextId kSupply = TextId::FieldSupply;
+constexpr TextId kOutputVoltage = TextId::FieldOutputVoltage;
+constexpr TextId kOutputCurrent = TextId::FieldOutputCurrent;
+constexpr TextId kDiodeDrop = TextId::FieldDiodeDrop;
+constexpr TextId kWire = TextId::FieldWireDiameter;
+constexpr TextId kWires = TextId::FieldStrands;
+constexpr const char* kOut1 = RussianText(TextId::QualOutput1);
+constexpr const char* kOut2 = RussianText(TextId::QualOutput2);
+constexpr const char* kOut3 = RussianText(TextId::QualOutput3);
+constexpr const char* kPrimary = RussianText(TextId::QualPrimary);
 
 // The real fields converted by both runs, each with the value it feeds.
 struct RealField {
@@ -87,49 +88,54 @@ void ConvertCommon(CDesignInputs& in) {
 }  // namespace
 
 const CDesignField kDesignFields[kDesignFieldCount] = {
-    Text("series", &In::series, "Серия магнитопроводов"),
-    Text("core", &In::core, "Магнитопровод"),
-    Text("F", &In::F, "Частота преобразования, кГц"),
-    Text("ki", &In::ki, "Коэффициент заполнения импульса, не менее"),
-    Text("Rds", &In::Rds, "Сопротивление канала Rds(on), Ом"),
-    Text("Unas", &In::Unas, "Напряжение насыщения Uнас., В"),
-    Integer("rds", &In::rds, "Rds(on) / Uнас.", "Модель ключа (1 = Rds(on), 0 = Uнас.)"),
-    Text("ko", &In::ko, "Коэффициент заполнения окна"),
-    Text("j", &In::j, "Плотность тока, А/мм2"),
-    Text("Umin", &In::Umin, kSupply, " (мин.)", "Питание мин., В"),
-    Text("Unom", &In::Unom, kSupply, " (ном.)", "Питание ном., В"),
-    Text("Umax", &In::Umax, kSupply, " (макс.)", "Питание макс., В"),
-    Integer("setevoe", &In::setevoe, "DC / AC", "Питание (0 = DC, 1 = AC)"),
-    Integer("stab", &In::stab, "Стабилизация выходов", "Стабилизация выходов (1 = есть, 0 = нет)"),
-    Text("U2_1", &In::U2_1, kOutputVoltage, kOut1, "Выход 1: номинальное напряжение, В"),
-    Text("U2_2", &In::U2_2, kOutputVoltage, kOut2, "Выход 2: номинальное напряжение, В"),
-    Text("U2_3", &In::U2_3, kOutputVoltage, kOut3, "Выход 3: номинальное напряжение, В"),
-    Text("I2_1", &In::I2_1, kOutputCurrent, kOut1, "Выход 1: номинальный ток, А"),
-    Text("I2_2", &In::I2_2, kOutputCurrent, kOut2, "Выход 2: номинальный ток, А"),
-    Text("I2_3", &In::I2_3, kOutputCurrent, kOut3, "Выход 3: номинальный ток, А"),
-    Text("Ud1", &In::Ud1, kDiodeDrop, kOut1, "Выход 1: падение на диодах, В"),
-    Text("Ud2", &In::Ud2, kDiodeDrop, kOut2, "Выход 2: падение на диодах, В"),
-    Text("Ud3", &In::Ud3, kDiodeDrop, kOut3, "Выход 3: падение на диодах, В"),
-    Integer("pri_sec", &In::pri_sec, "Последовательность намотки",
-            "Последовательность намотки (0 = первичная первой)"),
-    Text("stek", &In::stek, "Количество магнитопроводов  в пакете", "",
-         "Количество магнитопроводов в пакете"),
-    Text("tamax", &In::tamax, "Макс. температура окружающей среды", "",
-         "Макс. температура окружающей среды, град."),
-    Text("tdmax", &In::tdmax, "Ожидаемая макс. температура, не более", "",
-         "Ожидаемая макс. температура, не более, град."),
-    Text("Racdc0", &In::Racdc0, "Отношение сопротивлений Rac/Rdc, не более"),
-    Text("w11", &In::w11, "Число витков в первичной обмотке"),
-    Text("d11", &In::d11, kWire, kPrimary, "Диаметр провода первичной обмотки, мм"),
-    Text("d21", &In::d21, kWire, kOut1, "Диаметр провода выхода 1, мм"),
-    Text("d22", &In::d22, kWire, kOut2, "Диаметр провода выхода 2, мм"),
-    Text("d23", &In::d23, kWire, kOut3, "Диаметр провода выхода 3, мм"),
-    Text("d31", &In::d31, "Диаметр провода обмотки размагничивания, мм"),
-    Text("n11", &In::n11, kWires, kPrimary, "Число проводов первичной обмотки"),
-    Text("n21", &In::n21, kWires, kOut1, "Число проводов выхода 1"),
-    Text("n22", &In::n22, kWires, kOut2, "Число проводов выхода 2"),
-    Text("n23", &In::n23, kWires, kOut3, "Число проводов выхода 3"),
+    TextField("series", &In::series, TextId::FieldSeries),
+    TextField("core", &In::core, TextId::FieldCore),
+    TextField("F", &In::F, TextId::FieldFrequency),
+    TextField("ki", &In::ki, TextId::FieldDutyCycle),
+    TextField("Rds", &In::Rds, TextId::FieldRdsOn),
+    TextField("Unas", &In::Unas, TextId::FieldUsat),
+    IntegerField("rds", &In::rds, TextId::FieldSwitchModel, RussianText(TextId::ReportSwitchModel)),
+    TextField("ko", &In::ko, TextId::FieldWindowFill),
+    TextField("j", &In::j, TextId::FieldCurrentDensity),
+    TextField("Umin", &In::Umin, kSupply, RussianText(TextId::QualMin),
+              RussianText(TextId::ReportSupplyMin)),
+    TextField("Unom", &In::Unom, kSupply, RussianText(TextId::QualRated),
+              RussianText(TextId::ReportSupplyRated)),
+    TextField("Umax", &In::Umax, kSupply, RussianText(TextId::QualMax),
+              RussianText(TextId::ReportSupplyMax)),
+    IntegerField("setevoe", &In::setevoe, TextId::FieldSupplyKind,
+                 RussianText(TextId::ReportSupplyKind)),
+    IntegerField("stab", &In::stab, TextId::FieldStabilisation,
+                 RussianText(TextId::ReportStabilisation)),
+    TextField("U2_1", &In::U2_1, kOutputVoltage, kOut1, RussianText(TextId::ReportOutput1Voltage)),
+    TextField("U2_2", &In::U2_2, kOutputVoltage, kOut2, RussianText(TextId::ReportOutput2Voltage)),
+    TextField("U2_3", &In::U2_3, kOutputVoltage, kOut3, RussianText(TextId::ReportOutput3Voltage)),
+    TextField("I2_1", &In::I2_1, kOutputCurrent, kOut1, RussianText(TextId::ReportOutput1Current)),
+    TextField("I2_2", &In::I2_2, kOutputCurrent, kOut2, RussianText(TextId::ReportOutput2Current)),
+    TextField("I2_3", &In::I2_3, kOutputCurrent, kOut3, RussianText(TextId::ReportOutput3Current)),
+    TextField("Ud1", &In::Ud1, kDiodeDrop, kOut1, RussianText(TextId::ReportOutput1DiodeDrop)),
+    TextField("Ud2", &In::Ud2, kDiodeDrop, kOut2, RussianText(TextId::ReportOutput2DiodeDrop)),
+    TextField("Ud3", &In::Ud3, kDiodeDrop, kOut3, RussianText(TextId::ReportOutput3DiodeDrop)),
+    IntegerField("pri_sec", &In::pri_sec, TextId::FieldWindingOrder,
+                 RussianText(TextId::ReportWindingOrder)),
+    TextField("stek", &In::stek, TextId::FieldStack, "", RussianText(TextId::ReportStack)),
+    TextField("tamax", &In::tamax, TextId::FieldAmbient, "", RussianText(TextId::ReportAmbient)),
+    TextField("tdmax", &In::tdmax, TextId::FieldMaxTemperature, "",
+              RussianText(TextId::ReportMaxTemperature)),
+    TextField("Racdc0", &In::Racdc0, TextId::FieldRacRdcLimit),
+    TextField("w11", &In::w11, TextId::FieldPrimaryTurns),
+    TextField("d11", &In::d11, kWire, kPrimary, RussianText(TextId::ReportPrimaryWire)),
+    TextField("d21", &In::d21, kWire, kOut1, RussianText(TextId::ReportOutput1Wire)),
+    TextField("d22", &In::d22, kWire, kOut2, RussianText(TextId::ReportOutput2Wire)),
+    TextField("d23", &In::d23, kWire, kOut3, RussianText(TextId::ReportOutput3Wire)),
+    TextField("d31", &In::d31, TextId::FieldResetWire),
+    TextField("n11", &In::n11, kWires, kPrimary, RussianText(TextId::ReportPrimaryStrands)),
+    TextField("n21", &In::n21, kWires, kOut1, RussianText(TextId::ReportOutput1Strands)),
+    TextField("n22", &In::n22, kWires, kOut2, RussianText(TextId::ReportOutput2Strands)),
+    TextField("n23", &In::n23, kWires, kOut3, RussianText(TextId::ReportOutput3Strands)),
 };
+
+const char* CDesignField::Label() const { return kolvar::Text(labelText); }
 
 const CDesignField* FindDesignField(std::string_view key) {
   for (const CDesignField& f : kDesignFields) {

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "text/Text.h"
+
 namespace kolvar {
 
 // Numbers converted from the texts at the start of a calculation run;
@@ -60,7 +62,9 @@ struct CDesignInputs {
 // (kolvarqdv-calc) names a field on its own line, with its unit and, for a
 // radio pair, the meaning of its values: `report` holds that label where it
 // differs from the window's (null: the window's label, whose qualifier is
-// then empty).
+// then empty). The texts come from the Russian table (text/ru.def): `label`,
+// `qualifier` and `report` are its Russian entries, whatever the language;
+// Label() is the window's label in the current language.
 struct CDesignField {
   const char* key;
   std::string CDesignInputs::*text;
@@ -68,8 +72,10 @@ struct CDesignField {
   const char* label;
   const char* qualifier;
   const char* report;
+  TextId labelText;
 
   const char* ReportLabel() const { return report != nullptr ? report : label; }
+  const char* Label() const;
 };
 
 // The 38 entries in file order.

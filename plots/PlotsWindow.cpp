@@ -38,6 +38,7 @@
 #include "catalogue/TextEscapes.h"
 #include "catalogue/TextRules.h"
 #include "explorer/OrderedPool.h"
+#include "text/Text.h"
 #include "plots/ChartTicks.h"
 
 namespace kolvar::plots {
@@ -163,8 +164,8 @@ struct CFigureLine {
 };
 
 std::string StatusText(const CPointResult& r) {
-  if (r.status == explorer::kNothingRun) return "не рассчитано";
-  std::string t = Format("код %i", r.status);
+  if (r.status == explorer::kNothingRun) return Text(TextId::PlotNotRun);
+  std::string t = TextF(TextId::PlotStatusCode, {std::to_string(r.status)});
   if (!r.message.empty()) t += ": " + r.message;
   return t;
 }
@@ -186,7 +187,7 @@ CPlotDesign PlotDesign(const CDesignSnapshot& s) {
 }
 
 CPlotsWindow::CPlotsWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
-  setWindowTitle("KolvarQDV - графики");
+  setWindowTitle(Text(TextId::PlotsCaption));
   setObjectName("plotsWindow");
   setMinimumSize(kMinWindowWidth, kMinWindowHeight);
   resize(1100, 760);
@@ -207,18 +208,18 @@ CPlotsWindow::CPlotsWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     tabs_->addTab(scroll, title);
     return w;
   };
-  QWidget* material = page("Материал");
+  QWidget* material = page(Text(TextId::PlotTabMaterial));
   AddView(material, "chartLoss");
   AddView(material, "chartMu");
-  QWidget* turns = page("Витки");
+  QWidget* turns = page(Text(TextId::PlotTabTurns));
   AddView(turns, "chartTurnsLoss");
   AddView(turns, "chartTurnsTemp");
   AddView(turns, "chartTurnsFill");
-  QWidget* freq = page("Частота");
+  QWidget* freq = page(Text(TextId::PlotTabFrequency));
   AddView(freq, "chartFreqLoss");
   AddView(freq, "chartFreqTemp");
   AddView(freq, "chartFreqFill");
-  QWidget* cores = page("Магнитопроводы серии");
+  QWidget* cores = page(Text(TextId::PlotTabCores));
   AddView(cores, "chartCoresLoss");
   AddView(cores, "chartCoresTemp");
 
@@ -268,9 +269,9 @@ void CPlotsWindow::ContextMenu(QChartView* view, const QPoint& at) {
     const char* filter;
     const char* suffix;
   };
-  const Kind kinds[] = {{"Сохранить график как PNG...", "Изображение PNG (*.png)", ".png"},
-                        {"Сохранить график как SVG...", "Рисунок SVG (*.svg)", ".svg"},
-                        {"Сохранить данные графика в CSV...", "Таблица CSV (*.csv)", ".csv"}};
+  const Kind kinds[] = {{Text(TextId::PlotSavePng), Text(TextId::PlotFilterPng), ".png"},
+                        {Text(TextId::PlotSaveSvg), Text(TextId::PlotFilterSvg), ".svg"},
+                        {Text(TextId::PlotSaveCsv), Text(TextId::PlotFilterCsv), ".csv"}};
   for (const Kind& k : kinds) {
     menu.addAction(k.text, this, [this, view, k] {
       QString path = QFileDialog::getSaveFileName(this, k.text, view->objectName() + k.suffix, k.filter);
@@ -372,7 +373,7 @@ bool WriteCharts(const std::vector<QChartView*>& views, ChartFormat format, cons
   const std::string name = (shownName.isEmpty() ? path : shownName).toStdString();
   QByteArray bytes;
   if (!ChartBytes(views, format, bytes)) {
-    error = Q(msg::WriteFailed(name, "график не рисуется"));
+    error = Q(msg::WriteFailed(name, Text(TextId::PlotNotDrawn)));
     return false;
   }
   const Status written =
@@ -403,7 +404,7 @@ std::vector<QChartView*> CPlotsWindow::Charts(const std::string& tab) const {
 bool CPlotsWindow::Export(QChartView* view, const QString& path, bool quiet) {
   QString error;
   const bool ok = WriteCharts({view}, FormatOfPath(path), path, error);
-  if (!ok && !quiet) QMessageBox::warning(this, "Внимание!", error);
+  if (!ok && !quiet) QMessageBox::warning(this, Text(TextId::CaptionAttention), error);
   return ok;
 }
 
@@ -444,13 +445,13 @@ void CPlotsWindow::SetDesign(const CPlotDesign& design) {
 void CPlotsWindow::Start() {
   if (total_ == 0) {
     progress_->setVisible(false);
-    status_->setText("Нет точек для расчета: не выбран магнитопровод.");
+    status_->setText(Text(TextId::PlotNoCore));
     return;
   }
   progress_->setRange(0, static_cast<int>(total_));
   progress_->setValue(0);
   progress_->setVisible(true);
-  status_->setText("Расчет точек...");
+  status_->setText(Text(TextId::PlotComputing));
   redraw_->start();
 
   // The points of all three curves in one list, each job on its own copy.
@@ -499,7 +500,7 @@ void CPlotsWindow::OnPoint(unsigned generation, size_t index, CPointResult resul
   if (done_ == total_) {
     redraw_->stop();
     progress_->setVisible(false);
-    status_->setText(Q(Format("Рассчитано точек: %zu.", total_)));
+    status_->setText(Q(TextF(TextId::PlotPointsDone, {std::to_string(total_)})));
     Redraw(false);
   }
 }
@@ -517,7 +518,7 @@ void CPlotsWindow::Redraw(bool shownOnly) {
 void CPlotsWindow::DrawMaterial() {
   const explorer::CMaterialPlot plot =
       explorer::MaterialPlot(design_.series, design_.F, design_.dBwork, design_.haveWork);
-  QChart* chart = FreshChart(View("chartLoss"), Q("Удельные потери в материале серии " + design_.inputs.series));
+  QChart* chart = FreshChart(View("chartLoss"), Q(TextF(TextId::PlotLossTitle, {design_.inputs.series})));
   CRange bx, by;
   for (size_t i = 0; i < plot.curves.size(); ++i) {
     const explorer::CLossCurve& c = plot.curves[i];
@@ -529,7 +530,7 @@ void CPlotsWindow::DrawMaterial() {
         by.Add(p.y);
       }
     }
-    Markers(chart, c.table, Q(Format("%g кГц", c.F)), color);
+    Markers(chart, c.table, Q(TextF(TextId::PlotAtFrequency, {Format("%g", c.F)})), color);
     for (const CPlotPoint& p : c.table) {
       bx.Add(p.x);
       by.Add(p.y);
@@ -537,47 +538,47 @@ void CPlotsWindow::DrawMaterial() {
   }
   bool first = true;
   for (const auto& piece : plot.atWork.model) {
-    QLineSeries* s = Line(chart, piece, Q(Format("модель, %g кГц", plot.atWork.F)), Qt::black, Qt::DashLine, 1.5);
+    QLineSeries* s = Line(chart, piece, Q(TextF(TextId::PlotModelAtFrequency, {Format("%g", plot.atWork.F)})), Qt::black, Qt::DashLine, 1.5);
     if (!first) HideLegend(chart, s);
     first = false;
   }
   if (plot.haveWork) {
     // The working point's figures in its legend entry (the frequency is the
     // model line's): the title stays one line of plain text.
-    Markers(chart, {plot.work}, Q(Format("рабочая точка: B = %.3f Т, %.1f Вт/кг", plot.work.x, plot.work.y)),
+    Markers(chart, {plot.work}, Q(TextF(TextId::PlotWorkPoint, {Format("%.3f", plot.work.x), Format("%.1f", plot.work.y)})),
             Qt::red, 13);
     bx.Add(plot.work.x);
     by.Add(plot.work.y);
   }
   // Many frequencies: the legend in a column beside the chart.
   chart->legend()->setAlignment(Qt::AlignRight);
-  Attach(chart, LogAxis("Амплитуда индукции B, Т", bx), LogAxis("Удельные потери, Вт/кг", by));
+  Attach(chart, LogAxis(Text(TextId::PlotAxisFluxDensity), bx), LogAxis(Text(TextId::PlotAxisSpecificLoss), by));
 
-  QChart* mu = FreshChart(View("chartMu"), "Магнитная проницаемость");
+  QChart* mu = FreshChart(View("chartMu"), Text(TextId::PlotMuTitle));
   CRange fx, my;
   for (const CPlotPoint& p : plot.muModel) {
     fx.Add(p.x);
     my.Add(p.y);
   }
   for (const CPlotPoint& p : plot.muTable) my.Add(p.y);
-  HideLegend(mu, Line(mu, plot.muModel, "модель", PaletteColor(0)));
-  Markers(mu, plot.muTable, "таблица серии", PaletteColor(0));
+  HideLegend(mu, Line(mu, plot.muModel, Text(TextId::PlotModel), PaletteColor(0)));
+  Markers(mu, plot.muTable, Text(TextId::PlotSeriesTable), PaletteColor(0));
   if (std::isfinite(plot.muWork.y) && plot.muWork.x > 0 && !plot.muTable.empty()) {
-    Markers(mu, {plot.muWork}, Q(Format("при F = %g кГц: %.0f", plot.muWork.x, plot.muWork.y)), Qt::red, 11);
+    Markers(mu, {plot.muWork}, Q(TextF(TextId::PlotMuAtWork, {Format("%g", plot.muWork.x), Format("%.0f", plot.muWork.y)})), Qt::red, 11);
     fx.Add(plot.muWork.x);
     my.Add(plot.muWork.y);
   }
-  Attach(mu, LogAxis("Частота, кГц", fx), ValueAxis("Проницаемость", my));
+  Attach(mu, LogAxis(Text(TextId::PlotAxisFrequency), fx), ValueAxis(Text(TextId::PlotAxisPermeability), my));
 }
 
 void CPlotsWindow::DrawCurve(WhatIfCurve which) {
   const CCurvePoints& c = curves_[static_cast<int>(which)];
   const bool turns = which == WhatIfCurve::Turns;
   const QString prefix = turns ? "chartTurns" : "chartFreq";
-  const QString xTitle = turns ? "Число витков первичной обмотки" : "Частота, кГц";
+  const QString xTitle = turns ? Text(TextId::PlotAxisPrimaryTurns) : Text(TextId::PlotAxisFrequency);
   const double current = turns ? design_.w11 : design_.F;
-  const QString versus = turns ? " от числа витков (оптимизационный расчет)"
-                               : " от частоты (автоматический расчет на выбранном магнитопроводе)";
+  const QString versus = turns ? Text(TextId::PlotVersusTurns)
+                               : Text(TextId::PlotVersusFrequency);
 
   // A panel has its figures on the left axis and, where a figure of
   // another kind shares the chart (the window fill beside the efficiency),
@@ -595,21 +596,21 @@ void CPlotsWindow::DrawCurve(WhatIfCurve which) {
     bool limitRight;  // the limit belongs to the right axis
   };
   const Panel panels[] = {
-      {"Loss", "Потери",
-       {"Потери, Вт",
-        {{"полные потери", &CPointFigures::Ptot, 1, PaletteColor(3)},
-         {"в обмотках", &CPointFigures::Pcu, 1, PaletteColor(1)},
-         {"в магнитопроводе", &CPointFigures::Pfe, 1, PaletteColor(0)}}},
+      {"Loss", Text(TextId::PlotLossPanel),
+       {Text(TextId::PlotAxisLoss),
+        {{Text(TextId::PlotTotalLoss), &CPointFigures::Ptot, 1, PaletteColor(3)},
+         {Text(TextId::PlotCopperLoss), &CPointFigures::Pcu, 1, PaletteColor(1)},
+         {Text(TextId::PlotCoreLoss), &CPointFigures::Pfe, 1, PaletteColor(0)}}},
        {},
        NAN, "", false},
-      {"Temp", "Ожидаемая температура",
-       {"Температура, град.", {{"температура трансформатора", &CPointFigures::Tt, 1, PaletteColor(3)}}},
+      {"Temp", Text(TextId::PlotTemperaturePanel),
+       {Text(TextId::PlotAxisTemperature), {{Text(TextId::PlotTransformerTemperature), &CPointFigures::Tt, 1, PaletteColor(3)}}},
        {},
-       design_.tdmax, "допустимая tdmax", false},
-      {"Fill", "КПД и заполнение окна",
-       {"КПД, %", {{"КПД", &CPointFigures::eta, 100, PaletteColor(2)}}},
-       {"Заполнение окна", {{"заполнение окна", &CPointFigures::kfill, 1, PaletteColor(4)}}},
-       design_.ko, "допустимое ko", true},
+       design_.tdmax, Text(TextId::PlotTdmaxLimit), false},
+      {"Fill", Text(TextId::PlotEfficiencyFillPanel),
+       {Text(TextId::PlotAxisEfficiency), {{Text(TextId::PlotEfficiency), &CPointFigures::eta, 100, PaletteColor(2)}}},
+       {Text(TextId::PlotAxisWindowFill), {{Text(TextId::PlotWindowFill), &CPointFigures::kfill, 1, PaletteColor(4)}}},
+       design_.ko, Text(TextId::PlotKoLimit), true},
   };
 
   CRange xr;
@@ -657,12 +658,13 @@ void CPlotsWindow::DrawCurve(WhatIfCurve which) {
     for (size_t i = 0; i < c.results.size(); ++i) {
       if (!explorer::Finished(c.results[i].status)) {
         failed.push_back({c.jobs[i].x, ylo});
-        reasons.push_back(Format(turns ? "%.0f витков: " : "%.1f кГц: ", c.jobs[i].x) +
+        reasons.push_back((turns ? TextF(TextId::PlotFailedAtTurns, {Format("%.0f", c.jobs[i].x)})
+                                 : TextF(TextId::PlotFailedAtFrequency, {Format("%.1f", c.jobs[i].x)})) +
                           StatusText(c.results[i]));
       }
     }
     if (!failed.empty()) {
-      QScatterSeries* s = Markers(chart, failed, "расчет прерван", QColor(120, 120, 120), 8);
+      QScatterSeries* s = Markers(chart, failed, Text(TextId::PlotRunStopped), QColor(120, 120, 120), 8);
       on[0].push_back(s);
       s->setMarkerShape(QScatterSeries::MarkerShapeRectangle);
       connect(s, &QScatterSeries::hovered, chart, [failed, reasons](const QPointF& at, bool state) {
@@ -683,7 +685,7 @@ void CPlotsWindow::DrawCurve(WhatIfCurve which) {
     }
     if (std::isfinite(current) && current > 0) {
       on[0].push_back(
-          Line(chart, {{current, ylo}, {current, yhi}}, "текущий проект", Qt::black, Qt::DotLine, 1.5));
+          Line(chart, {{current, ylo}, {current, yhi}}, Text(TextId::PlotCurrentDesign), Qt::black, Qt::DotLine, 1.5));
     }
     QValueAxis* x = ValueAxis(xTitle, xr);
     if (!xr.Empty() && xr.hi > xr.lo) {
@@ -725,9 +727,9 @@ void CPlotsWindow::DrawCores() {
   };
   const Panel panels[] = {
       {"chartCoresLoss",
-       "Полные потери на магнитопроводах серии (автоматический расчет)",
-       "полные потери, Вт", &CPointFigures::Ptot},
-      {"chartCoresTemp", "Ожидаемая температура на магнитопроводах серии", "температура, град.",
+       Text(TextId::PlotCoresLossTitle),
+       Text(TextId::PlotCoresLoss), &CPointFigures::Ptot},
+      {"chartCoresTemp", Text(TextId::PlotCoresTemperatureTitle), Text(TextId::PlotCoresTemperature),
        &CPointFigures::Tt},
   };
   for (const Panel& p : panels) {
@@ -738,7 +740,7 @@ void CPlotsWindow::DrawCores() {
     set->setSelectedColor(QColor(214, 39, 40));
     // A core on which the run did not go through gets a grey stub instead
     // of its figure.
-    auto* stub = new QBarSet("расчет не прошел");
+    auto* stub = new QBarSet(Text(TextId::PlotCoreFailed));
     stub->setColor(QColor(160, 160, 160));
     stub->setSelectedColor(QColor(214, 39, 40));
     QStringList categories;
@@ -776,7 +778,7 @@ void CPlotsWindow::DrawCores() {
     connect(set, &QBarSet::hovered, chart, hover);
     connect(stub, &QBarSet::hovered, chart, hover);
     auto* x = new QBarCategoryAxis;
-    x->setTitleText("Магнитопровод [код результата], выбранный выделен");
+    x->setTitleText(Text(TextId::PlotAxisCore));
     x->append(categories);
     x->setLabelsAngle(-90);
     x->setTruncateLabels(false);
@@ -794,7 +796,7 @@ CPlotsCompanion::CPlotsCompanion(int command) : command_(command) {}
 
 CPlotsCompanion::~CPlotsCompanion() { delete window_.data(); }
 
-std::vector<ui::MenuCommandDef> CPlotsCompanion::MenuCommands() const { return {{command_, "Графики"}}; }
+std::vector<ui::MenuCommandDef> CPlotsCompanion::MenuCommands() const { return {{command_, Text(TextId::PlotsMenu)}}; }
 
 void CPlotsCompanion::OnMenuCommand(int command, const CDesignSnapshot& design) {
   if (command != command_) return;
