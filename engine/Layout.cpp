@@ -47,7 +47,7 @@ struct CWindingRefs {
 
 }  // namespace
 
-void BuildLayerTable(CLayerTable& t, int wire, double x) {
+void BuildLayerTable(CLayerTable& t, int wire, double x, double passes) {
   const double d = CWireTable::insulatedDiameter[ClampWire(wire)];
   t.pitch = 1.05 * d;
   t.spacing = 1.15 * d;
@@ -74,6 +74,7 @@ void BuildLayerTable(CLayerTable& t, int wire, double x) {
     ++k;
     x -= 2 * t.pitch;
     if (k > kMaxLayers) break;
+    if (t.capacity > 0 && t.capacity >= passes) break;
   }
   t.turnsInLayer[k] = 0;
   t.turnLength[k] = 0;
@@ -130,9 +131,11 @@ int LayWindings(const CDesignInputs& in, const CWireTable& wires, CRunValues& re
     if (!W.present) continue;
     CWindingOutcome& shown = out.windings[static_cast<size_t>(id)];
 
-    t = CLayerTable{};
+    // Every entry the table is read at is written for this winding: the
+    // layers beyond the ones built keep the previous winding's values
+    // unread, so the table is not cleared.
     t.turnLength[0] = baseLength;
-    BuildLayerTable(t, W.wire, x);
+    BuildLayerTable(t, W.wire, x, W.passes);
     if (W.passes > t.capacity) return id + 1;
 
     if (W.passes == 0 && t.capacity == 0) {

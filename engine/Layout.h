@@ -11,6 +11,9 @@
 
 namespace kolvar {
 
+// BuildLayerTable's `passes` for a table of every layer the hole holds.
+inline constexpr double kWholeHole = 1e300;
+
 // Working record for one winding, rebuilt for each winding in turn.
 struct CLayerTable {
   double pitch = 0;    // 1.05 × insulated diameter
@@ -26,8 +29,12 @@ struct CLayerTable {
 
 // Fills pitch, spacing, turnsInLayer, capacity and turnLength from index 1
 // for the wire `wire` in a free hole of diameter x; the caller sets
-// turnLength[0] first.
-void BuildLayerTable(CLayerTable& t, int wire, double x);
+// turnLength[0] first. With `passes` given, the table ends after the first
+// layer at which the layers so far hold them (and hold at least one turn):
+// capacity is then the turns of those layers, below `passes` only when the
+// whole hole holds fewer, and the layers a fill of `passes` reaches are the
+// same as in the whole table.
+void BuildLayerTable(CLayerTable& t, int wire, double x, double passes = kWholeHole);
 
 // Places `passes` passes (at most t.capacity) from the free diameter x:
 // adds to wireLength and sets layer, lastLayerTurns and innerDiameter.
