@@ -54,6 +54,45 @@ TEST(LayerTable, NarrowingHoleEndsInOneTurnLayers) {
   EXPECT_EQ(t.turnsInLayer[1], 1);
 }
 
+TEST(LayerTable, BuiltForThePassesEndsAtTheLayerThatHoldsThem) {
+  // 1.5 mm wire, 10 mm hole: layers of 13, 7, 1 turns (see above). The
+  // table ends at the first layer where the turns so far reach the passes
+  // and hold at least one; past the last layer the capacity stays below
+  // the passes, so the winding does not fit, as with the whole table.
+  struct {
+    double passes;
+    int layers;
+    int capacity;
+  } const cases[] = {{0, 1, 13}, {1, 1, 13}, {13, 1, 13}, {14, 2, 20},
+                     {20, 2, 20}, {21, 3, 21}, {22, 3, 21}, {1e9, 3, 21}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.passes);
+    CLayerTable t;
+    t.turnLength[0] = 30;
+    BuildLayerTable(t, kWire15, 10, c.passes);
+    EXPECT_EQ(t.capacity, c.capacity);
+    EXPECT_GT(t.turnsInLayer[c.layers], 0);
+    EXPECT_EQ(t.turnsInLayer[c.layers + 1], 0);
+    // A fill of the passes the table holds reaches the same layer with the
+    // same length to the last bit as on the whole table.
+    if (c.passes > c.capacity) continue;
+    CLayerTable whole;
+    whole.turnLength[0] = 30;
+    BuildLayerTable(whole, kWire15, 10);
+    t.wireLength = whole.wireLength = 0;
+    FillLayers(t, 10, static_cast<int>(c.passes));
+    FillLayers(whole, 10, static_cast<int>(c.passes));
+    EXPECT_EQ(t.layer, whole.layer);
+    EXPECT_EQ(t.lastLayerTurns, whole.lastLayerTurns);
+    EXPECT_EQ(t.wireLength, whole.wireLength);
+    EXPECT_EQ(t.innerDiameter, whole.innerDiameter);
+  }
+  // A hole that holds nothing tells so however few the passes.
+  CLayerTable t;
+  BuildLayerTable(t, kWire15, kPitch15, 0);
+  EXPECT_EQ(t.capacity, 0);
+}
+
 TEST(LayerTable, TurnLengthGrowsByFourAndTwoPitches) {
   CLayerTable t;
   t.turnLength[0] = 24;  // L0
