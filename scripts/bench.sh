@@ -17,7 +17,7 @@ jobs="$(nproc)"
 if [ "$jobs" -gt 4 ]; then jobs=4; fi  # a shared machine
 cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release \
       -DKOLVAR_BUILD_BENCH=ON -DKOLVAR_BUILD_TESTS=OFF >/dev/null
-cmake --build build/bench -j"$jobs" --target kolvar_bench kolvar_bench_qt >/dev/null
+cmake --build build/bench -j"$jobs" --target kolvar_bench kolvar_bench_qt kolvar_run_floor >/dev/null
 
 work="$(mktemp -d)"
 xpid=""
@@ -148,7 +148,31 @@ if [ "$refined_status" -eq 1 ] && [ "$#" -eq 0 ]; then
   echo "bench: no timing of the refined evaluation" >&2
   exit 1
 fi
-if [ "$qt_status" -eq 3 ] || [ "$refined_status" -eq 3 ]; then
+# One optimisation run of the default design against its floor: the
+# instructions executed inside RunOptimisation (callgrind, 10 runs) over the
+# double-precision operations the run executes (lackey's F64 ALU count, 101
+# runs less 1 run, the mathematical library's own included). Both counts are
+# exact and repeatable; skipped without valgrind.
+floor_status=0
+if command -v valgrind >/dev/null 2>&1; then
+  floor_bin=build/bench/bench/kolvar_run_floor
+  valgrind --tool=callgrind --callgrind-out-file="$work/floor.cg" \
+      "--toggle-collect=kolvar::RunOptimisation(*CRunModels const&, kolvar::CRunValues const&)" \
+      "$floor_bin" 10 >/dev/null 2>"$work/floor.err" || { cat "$work/floor.err" >&2; exit 1; }
+  floor_ir="$(awk '/^(summary|totals):/ { print $2; exit }' "$work/floor.cg")"
+  f64() { valgrind --tool=lackey --detailed-counts=yes "$floor_bin" "$1" 2>&1 >/dev/null |
+            awk '$2 == "F64" { gsub(/,/, "", $5); print $5 }'; }
+  f64_1="$(f64 1)"; f64_101="$(f64 101)"
+  awk -v ir="$floor_ir" -v a="$f64_1" -v b="$f64_101" 'BEGIN {
+    if (ir == "" || a == "" || b == "" || b <= a) exit 1
+    run = ir / 10; flops = (b - a) / 100; ratio = run / flops; ok = ratio <= 4
+    printf "%-48s %12d  instructions, one run (callgrind)\n", "calc: optimisation run", run
+    printf "%-48s %12d  F64 operations, one run (lackey)\n", "calc: its floor", flops
+    printf "goal\trun-floor\t%.2f\t4\t%s\n", ratio, ok ? "ok" : "MISSED"
+    exit ok ? 0 : 3 }' || floor_status=$?
+  if [ "$floor_status" -eq 1 ]; then echo "bench: no count of the run's floor" >&2; exit 1; fi
+fi
+if [ "$qt_status" -eq 3 ] || [ "$refined_status" -eq 3 ] || [ "$floor_status" -eq 3 ]; then
   echo "bench: a goal was missed" >&2
   exit 3
 fi
