@@ -1,7 +1,8 @@
 // What the user keeps does not depend on the interface language: one
 // session of the main window (headless back end, shipped catalogue) run in
 // Russian and again in English saves the same design file and leaves the
-// same state file, byte for byte, numbers with their decimal points.
+// same state file, byte for byte, numbers with their decimal points. The
+// help command shows the help file of the language.
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -13,6 +14,7 @@
 #include "app/FileDialogs.h"
 #include "app/KolvarDlg.h"
 #include "app/MainLayout.h"
+#include "app/Settings.h"
 #include "catalogue/FileIO.h"
 #include "text/Text.h"
 #include "ui/Headless.h"
@@ -77,6 +79,38 @@ TEST(LanguageSaveTest, DesignAndStateFilesAreTheSameInEitherLanguage) {
   EXPECT_EQ(english.design, russian.design);
   ASSERT_FALSE(russian.state.empty());
   EXPECT_EQ(english.state, russian.state);
+}
+
+TEST(LanguageSaveTest, HelpShowsTheFileOfTheLanguage) {
+  std::string templ = (fs::temp_directory_path() / "kolvar-language-XXXXXX").string();
+  ASSERT_NE(mkdtemp(templ.data()), nullptr);
+  const fs::path dir = templ;
+  for (const fs::directory_entry& e : fs::directory_iterator(KOLVAR_DATA_DIR))
+    if (e.is_regular_file()) fs::copy_file(e.path(), dir / e.path().filename());
+  const fs::path old = fs::current_path();
+  fs::current_path(dir);
+  for (const Language language : {Language::Russian, Language::English}) {
+    SCOPED_TRACE(LanguageName(language));
+    SetLanguage(language);
+    ui::HeadlessFactory factory;
+    CKolvarDlg dlg(factory);
+    std::unique_ptr<ui::HeadlessWindow> win = factory.Open(dlg.WindowTemplate(), dlg);
+    std::string shown;
+    factory.Script(140, [&](ui::HeadlessWindow& h) {
+      shown = h.GetText(1003);
+      h.Click(ui::IDOK);
+    });
+    win->PressF1();
+    std::string file;
+    ASSERT_TRUE(ReadTextFile(language == Language::English ? "ReadMe.en.txt" : "ReadMe.txt", file).ok());
+    EXPECT_FALSE(file.empty());
+    EXPECT_EQ(shown, file);
+    for (const ui::ShownMessage& m : factory.Messages()) ADD_FAILURE() << m.text;
+  }
+  SetLanguage(Language::Russian);
+  fs::current_path(old);
+  std::error_code ec;
+  fs::remove_all(dir, ec);
 }
 
 }  // namespace
