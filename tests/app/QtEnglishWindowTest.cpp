@@ -7,6 +7,7 @@
 // writes into the result fields belong to the calculation's reports.
 #include <QApplication>
 #include <QCheckBox>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenuBar>
@@ -22,6 +23,7 @@
 
 #include "app/KolvarDlg.h"
 #include "app/LanguageCompanion.h"
+#include "app/Settings.h"
 #include "tests/support/QtTestSupport.h"
 #include "text/Text.h"
 #include "ui/QtWindow.h"
@@ -100,7 +102,17 @@ class QtEnglishWindowTest : public QObject {
     connect(poll, &QTimer::timeout, this, [this] {
       if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
         messages_.push_back(box->text());
-        box->button(QMessageBox::Ok)->click();
+        if (QAbstractButton* ok = box->button(QMessageBox::Ok)) {
+          ok->click();
+          return;
+        }
+        for (QAbstractButton* b : box->buttons()) {
+          if (b->text() == pick_) {
+            b->click();
+            return;
+          }
+        }
+        box->button(QMessageBox::Cancel)->click();
       }
     });
     poll->start(20);
@@ -151,6 +163,42 @@ class QtEnglishWindowTest : public QObject {
     QVERIFY2(found.isEmpty(), qPrintable(found.join(QStringLiteral("\n"))));
   }
 
+  // The menu command asks for the language, each by its own name, keeps
+  // the choice in the settings file and tells, in the language chosen,
+  // when it applies; Cancel keeps the file as it was.
+  void languageCommandKeepsTheChoice() {
+    QFile::remove(QString::fromUtf8(kSettingsFile));
+    qunsetenv(kLanguageVariable);
+    const struct {
+      const char* pick;
+      const char* variable;
+      const char* file;
+      const char* told;
+    } cases[] = {
+        {"Русский", nullptr, "[KolvarQDV]\r\nLanguage=ru\r\n",
+         "Язык будет сменён при следующем запуске программы."},
+        {"English", nullptr, "[KolvarQDV]\r\nLanguage=en\r\n",
+         "The language will change at the next start of the program."},
+        {"Cancel", nullptr, "[KolvarQDV]\r\nLanguage=en\r\n", nullptr},
+        {"Русский", "en", "[KolvarQDV]\r\nLanguage=ru\r\n",
+         "Сейчас язык задан переменной окружения KOLVARQDV_LANG; пока она задана, выбор в меню не действует."},
+    };
+    for (const auto& c : cases) {
+      if (c.variable != nullptr) qputenv(kLanguageVariable, c.variable);
+      messages_.clear();
+      pick_ = QString::fromUtf8(c.pick);
+      w_->MenuAction(kFirstCompanionCommand + 40)->trigger();
+      QTRY_VERIFY(messages_.size() == (c.told != nullptr ? 2 : 1));
+      QCOMPARE(messages_[0], QStringLiteral("Language of the program:"));
+      if (c.told != nullptr) QCOMPARE(messages_[1], QString::fromUtf8(c.told));
+      QFile file(QString::fromUtf8(kSettingsFile));
+      QVERIFY(file.open(QIODevice::ReadOnly));
+      QCOMPARE(file.readAll(), QByteArray(c.file));
+    }
+    qunsetenv(kLanguageVariable);
+    messages_.clear();
+  }
+
   // No caption is clipped: each text measured in its widget's font (after
   // the fitting) against the room its control gives it.
   void captionsFitTheirControls() {
@@ -176,6 +224,7 @@ class QtEnglishWindowTest : public QObject {
   std::unique_ptr<CKolvarDlg> dlg_;
   std::unique_ptr<QtWindow> w_;
   QStringList messages_;
+  QString pick_;  // the button a question is answered with
 };
 
 QTEST_MAIN(QtEnglishWindowTest)
