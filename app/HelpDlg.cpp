@@ -53,10 +53,12 @@ const ui::DialogTemplate& CHelpDlg::Template() {
 void CHelpDlg::OnInitDialog(ui::IWindow& w) {
   w_ = &w;
   std::string bytes;
-  const Status read = ReadFileBytes("ReadMe.txt", bytes, kTextFileCap);
+  // The help file of the interface's language.
+  const std::string file = CurrentLanguage() == Language::English ? "ReadMe.en.txt" : "ReadMe.txt";
+  const Status read = ReadFileBytes(file, bytes, kTextFileCap);
   if (!read.ok()) {
     // The help window names its file in quotes.
-    const std::string why = read.IsTooLarge() ? TooLargeMessage("\"ReadMe.txt\"", kTextFileCap)
+    const std::string why = read.IsTooLarge() ? TooLargeMessage("\"" + file + "\"", kTextFileCap)
                                               : std::string(msg::kNoHelpFile);
     w.MessageBox(msg::HelpNotLoaded(why), msg::kCaptionError, ui::MsgButtons::Ok);
     w.EndDialog(ui::IDCANCEL);

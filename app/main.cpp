@@ -8,6 +8,8 @@
 
 #include "app/KolvarApp.h"
 #include "app/KolvarDlg.h"
+#include "app/LanguageCompanion.h"
+#include "app/Settings.h"
 #include "app/StartupReadAhead.h"
 #include "app/WorkingFolder.h"
 #include "catalogue/Messages.h"
@@ -28,6 +30,10 @@ int main(int argc, char** argv) {
   std::string folderError;
   const bool inFolder =
       kolvar::EnterProgramFolder(kolvar::ProcessEnv(), kolvar::CurrentExecutable(), folderError);
+  // The language before any text is taken or window built: the settings
+  // file lives in the working folder, the variable wins over it.
+  kolvar::SetLanguage(
+      kolvar::ChooseLanguage(kolvar::ProcessEnv(), inFolder ? kolvar::kSettingsFile : ""));
   std::optional<kolvar::CStartupReadAhead> readAhead;
   if (inFolder) readAhead.emplace(kolvar::CKolvarDlg::kStateFile);
   QApplication qapp(argc, argv);
@@ -46,7 +52,8 @@ int main(int argc, char** argv) {
   kolvar::plots::CPlotsCompanion plots;
   kolvar::refinedwin::CRefinedCompanion refined;
   kolvar::exchange::CExportCompanion exchange;
-  kolvar::CKolvarApp app(factory, {&sketch, &plots, &refined, &exchange}, &*readAhead);
+  kolvar::CLanguageCompanion language;
+  kolvar::CKolvarApp app(factory, {&sketch, &plots, &refined, &exchange, &language}, &*readAhead);
   app.InitInstance();
   return 0;
 }

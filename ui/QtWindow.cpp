@@ -54,6 +54,7 @@
 #include <utility>
 
 #include "catalogue/TextRules.h"
+#include "text/Text.h"
 
 namespace kolvar::ui {
 
@@ -670,8 +671,10 @@ void ConfigureApplication(QApplication& app) {
   QApplication::setStyle(new KolvarStyle);  // first: a new style resets the palette
   QApplication::setFont(font);
 
+  // Qt's own texts (the standard buttons) in the program's language.
   auto* translator = new QTranslator(&app);
-  if (translator->load(QStringLiteral("qtbase_ru"),
+  const bool english = CurrentLanguage() == Language::English;
+  if (translator->load(english ? QStringLiteral("qtbase_en") : QStringLiteral("qtbase_ru"),
                        QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
     QApplication::installTranslator(translator);
   }

@@ -158,10 +158,16 @@ SERIES_B = "QDVB-TH cores"
 def main():
     write(SERIES_N + ".txt", database("QDVN", MATERIAL_A, COMMENT_N))
     write(SERIES_B + ".txt", database("QDVB", MATERIAL_B, COMMENT_B))
-    with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "ReadMe.source.txt"),
-              encoding="utf-8") as f:
-        readme = f.read().rstrip("\n").split("\n")
-    write("ReadMe.txt", readme)
+    # The help files: Russian, and English in plain ASCII (every encoding
+    # the file may be read in holds it).
+    here = os.path.dirname(os.path.abspath(__file__))
+    for source, target in (("ReadMe.source.txt", "ReadMe.txt"),
+                           ("ReadMe.source.en.txt", "ReadMe.en.txt")):
+        with open(os.path.join(here, source), encoding="utf-8") as f:
+            readme = f.read().rstrip("\n").split("\n")
+        if target.endswith(".en.txt"):
+            "\n".join(readme).encode("ascii")  # raises on any other letter
+        write(target, readme)
 
 
 if __name__ == "__main__":

@@ -445,7 +445,7 @@ class Reruns(unittest.TestCase):
         self.assertEqual(sorted({n.split(" ")[0].lower() for n in real}), ["fair-rite", "ferroxcube", "tdk"])
         on_disk = sorted(n[:-4] for n in os.listdir(DATA)
                          if n.endswith(".txt") and not n.endswith(".temp.txt")
-                         and n not in ("Cores series.txt", "ReadMe.txt"))
+                         and n not in ("Cores series.txt", "ReadMe.txt", "ReadMe.en.txt"))
         self.assertEqual(sorted(names), on_disk)
 
 

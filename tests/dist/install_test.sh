@@ -32,7 +32,7 @@ while IFS= read -r line; do
   [[ "$line" =~ ^series[0-9]+=(.+)$ ]] && series+=("${BASH_REMATCH[1]}")
 done <"$src/data/Cores series.txt"
 [ ${#series[@]} -gt 0 ] || fail "no series read from data/Cores series.txt"
-shipped=("Cores series.txt" ReadMe.txt)
+shipped=("Cores series.txt" ReadMe.txt ReadMe.en.txt)
 for s in "${series[@]}"; do
   shipped+=("$s.txt")
   [ -f "$src/data/$s.temp.txt" ] && shipped+=("$s.temp.txt")  # the series' temperature data
