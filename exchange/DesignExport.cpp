@@ -7,6 +7,7 @@
 #include "catalogue/TextRules.h"
 #include "engine/Physics.h"
 #include "engine/WireTable.h"
+#include "text/Text.h"
 
 namespace kolvar::exchange {
 
@@ -14,23 +15,29 @@ namespace {
 
 bool Good(const CFigure& f) { return f.computed && std::isfinite(f.value); }
 
-// Russian letters in Latin (lower case; the upper case ones are capitalised).
-struct Translit {
-  const char* cyr;
-  const char* lat;
-};
-constexpr Translit kTranslit[] = {
-    {"а", "a"},  {"б", "b"}, {"в", "v"},  {"г", "g"},  {"д", "d"},    {"е", "e"},  {"ё", "e"},
-    {"ж", "zh"}, {"з", "z"}, {"и", "i"},  {"й", "j"},  {"к", "k"},    {"л", "l"},  {"м", "m"},
-    {"н", "n"},  {"о", "o"}, {"п", "p"},  {"р", "r"},  {"с", "s"},    {"т", "t"},  {"у", "u"},
-    {"ф", "f"},  {"х", "h"}, {"ц", "c"},  {"ч", "ch"}, {"ш", "sh"},   {"щ", "sch"}, {"ъ", ""},
-    {"ы", "y"},  {"ь", ""},  {"э", "e"},  {"ю", "yu"}, {"я", "ya"},
-    {"А", "A"},  {"Б", "B"}, {"В", "V"},  {"Г", "G"},  {"Д", "D"},    {"Е", "E"},  {"Ё", "E"},
-    {"Ж", "Zh"}, {"З", "Z"}, {"И", "I"},  {"Й", "J"},  {"К", "K"},    {"Л", "L"},  {"М", "M"},
-    {"Н", "N"},  {"О", "O"}, {"П", "P"},  {"Р", "R"},  {"С", "S"},    {"Т", "T"},  {"У", "U"},
-    {"Ф", "F"},  {"Х", "H"}, {"Ц", "C"},  {"Ч", "Ch"}, {"Ш", "Sh"},   {"Щ", "Sch"}, {"Ъ", ""},
-    {"Ы", "Y"},  {"Ь", ""},  {"Э", "E"},  {"Ю", "Yu"}, {"Я", "Ya"},
-};
+// The Russian letters U+0430..U+044F (а..я) in Latin; the capitals
+// U+0410..U+042F are the same, capitalised, and ё/Ё (U+0451/U+0401) is e/E.
+// The names a simulator reads are fixed ASCII whatever the language.
+constexpr const char* kTranslit[32] = {"a",  "b",  "v",   "g", "d", "e", "zh", "z",
+                                       "i",  "j",  "k",   "l", "m", "n", "o",  "p",
+                                       "r",  "s",  "t",   "u", "f", "h", "c",  "ch",
+                                       "sh", "sch", "",   "y", "",  "e", "yu", "ya"};
+
+// The Latin of the code point `cp`, "_" for a letter outside the table.
+std::string Latin(unsigned cp) {
+  bool upper = false;
+  const char* lat = "_";
+  if (cp == 0x401 || cp == 0x451) {
+    lat = "e";
+    upper = cp == 0x401;
+  } else if (cp >= 0x410 && cp <= 0x44F) {
+    upper = cp < 0x430;
+    lat = kTranslit[(cp - 0x410) % 32];
+  }
+  std::string out = lat;
+  if (upper && !out.empty()) out[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(out[0])));
+  return out;
+}
 
 constexpr size_t kSpiceNameMax = 48;
 
@@ -51,15 +58,10 @@ std::string SpiceName(const std::string& name) {
     while (i + len < name.size() && (static_cast<unsigned char>(name[i + len]) & 0xC0) == 0x80 &&
            len < 4)
       ++len;
-    const std::string ch = name.substr(i, len);
-    const char* lat = "_";
-    for (const Translit& t : kTranslit) {
-      if (ch == t.cyr) {
-        lat = t.lat;
-        break;
-      }
-    }
-    out += lat;
+    unsigned cp = 0;  // a two-byte character's code point; others are not letters here
+    if (len == 2 && (c & 0xE0) == 0xC0)
+      cp = (c & 0x1Fu) << 6 | (static_cast<unsigned char>(name[i + 1]) & 0x3Fu);
+    out += Latin(cp);
     i += len;
   }
   if (out.empty() || !std::isalpha(static_cast<unsigned char>(out[0]))) out = "T_" + out;
@@ -94,9 +96,7 @@ Status CheckExportable(const CExportDesign& d) {
     }
   }
   if (!ok) {
-    return Status::Refused(
-        "", "в проекте нет рассчитанного трансформатора (расчет не дошел до потерь и "
-            "температуры): экспортировать нечего");
+    return Status::Refused("", Text(TextId::ExportNothing));
   }
   return Status::OK();
 }
@@ -134,15 +134,16 @@ CExportFigures Collect(const CExportDesign& d) {
   x.I1load = run.I1load;
   x.Usw = run.Usw;
 
-  static const char* const kNames[] = {"Первичная", "Выход 1", "Выход 2", "Выход 3",
-                                       "Размагничивающая"};
+  static constexpr TextId kNames[] = {TextId::ExportWindingPrimary, TextId::ExportWindingOutput1,
+                                      TextId::ExportWindingOutput2, TextId::ExportWindingOutput3,
+                                      TextId::ExportWindingReset};
   static const char* const kSpice[] = {"11", "21", "22", "23", "31"};
   const double kT = 1 + physics::kCopperTempCoef * (x.Tt - 20);
   for (int k = 0; k < kWindingCount; ++k) {
     const CWindingOutcome& w = o.windings[static_cast<size_t>(k)];
     CWindingExport& e = x.windings[static_cast<size_t>(k)];
     e.key = kWindingKeys[k];
-    e.name = kNames[k];
+    e.name = Text(kNames[k]);
     e.spice = kSpice[k];
     e.layout = &w;
     e.present = w.present;
@@ -176,12 +177,11 @@ CExportFigures Collect(const CExportDesign& d) {
   const double U1[] = {run.U1min, run.U1nom, run.U1max};
   const double ki[] = {f.ki_min.value, Good(f.ki_nom) ? f.ki_nom.value : f.ki_min.value,
                        f.ki_max.value};
-  static const char* const kPoints[] = {"Минимальное напряжение питания",
-                                        "Номинальное напряжение питания",
-                                        "Максимальное напряжение питания"};
+  static constexpr TextId kPoints[] = {TextId::ExportSupplyMin, TextId::ExportSupplyNom,
+                                       TextId::ExportSupplyMax};
   for (size_t i = 0; i < 3; ++i) {
     CSupplyPoint& p = x.supply[i];
-    p.name = kPoints[i];
+    p.name = Text(kPoints[i]);
     p.U = Vs[i];
     p.U1 = U1[i];
     p.ki = ki[i];

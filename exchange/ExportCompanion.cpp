@@ -8,19 +8,20 @@
 #include "DesignExport.h"
 #include "catalogue/FileIO.h"
 #include "catalogue/Messages.h"
+#include "text/Text.h"
 
 namespace kolvar::exchange {
 
 namespace {
 
-const char* const kCaptionWarning = "Внимание!";
+QString Q(TextId id) { return QString::fromUtf8(Text(id)); }
 
 }  // namespace
 
 CExportCompanion::CExportCompanion(int firstCommand) : first_(firstCommand) {}
 
 std::vector<ui::MenuCommandDef> CExportCompanion::MenuCommands() const {
-  return {{first_, "Экспорт SPICE-модели…"}, {first_ + 1, "Экспорт в MAS (JSON)…"}};
+  return {{first_, Text(TextId::ExportMenuSpice)}, {first_ + 1, Text(TextId::ExportMenuMas)}};
 }
 
 void CExportCompanion::OnMenuCommand(int command, const CDesignSnapshot& design) {
@@ -29,20 +30,20 @@ void CExportCompanion::OnMenuCommand(int command, const CDesignSnapshot& design)
   const bool spice = command == first_;
   CExportDesign d{design.inputs, design.series, design.selectedCore, design.outcome, {}};
   if (Status why = CheckExportable(d); !why.ok()) {
-    QMessageBox::warning(parent, QString::fromUtf8(kCaptionWarning),
-                         QString::fromStdString("Экспорт невозможен: " + why.message() + "."));
+    QMessageBox::warning(parent, Q(TextId::ExportCaptionWarning),
+                         QString::fromStdString(TextF(TextId::ExportImpossible, {why.message()})));
     return;
   }
-  const QString model = QStringLiteral("Модель SPICE (*.lib)");
-  const QString bench = QStringLiteral("Схема для ngspice с моделью (*.cir)");
+  const QString model = Q(TextId::ExportFilterSpiceModel);
+  const QString bench = Q(TextId::ExportFilterSpiceBench);
   QString filter;
   QString path =
-      spice ? QFileDialog::getSaveFileName(parent, QStringLiteral("Экспорт SPICE-модели"),
-                                           QStringLiteral("Трансформатор.lib"),
+      spice ? QFileDialog::getSaveFileName(parent, Q(TextId::ExportDialogSpice),
+                                           Q(TextId::ExportDefaultName) + QStringLiteral(".lib"),
                                            model + QStringLiteral(";;") + bench, &filter)
-            : QFileDialog::getSaveFileName(parent, QStringLiteral("Экспорт в MAS (JSON)"),
-                                           QStringLiteral("Трансформатор.json"),
-                                           QStringLiteral("Документ MAS (*.json)"), &filter);
+            : QFileDialog::getSaveFileName(parent, Q(TextId::ExportDialogMas),
+                                           Q(TextId::ExportDefaultName) + QStringLiteral(".json"),
+                                           Q(TextId::ExportFilterMas), &filter);
   if (path.isEmpty()) return;
   const bool testbench = spice && filter == bench;
   if (QFileInfo(path).suffix().isEmpty())
@@ -60,14 +61,14 @@ void CExportCompanion::OnMenuCommand(int command, const CDesignSnapshot& design)
     text = DiskText(SpiceModel(d));
   }
   if (!made.ok()) {
-    QMessageBox::warning(parent, QString::fromUtf8(kCaptionWarning),
-                         QString::fromStdString("Экспорт невозможен: " + made.message() + "."));
+    QMessageBox::warning(parent, Q(TextId::ExportCaptionWarning),
+                         QString::fromStdString(TextF(TextId::ExportImpossible, {made.message()})));
     return;
   }
   const Status written = WriteFileAtomic(path.toStdString(), text);
   if (!written.ok()) {
     QMessageBox::warning(
-        parent, QString::fromUtf8(kCaptionWarning),
+        parent, Q(TextId::ExportCaptionWarning),
         QString::fromStdString(
             msg::WriteFailed(QFileInfo(path).fileName().toStdString(), written.message())));
   }

@@ -8,6 +8,7 @@
 #include "catalogue/TextEscapes.h"
 #include "catalogue/TextRules.h"
 #include "engine/Physics.h"
+#include "text/Text.h"
 
 namespace kolvar::exchange {
 
@@ -90,7 +91,7 @@ constexpr const char* kSides[kWindingCount] = {"primary", "secondary", "tertiary
 Json Wire(const CWindingExport& w) {
   Json wire = Json::Object();
   wire.Set("type", Json::String("round"));
-  wire.Set("name", Json::String(Format("Провод %.3f мм", w.d)));
+  wire.Set("name", Json::String(TextF(TextId::ExportMasWire, {Format("%.3f", w.d)})));
   wire.Set("material", Json::String("copper"));
   wire.Set("numberConductors", Json::Integer(1));
   wire.Set("conductingDiameter", Nominal(w.d * kMm));
@@ -126,7 +127,7 @@ Json Layers(const CExportFigures& x) {
       const double radius = (l.freeDiameterBefore / 2 - (static_cast<double>(k) + 0.5) * l.pitch);
       const double proportion = all > 0 ? static_cast<double>(l.turnsPerLayer[k]) / all : 0;
       Json layer = Json::Object();
-      layer.Set("name", Json::String(std::string(w->name) + Format(", слой %zu", k + 1)));
+      layer.Set("name", Json::String(TextF(TextId::ExportMasLayer, {w->name, Format("%zu", k + 1)})));
       layer.Set("type", Json::String("conduction"));
       layer.Set("orientation", Json::String("contiguous"));
       Json partial = Json::Object();
@@ -273,8 +274,7 @@ Json Outputs(const CExportFigures& x, const CDesignValues& v) {
   Json result = Json::Object();
   Json core = Json::Object();
   core.Set("origin", Json::String("simulation"));
-  core.Set("methodUsed", Json::String(std::string(kMethod) +
-                                      ": таблица потерь серии при F и половине размаха индукции"));
+  core.Set("methodUsed", Json::String(TextF(TextId::ExportMasCoreMethod, {kMethod})));
   core.Set("coreLosses", Json::Number(x.Pfe));
   core.Set("temperature", Json::Number(x.Tt));
   if (x.record->Ae > 0 && x.record->le > 0) {
@@ -286,9 +286,7 @@ Json Outputs(const CExportFigures& x, const CDesignValues& v) {
   Json windings = Json::Object();
   windings.Set("origin", Json::String("simulation"));
   windings.Set("methodUsed",
-               Json::String(std::string(kMethod) +
-                            ": Rdc при ожидаемой температуре, Rac/Rdc по скин-эффекту, "
-                            "действующие токи при номинальном питании"));
+               Json::String(TextF(TextId::ExportMasWindingMethod, {kMethod})));
   windings.Set("temperature", Json::Number(x.Tt));
   windings.Set("windingLosses", Json::Number(x.Pcu));
   Json perWinding = Json::Array();
@@ -310,8 +308,7 @@ Json Outputs(const CExportFigures& x, const CDesignValues& v) {
   Json temperature = Json::Object();
   temperature.Set("origin", Json::String("simulation"));
   temperature.Set("methodUsed",
-                  Json::String(std::string(kMethod) + ": превышение по мощности потерь на "
-                                                      "площадь охлаждения"));
+                  Json::String(TextF(TextId::ExportMasThermalMethod, {kMethod})));
   temperature.Set("initialTemperature", Json::Number(v.tamax));
   temperature.Set("maximumTemperature", Json::Number(x.Tt));
   result.Set("temperature", std::move(temperature));

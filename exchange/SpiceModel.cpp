@@ -13,6 +13,7 @@
 #include "ExportFigures.h"
 #include "catalogue/TextRules.h"
 #include "engine/Physics.h"
+#include "text/Text.h"
 
 namespace kolvar::exchange {
 
@@ -111,18 +112,33 @@ size_t DisplayWidth(const std::string& s) {
 std::string F3(double v) { return Format("%.3f", v); }
 std::string F4(double v) { return Format("%.4f", v); }
 
+// `text` as comment lines of the netlist: its first line after "* ", the
+// lines after it (and the first when `continued`) after "*   ".
+std::string Comment(const std::string& text, bool continued = false) {
+  std::string out;
+  size_t from = 0;
+  for (bool first = true; from <= text.size(); first = false) {
+    size_t end = text.find('\n', from);
+    if (end == std::string::npos) end = text.size();
+    out += (first && !continued ? "* " : "*   ") + text.substr(from, end - from) + "\n";
+    from = end + 1;
+  }
+  return out;
+}
+
 std::string Header(const CExportFigures& x, const CModel& m) {
   std::string h;
-  h += "* KolvarQDV: импульсный трансформатор однотактного прямоходового преобразователя\n";
-  h += "* Проект: " + x.designName + "; подсхема " + m.name + "\n";
-  h += "* Магнитопровод: " + x.core + Format(" x %i", x.stack) + " (серия " + x.series + ")\n";
-  h += "* Расчет программы: F = " + Num(x.F) + " кГц, L11 = " + Num(x.L11) + " мГн, Pfe = " +
-       F4(x.Pfe) + " Вт, Pcu = " + F4(x.Pcu) + " Вт, Tt = " + Format("%.1f", x.Tt) + " °C\n";
-  h += "*   питание " + Num(x.supply[0].U) + " / " + Num(x.supply[1].U) + " / " +
-       Num(x.supply[2].U) + " В, коэффициент заполнения " + Format("%.5f", x.supply[0].ki) +
-       " / " + Format("%.5f", x.supply[1].ki) + " / " + Format("%.5f", x.supply[2].ki) +
-       ", падение на ключе " + F3(x.Usw) + " В\n";
-  h += "* Обмотки: витки, провод (мм) x число проводов, Rdc при 20 °C и при Tt (Ом), Rac/Rdc\n";
+  h += Comment(Text(TextId::ExportSpiceTitle));
+  h += Comment(TextF(TextId::ExportSpiceProject, {x.designName, m.name}));
+  h += Comment(TextF(TextId::ExportSpiceCore, {x.core, Format("%i", x.stack), x.series}));
+  h += Comment(TextF(TextId::ExportSpiceFigures,
+                     {Num(x.F), Num(x.L11), F4(x.Pfe), F4(x.Pcu), Format("%.1f", x.Tt)}));
+  h += Comment(TextF(TextId::ExportSpiceSupply,
+                     {Num(x.supply[0].U), Num(x.supply[1].U), Num(x.supply[2].U),
+                      Format("%.5f", x.supply[0].ki), Format("%.5f", x.supply[1].ki),
+                      Format("%.5f", x.supply[2].ki), F3(x.Usw)}),
+               true);
+  h += Comment(Text(TextId::ExportSpiceWindings));
   for (const CWindingExport& w : x.windings) {
     if (!w.present) continue;
     std::string name = w.name;
@@ -131,26 +147,11 @@ std::string Header(const CExportFigures& x, const CModel& m) {
          Format(" x %i", w.parallels) + "  " + Format("%.5f", w.Rdc20) + "  " +
          Format("%.5f", w.RdcT) + "  " + F4(w.kac) + "\n";
   }
-  h += "* Выводы: P1 P2 первичная обмотка (точка на P1); S11 S12, S21 S22, S31 S32 выходы 1-3\n"
-       "*   (точка на первом выводе; выводы отсутствующего выхода ни с чем не соединены,\n"
-       "*   только 1 ТОм на землю); R1 R2 обмотка размагничивания (точка на R2: при\n"
-       "*   открытом ключе она проводит в противофазе первичной).\n";
-  h += "* Модель: индуктивности связаны с K = 1, индуктивность каждой обмотки L11*(w/w11)^2;\n"
-       "*   индуктивность рассеяния каждой обмотки пока 0 (модель рассеяния в работе).\n"
-       "* Сопротивление обмотки: RDC (Rdc при Tt) последовательно с RAC || LAC, частота среза\n"
-       "*   которой равна F: RAC = 2*(Rac-Rdc), LAC = RAC/(2*pi*F); действительная часть\n"
-       "*   сопротивления обмотки равна Rdc на постоянном токе и Rac = Rdc*Rac/Rdc на частоте F,\n"
-       "*   выше F растет до Rdc + 2*(Rac-Rdc) (приближение скин-эффекта). Обмотка\n"
-       "*   размагничивания: Rdc по длине провода, уложенной программой, без Rac.\n";
-  h += "* Потери в магнитопроводе: RFE параллельно индуктивности первичной обмотки,\n"
-       "*   RFE = U^2/Pfe = " + Num(m.Rfe) + " Ом, где U^2 = D*U1*(U1+Uп) = " +
-       Num(PrimaryVrms2(x)) + " В^2 - квадрат действующего\n"
-       "*   напряжения первичной обмотки при минимальном питании Uп: U1 = Uп - падение на\n"
-       "*   ключе в течение D*T, затем -Uп до конца размагничивания.\n";
-  h += "* Ограничения: линейный магнитопровод без насыщения и гистерезиса, потери в нем верны\n"
-       "*   только около этой рабочей точки; нет межвитковых емкостей и рассеяния.\n"
-       "*   Индуктивности без последовательного сопротивления: если симулятор добавляет\n"
-       "*   к ним свое (Rser по умолчанию), его нужно задать равным 0.\n";
+  h += Comment(Text(TextId::ExportSpicePins));
+  h += Comment(Text(TextId::ExportSpiceCoupling));
+  h += Comment(Text(TextId::ExportSpiceResistance));
+  h += Comment(TextF(TextId::ExportSpiceCoreLoss, {Num(m.Rfe), Num(PrimaryVrms2(x))}));
+  h += Comment(Text(TextId::ExportSpiceLimits));
   return h;
 }
 
@@ -185,8 +186,7 @@ std::string SpiceModel(const CExportDesign& d) {
 Status SpiceTestbench(const CExportDesign& d, std::string& netlist) {
   const CExportFigures x = detail::Collect(d);
   if (!x.windings[kWindingDemag].present) {
-    return Status::Refused("d31", "без обмотки размагничивания (d31 = 0) магнитопровод не "
-                                  "размагничивается: испытательная схема не строится");
+    return Status::Refused("d31", Text(TextId::ExportBenchNoReset));
   }
   const CModel m = BuildModel(x);
   const double T = 1 / (x.F * 1000);
@@ -198,17 +198,13 @@ Status SpiceTestbench(const CExportDesign& d, std::string& netlist) {
   const bool saturation = d.inputs.rds == 0;
 
   std::string t;
-  t += "* KolvarQDV: испытательная схема прямоходового преобразователя с трансформатором " +
-       m.name + "\n";
+  t += Comment(TextF(TextId::ExportBenchTitle, {m.name}));
   t += Header(x, m);
-  t += "* Схема: питание Uп = " + Num(x.supply[0].U) + " В (минимальное), ключ с периодом " +
-       Num(T * 1e6) + " мкс и коэффициентом заполнения D = " + Format("%.5f", D) + ",\n";
-  t += saturation ? "*   ключ: напряжение насыщения " + F3(x.Usw) + " В (источник последовательно)\n"
-                  : "*   ключ: сопротивление канала Rds = " + Num(d.outcome.values.Rds) + " Ом\n";
-  t += "*   обмотка размагничивания от земли через диод на питание; на каждом выходе\n"
-       "*   выпрямительный и обратный диоды с падением Ud при номинальном токе, LC-фильтр\n"
-       "*   (пульсации тока дросселя 20 % номинального тока, напряжения 0.5 %) и нагрузка\n"
-       "*   U/I; начальные условия - установившиеся ток дросселя и напряжение выхода.\n";
+  t += Comment(TextF(TextId::ExportBenchSupply, {Num(x.supply[0].U), Num(T * 1e6), Format("%.5f", D)}));
+  t += Comment(saturation ? TextF(TextId::ExportBenchSaturation, {F3(x.Usw)})
+                          : TextF(TextId::ExportBenchRds, {Num(d.outcome.values.Rds)}),
+               true);
+  t += Comment(Text(TextId::ExportBenchCircuit), true);
   t += Body(m);
   t += "VIN VIN 0 DC " + Num(x.supply[0].U) + "\n";
   t += "VGATE GATE 0 PULSE(0 1 0 " + Num(rise) + " " + Num(rise) + " " + Num(D * T - rise) + " " +

@@ -34,14 +34,18 @@ struct CRefinedView {
   bool withinLimits = false;  // the verdict: every refined check within its limit
 };
 
-// The column headings, in the order of CRow's cells.
-extern const char* const kColumnNames[6];
+// The column heading `column` (0..5, CRow's order) in the current language.
+const char* ColumnName(int column);
+
+// The longest row name the view gives in the current language (the
+// leakage inductance of the reset winding): the name column's width.
+std::string LongestName();
 
 // The view of the run `o` and its refined evaluation `r`; `limits` are the
 // run's own (LimitsOf).
 CRefinedView BuildView(const CRunOutcome& o, const CRefinedOutcome& r, const CLimits& limits);
 
-// The Russian name of a refined mark ("Tt", "Bstart", "FR21" …).
+// The name of a refined mark in the current language ("Tt", "Bstart", "FR21" …).
 std::string MarkText(const std::string& mark);
 
 }  // namespace kolvar::refinedwin

@@ -1,4 +1,4 @@
-// The window "Уточнённый расчёт" and its companion.
+// The window "Уточнённый расчёт" (Refined calculation) and its companion.
 #include "RefinedWindow.h"
 
 #include <QAbstractButton>
@@ -15,6 +15,7 @@
 #include "app/MainLayout.h"
 #include "catalogue/TextRules.h"
 #include "engine/LimitMarks.h"
+#include "text/Text.h"
 #include "ui/QtWindow.h"
 
 namespace kolvar::refinedwin {
@@ -44,14 +45,18 @@ CRefinedGrid::CRefinedGrid(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("refinedGrid"));
   setAttribute(Qt::WA_OpaquePaintEvent);
   const QFontMetrics metrics(font());
+  QFont headFont = font();
+  headFont.setBold(true);  // the headings are painted bold
+  const QFontMetrics bold(headFont);
   rowHeight_ = metrics.height() + 6;
   // Column widths fixed once, for the longest name and the headings.
-  widths_[0] = metrics.horizontalAdvance(
-                   QStringLiteral("Индуктивность рассеяния размагничивающей, мкГн")) + 16;
+  widths_[0] = metrics.horizontalAdvance(QString::fromStdString(LongestName())) + 16;
   for (int c = 1; c < 6; ++c)
     widths_[static_cast<size_t>(c)] =
-        std::max(metrics.horizontalAdvance(QString::fromUtf8(kColumnNames[c])),
-                 metrics.horizontalAdvance(QStringLiteral("насыщение 0.000"))) + 16;
+        std::max({bold.horizontalAdvance(QString::fromUtf8(ColumnName(c))),
+                  metrics.horizontalAdvance(Q(TextF(TextId::RefinedSaturation, {"0.000"}))),
+                  metrics.horizontalAdvance(Q(TextF(TextId::RefinedResetLimit, {"0.000"}))),
+                  metrics.horizontalAdvance(Q(Text(TextId::RefinedRunaway)))}) + 16;
 }
 
 void CRefinedGrid::SetRows(const std::vector<CRow>& rows) {
@@ -118,7 +123,7 @@ void CRefinedGrid::paintEvent(QPaintEvent* e) {
     const QRect head = CellRect(0, c);
     if (head.intersects(dirty)) {
       if (heads_[static_cast<size_t>(c)].text().isEmpty())
-        heads_[static_cast<size_t>(c)].setText(QString::fromUtf8(kColumnNames[c]));
+        heads_[static_cast<size_t>(c)].setText(QString::fromUtf8(ColumnName(c)));
       p.setFont(bold);
       p.setPen(text);
       draw(heads_[static_cast<size_t>(c)], head, c > 0);
@@ -139,7 +144,7 @@ void CRefinedGrid::paintEvent(QPaintEvent* e) {
 
 CRefinedWindow::CRefinedWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   setObjectName(QStringLiteral("refinedWindow"));
-  setWindowTitle(QStringLiteral("Уточнённый расчёт - KolvarQDV"));
+  setWindowTitle(Q(Text(TextId::RefinedWindowTitle)));
   auto* layout = new QVBoxLayout(this);
   verdict_ = new QLabel(this);
   verdict_->setObjectName(QStringLiteral("verdict"));
@@ -154,7 +159,7 @@ CRefinedWindow::CRefinedWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   search_ = new QLabel(this);
   search_->setObjectName(QStringLiteral("turnsSearch"));
   layout->addWidget(search_);
-  turns_ = new QPushButton(QStringLiteral("Установить витки наименьших потерь"), this);
+  turns_ = new QPushButton(Q(Text(TextId::RefinedSetBestTurns)), this);
   turns_->setObjectName(QStringLiteral("applyTurns"));
   turns_->setEnabled(false);
   connect(turns_, &QPushButton::clicked, this, [this] { ApplyTurns(); });
@@ -198,14 +203,14 @@ void CRefinedWindow::SetDesign(CRefinedDesign design) {
   view_ = BuildView(design_.outcome, refined_, LimitsOf(design_.outcome.values, *design_.series));
   Show();
   turns_->setEnabled(false);
-  turns_->setText(QStringLiteral("Установить витки наименьших потерь"));
+  turns_->setText(Q(Text(TextId::RefinedSetBestTurns)));
   if (!refined_.computed) {
     searching_ = false;
     search_->setText(QString());
     return;
   }
   searching_ = true;
-  search_->setText(QStringLiteral("Поиск витков первичной обмотки наименьших потерь…"));
+  search_->setText(Q(Text(TextId::RefinedSearching)));
   // The search starts once the user pauses: a run that follows at once
   // only restarts the wait.
   searchDelay_->start();
@@ -254,17 +259,17 @@ void CRefinedWindow::OnTurns(unsigned generation, bool found, double turns, doub
   refined_.w11best = found ? turns : 0;
   refined_.PtotBest = found ? Ptot : 0;
   if (!found) {
-    search_->setText(QStringLiteral("Витки наименьших потерь не найдены."));
+    search_->setText(Q(Text(TextId::RefinedNoBestTurns)));
     return;
   }
   view_ = BuildView(design_.outcome, refined_, LimitsOf(design_.outcome.values, *design_.series));
   Show();
   const int best = static_cast<int>(turns);
   const int current = static_cast<int>(std::lround(design_.outcome.values.w11));
-  search_->setText(Q(Format("Витки первичной обмотки наименьших потерь: %i (полные потери %.3f Вт).",
-                            best, Ptot)));
+  search_->setText(
+      Q(TextF(TextId::RefinedBestTurns, {Format("%i", best), Format("%.3f", Ptot)})));
   const bool inSpin = best >= TurnsSpin().lo && best <= TurnsSpin().hi;
-  turns_->setText(Q(Format("Установить витки первичной обмотки: %i", best)));
+  turns_->setText(Q(TextF(TextId::RefinedSetTurns, {Format("%i", best)})));
   turns_->setEnabled(inSpin && best != current && main_ != nullptr);
 }
 
@@ -284,7 +289,7 @@ CRefinedCompanion::CRefinedCompanion(int command) : command_(command) {}
 CRefinedCompanion::~CRefinedCompanion() { delete window_.data(); }
 
 std::vector<ui::MenuCommandDef> CRefinedCompanion::MenuCommands() const {
-  return {{command_, "Уточнённый расчёт"}};
+  return {{command_, Text(TextId::RefinedMenu)}};
 }
 
 void CRefinedCompanion::OnMenuCommand(int command, const CDesignSnapshot& design) {

@@ -23,6 +23,7 @@
 #include "exchange/ExportCompanion.h"
 #include "plots/PlotsWindow.h"
 #include "sketch/SketchWindow.h"
+#include "text/Text.h"
 #include "tests/support/QtTestSupport.h"
 #include "ui/QtWindow.h"
 
@@ -31,6 +32,12 @@ using namespace kolvar;
 namespace {
 constexpr int kSpice = kFirstCompanionCommand + 20;
 constexpr int kMas = kSpice + 1;
+
+bool HasCyrillic(const QString& s) {
+  for (QChar c : s)
+    if (c.unicode() >= 0x400 && c.unicode() <= 0x4FF) return true;
+  return false;
+}
 }  // namespace
 
 class ExportCompanionTest : public QObject {
@@ -109,6 +116,38 @@ class ExportCompanionTest : public QObject {
     QCOMPARE(shown.size(), 1);
     QVERIFY2(shown[0].startsWith(QStringLiteral("Не удалось записать файл x.json: ")),
              qPrintable(shown[0]));
+  }
+
+  // In English the menu commands, the file dialogs' filters and the files'
+  // comments and names hold no Russian letter; the simulator's names are
+  // the same ASCII in both languages.
+  void englishExportHoldsNoCyrillic() {
+    // New names: a file there already would make the dialog ask first.
+    SetLanguage(Language::English);
+    for (const ui::MenuCommandDef& m : exchange::CExportCompanion().MenuCommands())
+      QVERIFY2(!HasCyrillic(QString::fromStdString(m.text)), m.text.c_str());
+    const struct {
+      QString file;
+      QString filter;
+      int command;
+      const char* contains;
+    } cases[] = {
+        {QStringLiteral("english.lib"), QString(), kSpice, "\r\n.SUBCKT english P1 P2 S11 S12 S21 S22 S31 S32 R1 R2\r\n"},
+        {QStringLiteral("english.cir"), QStringLiteral("ngspice test circuit with the model (*.cir)"), kSpice,
+         "\r\n*   Primary "},
+        {QStringLiteral("english.json"), QString(), kMas, "\"name\": \"Primary\""},
+    };
+    for (const auto& c : cases) {
+      const QStringList shown = Answer(c.file, c.filter, [&] { ClickMenu(c.command); });
+      QVERIFY2(shown.isEmpty(), qPrintable(shown.join(QLatin1Char('\n'))));
+      QFile f(c.file);
+      QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(c.file));
+      const QByteArray bytes = f.readAll();
+      const std::string text = c.command == kMas ? bytes.toStdString() : Cp1251ToUtf8(bytes.toStdString());
+      QVERIFY2(text.find(c.contains) != std::string::npos, qPrintable(c.file));
+      QVERIFY2(!HasCyrillic(QString::fromStdString(text)), qPrintable(c.file));
+    }
+    SetLanguage(Language::Russian);
   }
 
  private:

@@ -20,6 +20,7 @@
 #include "engine/Refined.h"
 #include "refinedwin/RefinedWindow.h"
 #include "tests/support/QtTestSupport.h"
+#include "text/Text.h"
 #include "ui/QtWindow.h"
 
 using namespace kolvar;
@@ -62,6 +63,32 @@ bool Red(CRefinedGrid* g, int row, int column) {
 }
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+bool HasCyrillic(const QString& s) {
+  for (QChar c : s)
+    if (c.unicode() >= 0x400 && c.unicode() <= 0x4FF) return true;
+  return false;
+}
+
+// Every text of the grid, the headings in bold as painted, fits its cell
+// with the 6 pixels the painter leaves on its side; the names of the clipped
+// ones are returned.
+QStringList Clipped(CRefinedGrid* g) {
+  QFont bold = g->font();
+  bold.setBold(true);
+  const QFontMetrics plain(g->font()), heads(bold);
+  QStringList out;
+  for (int c = 0; c < 6; ++c) {
+    const QString head = QString::fromUtf8(ColumnName(c));
+    if (heads.horizontalAdvance(head) + 12 > g->CellRect(0, c).width()) out << head;
+  }
+  for (int row = 0; row < g->RowCount(); ++row)
+    for (int c = 0; c < 6; ++c) {
+      const QString text = Q(g->Cell(row, c).text);
+      if (plain.horizontalAdvance(text) + 12 > g->CellRect(row + 1, c).width()) out << text;
+    }
+  return out;
+}
 
 }  // namespace
 
@@ -212,6 +239,47 @@ class QtRefinedWindowTest : public QObject {
     std::atomic<bool> stop{true};
     QVERIFY(!BestPrimaryTurns(o(), dlg_->inputs, dlg_->series, dlg_->selectedCore, dlg_->wires, best,
                               Ptot, &stop));
+  }
+
+  // In English every text of the window, walked widget by widget, and of
+  // the grid holds no Russian letter and fits its cell, as the Russian ones
+  // do; so do the names of the marks the verdict lists.
+  void englishTextsHoldNoCyrillicAndFit() {
+    QVERIFY2(Clipped(refined_.Window()->Grid()).isEmpty(),
+             qPrintable(Clipped(refined_.Window()->Grid()).join(QStringLiteral(" | "))));
+    SetLanguage(Language::English);
+    QCOMPARE(QString::fromStdString(CRefinedCompanion(kRefinedCommand).MenuCommands().at(0).text),
+             QStringLiteral("Refined calculation"));
+    for (const char* mark : {"runaway", "Tt", "Bstart", "Dreset", "Uds", "FR11", "FR21", "FR22", "FR23",
+                             "FR31"})
+      QVERIFY2(!HasCyrillic(Q(MarkText(mark))), mark);
+    QVERIFY(!HasCyrillic(Q(BuildView(o(), CRefinedOutcome{}, CLimits{}).verdict)));
+    // Over its limits (the default design) and within them, the turns found.
+    CRefinedDesign wide = RefinedDesign(Snapshot());
+    wide.outcome.values.tdmax = 400;
+    wide.outcome.values.Racdc0 = 100;
+    wide.outcome.values.Umax = 1;
+    for (const CRefinedDesign& design : {RefinedDesign(Snapshot()), wide}) {
+      auto win = std::make_unique<CRefinedWindow>();
+      win->SetDesign(design);
+      win->show();
+      QVERIFY(QTest::qWaitForWindowExposed(win.get()));
+      QTRY_VERIFY_WITH_TIMEOUT(!win->Searching(), 20000);
+      QVERIFY(win->Grid()->RowCount() > 10);
+      QStringList texts{win->windowTitle()};
+      for (QLabel* l : win->findChildren<QLabel*>()) texts << l->text();
+      for (QPushButton* b : win->findChildren<QPushButton*>()) texts << b->text();
+      for (int c = 0; c < 6; ++c) texts << QString::fromUtf8(ColumnName(c));
+      for (int row = 0; row < win->Grid()->RowCount(); ++row)
+        for (int c = 0; c < 6; ++c) texts << Cell(win->Grid(), row, c);
+      for (const QString& t : texts) QVERIFY2(!HasCyrillic(t), qPrintable(t));
+      QVERIFY(texts.contains(QStringLiteral("Core loss Pfe, W")));
+      QVERIFY(texts.contains(QStringLiteral("Leakage inductance, reset winding, µH")) ||
+              texts.contains(QStringLiteral("Leakage inductance, output 1, µH")));
+      QVERIFY2(Clipped(win->Grid()).isEmpty(), qPrintable(Clipped(win->Grid()).join(QStringLiteral(" | "))));
+      QVERIFY(win->grab().save(QStringLiteral(KOLVAR_SHOT_DIR "/refined-en.png")));
+    }
+    SetLanguage(Language::Russian);
   }
 
  private:
