@@ -57,7 +57,9 @@
 #include "bench/BenchCatalogue.h"
 #include "catalogue/TextRules.h"
 #include "design/DesignFile.h"
+#include "plots/PlotsWindow.h"
 #include "refinedwin/RefinedWindow.h"
+#include "sketch/SketchWindow.h"
 #include "ui/QtWindow.h"
 
 extern char** environ;
@@ -162,6 +164,8 @@ class CBenchApp : public QApplication {
     --depth;
     if (paints != before) {
       lastPaintEnd = Clock::now();
+      if (watched != nullptr && o->isWidgetType() && static_cast<QWidget*>(o)->window() == watched)
+        lastMainPaintEnd = lastPaintEnd;
       // A window's first paint ends with the outermost event that painted:
       // its own paint event ends before its children are painted and
       // flushed.
@@ -185,6 +189,7 @@ class CBenchApp : public QApplication {
   long paints = 0;
   int depth = 0;  // notify calls under way
   Clock::time_point lastPaintEnd{};
+  Clock::time_point lastMainPaintEnd{};  // of an event that painted the watched window
   std::set<QWidget*> painted;
   QRegion area;
   std::function<void()> onPainted;  // after an outermost event that painted
@@ -308,6 +313,10 @@ struct CAction {
 
 struct CActionTiming {
   double bare = 0, total = 0, ratio = 0;
+  // From the input to the main window's last paint, and that over the bare
+  // repaint: what the user waits for while companions are open (the total
+  // then runs until the companions are done as well).
+  double main = 0, mainRatio = 0;
   size_t widgets = 0;
   long long area = 0;
   bool idle = true;
@@ -347,7 +356,7 @@ void CountPicks(CQtWindow& q) {
 CActionTiming TimeAction(CQtWindow& q, CModalAnswerer& answerer, const CAction& a,
                          std::string& error) {
   CBenchApp* app = App();
-  std::vector<double> bare, total, ratio;
+  std::vector<double> bare, total, ratio, main, mainRatio;
   CActionTiming t;
   for (int i = 0; i < kWarmUp + kRounds; ++i) {
     WaitIdle(Clock::now());
@@ -369,7 +378,12 @@ CActionTiming TimeAction(CQtWindow& q, CModalAnswerer& answerer, const CAction& 
     watch.Start();
     a.input(i);
     bool idle = true;
+    const Clock::time_point segment = watch.start;
+    const double before = watch.total;
     watch.StopAt(WaitIdle(watch.start, &idle));
+    // The last segment up to the main window's last paint instead.
+    const double mainMs =
+        before + (app->lastMainPaintEnd > segment ? Ms(app->lastMainPaintEnd - segment) : 0.0);
     answerer.watch = nullptr;
     t.idle = t.idle && idle;
     const size_t shown = answerer.messages.size() - messagesBefore;
@@ -381,6 +395,8 @@ CActionTiming TimeAction(CQtWindow& q, CModalAnswerer& answerer, const CAction& 
       bare.push_back(Ms(b1 - b0));
       total.push_back(watch.total);
       ratio.push_back(watch.total / Ms(b1 - b0));
+      main.push_back(mainMs);
+      mainRatio.push_back(mainMs / Ms(b1 - b0));
     }
     t.widgets = app->painted.size();
     t.area = app->AreaPx();
@@ -388,6 +404,8 @@ CActionTiming TimeAction(CQtWindow& q, CModalAnswerer& answerer, const CAction& 
   t.bare = Median(bare);
   t.total = Median(total);
   t.ratio = Median(ratio);
+  t.main = Median(main);
+  t.mainRatio = Median(mainRatio);
   return t;
 }
 
@@ -767,6 +785,24 @@ int main(int argc, char** argv) {
     q.w->activateWindow();
     WaitIdle(Clock::now());
   }
+  // KOLVAR_BENCH_COMPANIONS=1: the sketch and "Графики" open as well; each
+  // action is then timed to the main window's last paint (goal < 1.0 bare
+  // repaint) and, separately, to the companions' last paint (goal: within
+  // 100 ms of the input).
+  sketch::CSketchCompanion sketchCompanion;
+  plots::CPlotsCompanion plotsCompanion;
+  const char* withCompanions = std::getenv("KOLVAR_BENCH_COMPANIONS");
+  const bool companions = withCompanions != nullptr && std::strcmp(withCompanions, "1") == 0;
+  if (companions) {
+    q.dlg.AddCompanion(sketchCompanion);
+    q.dlg.AddCompanion(plotsCompanion);
+    const CDesignSnapshot snapshot{q.dlg.inputs,  q.dlg.series,     q.dlg.selectedCore,
+                                   q.dlg.results, q.dlg.lastStatus, q.dlg.LastRun()};
+    sketchCompanion.OnMenuCommand(sketchCompanion.MenuCommands()[0].command, snapshot);
+    plotsCompanion.OnMenuCommand(plotsCompanion.MenuCommands()[0].command, snapshot);
+    q.w->activateWindow();
+    WaitIdle(Clock::now());
+  }
   const std::string turnsBefore = q.dlg.inputs.w11;
   const QSize size = q.w->size();
   const int lastCore = q.dlg.series.lastCore;
@@ -864,6 +900,15 @@ int main(int argc, char** argv) {
                static_cast<long long>(q.w->findChildren<QWidget*>().size()) + 1, kRounds));
   for (size_t i = 0; i < chosen.size(); ++i) {
     const CActionTiming& t = timings[i];
+    if (companions) {
+      const bool okMain = AddGoal(chosen[i].goal + "-companions", t.mainRatio, 1.0, true);
+      const bool okDone = AddGoal(chosen[i].goal + "-companions-done", t.total, 100.0, true);
+      Row("Qt, sketch and plots open: " + chosen[i].row, Format("%.3f ms", t.main),
+          Format("main window %.2f x bare repaint (%.3f ms, goal < 1.0): %s; companions done "
+                 "after %.1f ms (goal < 100): %s",
+                 t.mainRatio, t.bare, Verdict(okMain), t.total, Verdict(okDone)));
+      continue;
+    }
     const bool ok = AddGoal(chosen[i].goal, t.ratio, 1.0, true);
     Row("Qt: " + chosen[i].row, Format("%.3f ms", t.total),
         Format("%.2f x bare repaint (%.3f ms, goal < 1.0): %s; repainted %zu widgets, %.0f %% of "
