@@ -262,8 +262,14 @@ CPlotsWindow::CPlotsWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     if (!pending_) return;
     const CPlotDesign design = std::move(*pending_);
     pending_.reset();
-    SetDesign(design);
+    TakeUp(design, false);
   });
+  // The charts of a design taken up by SetDesignLater, after the events
+  // queued meanwhile.
+  drawLater_ = new QTimer(this);
+  drawLater_->setSingleShot(true);
+  drawLater_->setInterval(0);
+  connect(drawLater_, &QTimer::timeout, this, [this] { DrawDue(); });
   // A tab brought up shows the points that came while it was hidden.
   connect(tabs_, &QTabWidget::currentChanged, this, [this] { Redraw(true); });
 }
@@ -443,6 +449,9 @@ void CPlotsWindow::hideEvent(QHideEvent* e) {
   total_ = done_;
   pending_.reset();
   later_->stop();
+  if (materialDue_ || tabDue_) shown_ = false;  // drawn afresh when opened again
+  materialDue_ = tabDue_ = false;
+  drawLater_->stop();
   batch_->stop();
   redraw_->stop();
   progress_->setVisible(false);
@@ -462,18 +471,39 @@ void CPlotsWindow::SetDesignLater(const CPlotDesign& design) {
   if (!later_->isActive()) later_->start();
 }
 
-void CPlotsWindow::SetDesign(const CPlotDesign& design) {
+void CPlotsWindow::SetDesign(const CPlotDesign& design) { TakeUp(design, true); }
+
+void CPlotsWindow::DrawDue() {
+  drawLater_->stop();
+  if (materialDue_) DrawMaterial();
+  if (tabDue_) Redraw(true);
+  materialDue_ = tabDue_ = false;
+}
+
+void CPlotsWindow::TakeUp(const CPlotDesign& design, bool drawNow) {
   pending_.reset();
   later_->stop();
-  const bool material = !shown_ || !SameMaterial(design_, design);
+  // What an earlier design left undrawn is drawn for this one.
+  const bool materialLeft = materialDue_, tabLeft = tabDue_;
+  materialDue_ = tabDue_ = false;
+  drawLater_->stop();
+  const bool material = materialLeft || !shown_ || !SameMaterial(design_, design);
   const bool points = !shown_ || !pointsValid_ || !SamePoints(design_, design);
-  if (!material && !points) return;
+  if (!material && !points && !tabLeft) return;
   ++rebuilds_;
   if (points) Cancel();
   design_ = design;
   shown_ = true;
-  if (material) DrawMaterial();
-  if (!points) return;
+  materialDue_ = material;
+  tabDue_ = points || tabLeft;
+  if (points) StartPoints();
+  // The points are under way first; the charts are drawn now or after the
+  // events queued meanwhile, so that no repaint waits for all of it at once.
+  if (drawNow) DrawDue();
+  else if (materialDue_ || tabDue_) drawLater_->start();
+}
+
+void CPlotsWindow::StartPoints() {
   ++generation_;
   curves_[0].jobs = explorer::WhatIfJobs(WhatIfCurve::Turns, design_.inputs, design_.series, design_.core);
   curves_[1].jobs = explorer::WhatIfJobs(WhatIfCurve::Frequency, design_.inputs, design_.series, design_.core);
@@ -485,10 +515,9 @@ void CPlotsWindow::SetDesign(const CPlotDesign& design) {
   }
   done_ = 0;
   pointsValid_ = true;
-  // Only the tab shown is drawn now; the others when they are brought up or
-  // the last point is in.
+  // Only the tab shown is drawn (DrawDue); the others when they are brought
+  // up or the last point is in.
   for (bool& s : stale_) s = true;
-  Redraw(true);
   Start();
 }
 

@@ -103,7 +103,7 @@ class CPlotsWindow : public QWidget {
 
   // True while a design waits to be shown or what-if points are being
   // computed.
-  bool Busy() const { return pending_.has_value() || done_ < total_; }
+  bool Busy() const { return pending_.has_value() || materialDue_ || tabDue_ || done_ < total_; }
   // How often the window took up a new design (SetDesign did any work),
   // and how often the progress bar moved: once per batch of points.
   unsigned Rebuilds() const { return rebuilds_; }
@@ -133,6 +133,13 @@ class CPlotsWindow : public QWidget {
 
  private:
   void Cancel();
+  // Shows `design` (SetDesign); `drawNow` false draws its charts after the
+  // events queued meanwhile.
+  void TakeUp(const CPlotDesign& design, bool drawNow);
+  // Draws what TakeUp left to draw.
+  void DrawDue();
+  // The what-if jobs of design_ and their computation.
+  void StartPoints();
   void Start();
   // Takes the points the worker delivered since the last batch, then moves
   // the progress bar once.
@@ -157,6 +164,8 @@ class CPlotsWindow : public QWidget {
   QTimer* redraw_ = nullptr;
   QTimer* batch_ = nullptr;
   QTimer* later_ = nullptr;
+  QTimer* drawLater_ = nullptr;
+  bool materialDue_ = false, tabDue_ = false;  // left to DrawDue
   std::optional<CPlotDesign> pending_;  // the design SetDesignLater holds
   bool stale_[3] = {};  // curves_[i] got points since it was drawn
   size_t done_ = 0, total_ = 0;
