@@ -38,6 +38,7 @@
 #include <QPushButton>
 #include <QThread>
 #include <QTimer>
+#include <QWindow>
 #include <QtTest/QTest>
 #include <algorithm>
 #include <chrono>
@@ -164,8 +165,7 @@ class CBenchApp : public QApplication {
     --depth;
     if (paints != before) {
       lastPaintEnd = Clock::now();
-      if (watched != nullptr && o->isWidgetType() && static_cast<QWidget*>(o)->window() == watched)
-        lastMainPaintEnd = lastPaintEnd;
+      if (MainPaint(o)) lastMainPaintEnd = lastPaintEnd;
       // A window's first paint ends with the outermost event that painted:
       // its own paint event ends before its children are painted and
       // flushed.
@@ -189,7 +189,25 @@ class CBenchApp : public QApplication {
   long paints = 0;
   int depth = 0;  // notify calls under way
   Clock::time_point lastPaintEnd{};
-  Clock::time_point lastMainPaintEnd{};  // of an event that painted the watched window
+  // Of an event that painted a window other than the companions': the main
+  // window and its message boxes and dialogs.
+  Clock::time_point lastMainPaintEnd{};
+  std::set<QWidget*> companions;  // the sketch's and the plots' windows
+
+ private:
+  // `o`, whose event painted, is a widget of another window than the
+  // companions' or the platform window of one.
+  bool MainPaint(QObject* o) const {
+    if (o->isWidgetType()) return companions.count(static_cast<QWidget*>(o)->window()) == 0;
+    auto* handle = qobject_cast<QWindow*>(o);
+    if (handle == nullptr) return false;
+    for (QWidget* c : companions) {
+      if (c->windowHandle() == handle) return false;
+    }
+    return true;
+  }
+
+ public:
   std::set<QWidget*> painted;
   QRegion area;
   std::function<void()> onPainted;  // after an outermost event that painted
@@ -220,11 +238,16 @@ Clock::time_point WaitIdle(Clock::time_point from, bool* ok = nullptr) {
 // What the user waits for, in segments: each from an input event to the
 // window idle after it; the time a modal window waits for its answer is
 // not counted.
+// `main` counts each segment only to the last paint of a window other than
+// the companions'.
 struct CStopwatch {
   Clock::time_point start{};
-  double total = 0;
+  double total = 0, main = 0;
   void Start() { start = Clock::now(); }
-  void StopAt(Clock::time_point end) { total += Ms(end - start); }
+  void StopAt(Clock::time_point end, Clock::time_point mainEnd) {
+    total += Ms(end - start);
+    main += Ms(std::max(start, mainEnd) - start);
+  }
 };
 
 void Click(QWidget* w, QPoint at = QPoint()) {
@@ -290,7 +313,7 @@ class CModalAnswerer {
   }
   void EndSegment() {
     const Clock::time_point end = WaitIdle(watch != nullptr ? watch->start : Clock::now());
-    if (watch != nullptr) watch->StopAt(end);
+    if (watch != nullptr) watch->StopAt(end, App()->lastMainPaintEnd);
   }
   void Begin() {
     if (watch != nullptr) watch->Start();
@@ -378,12 +401,8 @@ CActionTiming TimeAction(CQtWindow& q, CModalAnswerer& answerer, const CAction& 
     watch.Start();
     a.input(i);
     bool idle = true;
-    const Clock::time_point segment = watch.start;
-    const double before = watch.total;
-    watch.StopAt(WaitIdle(watch.start, &idle));
-    // The last segment up to the main window's last paint instead.
-    const double mainMs =
-        before + (app->lastMainPaintEnd > segment ? Ms(app->lastMainPaintEnd - segment) : 0.0);
+    watch.StopAt(WaitIdle(watch.start, &idle), app->lastMainPaintEnd);
+    const double mainMs = watch.main;
     answerer.watch = nullptr;
     t.idle = t.idle && idle;
     const size_t shown = answerer.messages.size() - messagesBefore;
@@ -714,7 +733,7 @@ bool TimePathological(std::string& error) {
       answerer.watch = &watch;
       watch.Start();
       input();
-      watch.StopAt(WaitIdle(watch.start));
+      watch.StopAt(WaitIdle(watch.start), App()->lastMainPaintEnd);
       answerer.watch = nullptr;
       ms.push_back(watch.total);
       messages += answerer.messages.size();
@@ -800,6 +819,9 @@ int main(int argc, char** argv) {
                                    q.dlg.results, q.dlg.lastStatus, q.dlg.LastRun()};
     sketchCompanion.OnMenuCommand(sketchCompanion.MenuCommands()[0].command, snapshot);
     plotsCompanion.OnMenuCommand(plotsCompanion.MenuCommands()[0].command, snapshot);
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (w != q.w.get() && w->isVisible()) App()->companions.insert(w);
+    }
     q.w->activateWindow();
     WaitIdle(Clock::now());
   }
