@@ -38,6 +38,7 @@
 #include <QPushButton>
 #include <QThread>
 #include <QTimer>
+#include <QWindow>
 #include <QtTest/QTest>
 #include <algorithm>
 #include <chrono>
@@ -57,7 +58,9 @@
 #include "bench/BenchCatalogue.h"
 #include "catalogue/TextRules.h"
 #include "design/DesignFile.h"
+#include "plots/PlotsWindow.h"
 #include "refinedwin/RefinedWindow.h"
+#include "sketch/SketchWindow.h"
 #include "ui/QtWindow.h"
 
 extern char** environ;
@@ -162,6 +165,7 @@ class CBenchApp : public QApplication {
     --depth;
     if (paints != before) {
       lastPaintEnd = Clock::now();
+      if (MainPaint(o)) lastMainPaintEnd = lastPaintEnd;
       // A window's first paint ends with the outermost event that painted:
       // its own paint event ends before its children are painted and
       // flushed.
@@ -185,6 +189,25 @@ class CBenchApp : public QApplication {
   long paints = 0;
   int depth = 0;  // notify calls under way
   Clock::time_point lastPaintEnd{};
+  // Of an event that painted a window other than the companions': the main
+  // window and its message boxes and dialogs.
+  Clock::time_point lastMainPaintEnd{};
+  std::set<QWidget*> companions;  // the sketch's and the plots' windows
+
+ private:
+  // `o`, whose event painted, is a widget of another window than the
+  // companions' or the platform window of one.
+  bool MainPaint(QObject* o) const {
+    if (o->isWidgetType()) return companions.count(static_cast<QWidget*>(o)->window()) == 0;
+    auto* handle = qobject_cast<QWindow*>(o);
+    if (handle == nullptr) return false;
+    for (QWidget* c : companions) {
+      if (c->windowHandle() == handle) return false;
+    }
+    return true;
+  }
+
+ public:
   std::set<QWidget*> painted;
   QRegion area;
   std::function<void()> onPainted;  // after an outermost event that painted
@@ -215,11 +238,16 @@ Clock::time_point WaitIdle(Clock::time_point from, bool* ok = nullptr) {
 // What the user waits for, in segments: each from an input event to the
 // window idle after it; the time a modal window waits for its answer is
 // not counted.
+// `main` counts each segment only to the last paint of a window other than
+// the companions'.
 struct CStopwatch {
   Clock::time_point start{};
-  double total = 0;
+  double total = 0, main = 0;
   void Start() { start = Clock::now(); }
-  void StopAt(Clock::time_point end) { total += Ms(end - start); }
+  void StopAt(Clock::time_point end, Clock::time_point mainEnd) {
+    total += Ms(end - start);
+    main += Ms(std::max(start, mainEnd) - start);
+  }
 };
 
 void Click(QWidget* w, QPoint at = QPoint()) {
@@ -285,7 +313,7 @@ class CModalAnswerer {
   }
   void EndSegment() {
     const Clock::time_point end = WaitIdle(watch != nullptr ? watch->start : Clock::now());
-    if (watch != nullptr) watch->StopAt(end);
+    if (watch != nullptr) watch->StopAt(end, App()->lastMainPaintEnd);
   }
   void Begin() {
     if (watch != nullptr) watch->Start();
@@ -308,6 +336,10 @@ struct CAction {
 
 struct CActionTiming {
   double bare = 0, total = 0, ratio = 0;
+  // From the input to the main window's last paint, and that over the bare
+  // repaint: what the user waits for while companions are open (the total
+  // then runs until the companions are done as well).
+  double main = 0, mainRatio = 0;
   size_t widgets = 0;
   long long area = 0;
   bool idle = true;
@@ -347,7 +379,7 @@ void CountPicks(CQtWindow& q) {
 CActionTiming TimeAction(CQtWindow& q, CModalAnswerer& answerer, const CAction& a,
                          std::string& error) {
   CBenchApp* app = App();
-  std::vector<double> bare, total, ratio;
+  std::vector<double> bare, total, ratio, main, mainRatio;
   CActionTiming t;
   for (int i = 0; i < kWarmUp + kRounds; ++i) {
     WaitIdle(Clock::now());
@@ -369,7 +401,8 @@ CActionTiming TimeAction(CQtWindow& q, CModalAnswerer& answerer, const CAction& 
     watch.Start();
     a.input(i);
     bool idle = true;
-    watch.StopAt(WaitIdle(watch.start, &idle));
+    watch.StopAt(WaitIdle(watch.start, &idle), app->lastMainPaintEnd);
+    const double mainMs = watch.main;
     answerer.watch = nullptr;
     t.idle = t.idle && idle;
     const size_t shown = answerer.messages.size() - messagesBefore;
@@ -381,6 +414,8 @@ CActionTiming TimeAction(CQtWindow& q, CModalAnswerer& answerer, const CAction& 
       bare.push_back(Ms(b1 - b0));
       total.push_back(watch.total);
       ratio.push_back(watch.total / Ms(b1 - b0));
+      main.push_back(mainMs);
+      mainRatio.push_back(mainMs / Ms(b1 - b0));
     }
     t.widgets = app->painted.size();
     t.area = app->AreaPx();
@@ -388,6 +423,8 @@ CActionTiming TimeAction(CQtWindow& q, CModalAnswerer& answerer, const CAction& 
   t.bare = Median(bare);
   t.total = Median(total);
   t.ratio = Median(ratio);
+  t.main = Median(main);
+  t.mainRatio = Median(mainRatio);
   return t;
 }
 
@@ -696,7 +733,7 @@ bool TimePathological(std::string& error) {
       answerer.watch = &watch;
       watch.Start();
       input();
-      watch.StopAt(WaitIdle(watch.start));
+      watch.StopAt(WaitIdle(watch.start), App()->lastMainPaintEnd);
       answerer.watch = nullptr;
       ms.push_back(watch.total);
       messages += answerer.messages.size();
@@ -764,6 +801,27 @@ int main(int argc, char** argv) {
     const CDesignSnapshot snapshot{q.dlg.inputs,  q.dlg.series,     q.dlg.selectedCore,
                                    q.dlg.results, q.dlg.lastStatus, q.dlg.LastRun()};
     refined.OnMenuCommand(refined.MenuCommands()[0].command, snapshot);
+    q.w->activateWindow();
+    WaitIdle(Clock::now());
+  }
+  // KOLVAR_BENCH_COMPANIONS=1: the sketch and "Графики" open as well; each
+  // action is then timed to the main window's last paint (goal < 1.0 bare
+  // repaint) and, separately, to the companions' last paint (goal: within
+  // 100 ms of the input).
+  sketch::CSketchCompanion sketchCompanion;
+  plots::CPlotsCompanion plotsCompanion;
+  const char* withCompanions = std::getenv("KOLVAR_BENCH_COMPANIONS");
+  const bool companions = withCompanions != nullptr && std::strcmp(withCompanions, "1") == 0;
+  if (companions) {
+    q.dlg.AddCompanion(sketchCompanion);
+    q.dlg.AddCompanion(plotsCompanion);
+    const CDesignSnapshot snapshot{q.dlg.inputs,  q.dlg.series,     q.dlg.selectedCore,
+                                   q.dlg.results, q.dlg.lastStatus, q.dlg.LastRun()};
+    sketchCompanion.OnMenuCommand(sketchCompanion.MenuCommands()[0].command, snapshot);
+    plotsCompanion.OnMenuCommand(plotsCompanion.MenuCommands()[0].command, snapshot);
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (w != q.w.get() && w->isVisible()) App()->companions.insert(w);
+    }
     q.w->activateWindow();
     WaitIdle(Clock::now());
   }
@@ -864,6 +922,15 @@ int main(int argc, char** argv) {
                static_cast<long long>(q.w->findChildren<QWidget*>().size()) + 1, kRounds));
   for (size_t i = 0; i < chosen.size(); ++i) {
     const CActionTiming& t = timings[i];
+    if (companions) {
+      const bool okMain = AddGoal(chosen[i].goal + "-companions", t.mainRatio, 1.0, true);
+      const bool okDone = AddGoal(chosen[i].goal + "-companions-done", t.total, 100.0, true);
+      Row("Qt, sketch and plots open: " + chosen[i].row, Format("%.3f ms", t.main),
+          Format("main window %.2f x bare repaint (%.3f ms, goal < 1.0): %s; companions done "
+                 "after %.1f ms (goal < 100): %s",
+                 t.mainRatio, t.bare, Verdict(okMain), t.total, Verdict(okDone)));
+      continue;
+    }
     const bool ok = AddGoal(chosen[i].goal, t.ratio, 1.0, true);
     Row("Qt: " + chosen[i].row, Format("%.3f ms", t.total),
         Format("%.2f x bare repaint (%.3f ms, goal < 1.0): %s; repainted %zu widgets, %.0f %% of "

@@ -51,6 +51,8 @@ using explorer::WhatIfCurve;
 
 // The charts fill in at most this often while points arrive.
 constexpr int kRedrawMs = 100;
+// The points that arrived are taken (and the progress bar moved) this often.
+constexpr int kBatchMs = 15;
 
 // The window's smallest size, and a chart's: a plot area of at least 150 px
 // beside its title, axes and legend, every title and label in full.
@@ -186,6 +188,20 @@ CPlotDesign PlotDesign(const CDesignSnapshot& s) {
   return d;
 }
 
+bool SamePoints(const CPlotDesign& a, const CPlotDesign& b) {
+  for (const CDesignField& f : kDesignFields) {
+    if (f.text != nullptr && a.inputs.*f.text != b.inputs.*f.text) return false;
+    if (f.integer != nullptr && a.inputs.*f.integer != b.inputs.*f.integer) return false;
+  }
+  return a.core == b.core && a.F == b.F && a.w11 == b.w11 && a.tdmax == b.tdmax && a.ko == b.ko &&
+         a.series == b.series;
+}
+
+bool SameMaterial(const CPlotDesign& a, const CPlotDesign& b) {
+  return a.haveWork == b.haveWork && a.dBwork == b.dBwork && a.F == b.F &&
+         a.inputs.series == b.inputs.series && a.series == b.series;
+}
+
 CPlotsWindow::CPlotsWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   setWindowTitle(Text(TextId::PlotsCaption));
   setObjectName("plotsWindow");
@@ -236,6 +252,24 @@ CPlotsWindow::CPlotsWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   redraw_ = new QTimer(this);
   redraw_->setInterval(kRedrawMs);
   connect(redraw_, &QTimer::timeout, this, [this] { Redraw(true); });
+  batch_ = new QTimer(this);
+  batch_->setInterval(kBatchMs);
+  connect(batch_, &QTimer::timeout, this, [this] { TakeBatch(); });
+  later_ = new QTimer(this);
+  later_->setSingleShot(true);
+  later_->setInterval(0);
+  connect(later_, &QTimer::timeout, this, [this] {
+    if (!pending_) return;
+    const CPlotDesign design = std::move(*pending_);
+    pending_.reset();
+    TakeUp(design, false);
+  });
+  // The charts of a design taken up by SetDesignLater, after the events
+  // queued meanwhile.
+  drawLater_ = new QTimer(this);
+  drawLater_->setSingleShot(true);
+  drawLater_->setInterval(0);
+  connect(drawLater_, &QTimer::timeout, this, [this] { DrawDue(); });
   // A tab brought up shows the points that came while it was hidden.
   connect(tabs_, &QTabWidget::currentChanged, this, [this] { Redraw(true); });
 }
@@ -411,7 +445,14 @@ bool CPlotsWindow::Export(QChartView* view, const QString& path, bool quiet) {
 void CPlotsWindow::hideEvent(QHideEvent* e) {
   Cancel();
   ++generation_;  // the points already on their way are dropped
+  if (done_ < total_) pointsValid_ = false;
   total_ = done_;
+  pending_.reset();
+  later_->stop();
+  if (materialDue_ || tabDue_) shown_ = false;  // drawn afresh when opened again
+  materialDue_ = tabDue_ = false;
+  drawLater_->stop();
+  batch_->stop();
   redraw_->stop();
   progress_->setVisible(false);
   QWidget::hideEvent(e);
@@ -421,11 +462,48 @@ void CPlotsWindow::Cancel() {
   cancel_ = true;
   if (worker_.joinable()) worker_.join();
   cancel_ = false;
+  const std::lock_guard<std::mutex> lock(inboxMutex_);
+  inbox_.clear();
 }
 
-void CPlotsWindow::SetDesign(const CPlotDesign& design) {
-  Cancel();
+void CPlotsWindow::SetDesignLater(const CPlotDesign& design) {
+  pending_ = design;
+  if (!later_->isActive()) later_->start();
+}
+
+void CPlotsWindow::SetDesign(const CPlotDesign& design) { TakeUp(design, true); }
+
+void CPlotsWindow::DrawDue() {
+  drawLater_->stop();
+  if (materialDue_) DrawMaterial();
+  if (tabDue_) Redraw(true);
+  materialDue_ = tabDue_ = false;
+}
+
+void CPlotsWindow::TakeUp(const CPlotDesign& design, bool drawNow) {
+  pending_.reset();
+  later_->stop();
+  // What an earlier design left undrawn is drawn for this one.
+  const bool materialLeft = materialDue_, tabLeft = tabDue_;
+  materialDue_ = tabDue_ = false;
+  drawLater_->stop();
+  const bool material = materialLeft || !shown_ || !SameMaterial(design_, design);
+  const bool points = !shown_ || !pointsValid_ || !SamePoints(design_, design);
+  if (!material && !points && !tabLeft) return;
+  ++rebuilds_;
+  if (points) Cancel();
   design_ = design;
+  shown_ = true;
+  materialDue_ = material;
+  tabDue_ = points || tabLeft;
+  if (points) StartPoints();
+  // The points are under way first; the charts are drawn now or after the
+  // events queued meanwhile, so that no repaint waits for all of it at once.
+  if (drawNow) DrawDue();
+  else if (materialDue_ || tabDue_) drawLater_->start();
+}
+
+void CPlotsWindow::StartPoints() {
   ++generation_;
   curves_[0].jobs = explorer::WhatIfJobs(WhatIfCurve::Turns, design_.inputs, design_.series, design_.core);
   curves_[1].jobs = explorer::WhatIfJobs(WhatIfCurve::Frequency, design_.inputs, design_.series, design_.core);
@@ -436,9 +514,10 @@ void CPlotsWindow::SetDesign(const CPlotDesign& design) {
     total_ += c.jobs.size();
   }
   done_ = 0;
-  DrawMaterial();
+  pointsValid_ = true;
+  // Only the tab shown is drawn (DrawDue); the others when they are brought
+  // up or the last point is in.
   for (bool& s : stale_) s = true;
-  Redraw(false);
   Start();
 }
 
@@ -453,6 +532,7 @@ void CPlotsWindow::Start() {
   progress_->setVisible(true);
   status_->setText(Text(TextId::PlotComputing));
   redraw_->start();
+  batch_->start();
 
   // The points of all three curves in one list, each job on its own copy.
   auto jobs = std::make_shared<std::vector<const explorer::CWhatIfJob*>>();
@@ -471,11 +551,12 @@ void CPlotsWindow::Start() {
         return runner->Run(j.design, j.kind, j.core);
       });
     };
+    // The points wait in the inbox for the window's next batch: no event
+    // per point, so that the main window's repaints never queue behind them.
     const std::function<void(size_t, CPointResult&&)> deliver = [this, generation](size_t i,
                                                                                  CPointResult&& r) {
-      QMetaObject::invokeMethod(
-          this, [this, generation, i, r = std::move(r)] { OnPoint(generation, i, r); },
-          Qt::QueuedConnection);
+      const std::lock_guard<std::mutex> lock(inboxMutex_);
+      inbox_.push_back(CDelivered{generation, i, std::move(r)});
     };
     try {
       explorer::RunOrdered<CPointResult>(jobs->size(), threads, make, deliver, &cancel_);
@@ -485,8 +566,29 @@ void CPlotsWindow::Start() {
   });
 }
 
-void CPlotsWindow::OnPoint(unsigned generation, size_t index, CPointResult result) {
-  if (generation != generation_) return;  // a point of an earlier design
+void CPlotsWindow::TakeBatch() {
+  std::vector<CDelivered> batch;
+  {
+    const std::lock_guard<std::mutex> lock(inboxMutex_);
+    batch.swap(inbox_);
+  }
+  const size_t before = done_;
+  for (CDelivered& d : batch) {
+    if (d.generation == generation_ && done_ < total_) OnPoint(d.index, std::move(d.result));
+  }
+  if (done_ == before) return;
+  ++progressSteps_;
+  progress_->setValue(static_cast<int>(done_));
+  if (done_ == total_) {
+    batch_->stop();
+    redraw_->stop();
+    progress_->setVisible(false);
+    status_->setText(Q(TextF(TextId::PlotPointsDone, {std::to_string(total_)})));
+    Redraw(false);
+  }
+}
+
+void CPlotsWindow::OnPoint(size_t index, CPointResult result) {
   for (int c = 0; c < 3; ++c) {
     if (index < curves_[c].jobs.size()) {
       curves_[c].results.push_back(std::move(result));
@@ -496,13 +598,6 @@ void CPlotsWindow::OnPoint(unsigned generation, size_t index, CPointResult resul
     index -= curves_[c].jobs.size();
   }
   ++done_;
-  progress_->setValue(static_cast<int>(done_));
-  if (done_ == total_) {
-    redraw_->stop();
-    progress_->setVisible(false);
-    status_->setText(Q(TextF(TextId::PlotPointsDone, {std::to_string(total_)})));
-    Redraw(false);
-  }
 }
 
 void CPlotsWindow::Redraw(bool shownOnly) {
@@ -815,8 +910,9 @@ void CPlotsCompanion::OnMenuCommand(int command, const CDesignSnapshot& design) 
 }
 
 void CPlotsCompanion::DesignChanged(const CDesignSnapshot& design) {
-  // A hidden window is brought up to date when it is opened again.
-  if (window_ && window_->isVisible()) window_->SetDesign(PlotDesign(design));
+  // A hidden window is brought up to date when it is opened again; a shown
+  // one after the main window has painted its result.
+  if (window_ && window_->isVisible()) window_->SetDesignLater(PlotDesign(design));
 }
 
 }  // namespace kolvar::plots

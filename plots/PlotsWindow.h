@@ -17,6 +17,8 @@
 #include <QWidget>
 #include <atomic>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -52,6 +54,12 @@ struct CPlotDesign {
 // The design of a snapshot of the main window.
 CPlotDesign PlotDesign(const CDesignSnapshot& s);
 
+// True when `a` and `b` give the same what-if points (every field of the
+// design, the series, the core and the figures the curves mark), and when
+// they give the same material plot.
+bool SamePoints(const CPlotDesign& a, const CPlotDesign& b);
+bool SameMaterial(const CPlotDesign& a, const CPlotDesign& b);
+
 // The points of one what-if curve as they arrive.
 struct CCurvePoints {
   std::vector<explorer::CWhatIfJob> jobs;
@@ -85,10 +93,21 @@ class CPlotsWindow : public QWidget {
   // Shows `design`: the material plot at once, the what-if curves as their
   // points come (the points of an earlier design still to come are
   // cancelled).
+  // Only what changed is drawn again: the material plot when its figures
+  // changed, the points when the design did.
   void SetDesign(const CPlotDesign& design);
+  // SetDesign once the events already queued (the main window's repaint
+  // among them) have been handled; of several designs given before that,
+  // only the last is shown.
+  void SetDesignLater(const CPlotDesign& design);
 
-  // True while what-if points are being computed.
-  bool Busy() const { return done_ < total_; }
+  // True while a design waits to be shown or what-if points are being
+  // computed.
+  bool Busy() const { return pending_.has_value() || materialDue_ || tabDue_ || done_ < total_; }
+  // How often the window took up a new design (SetDesign did any work),
+  // and how often the progress bar moved: once per batch of points.
+  unsigned Rebuilds() const { return rebuilds_; }
+  unsigned ProgressSteps() const { return progressSteps_; }
   // Points computed so far and in all, of the current design.
   size_t Done() const { return done_; }
   size_t Total() const { return total_; }
@@ -114,8 +133,18 @@ class CPlotsWindow : public QWidget {
 
  private:
   void Cancel();
+  // Shows `design` (SetDesign); `drawNow` false draws its charts after the
+  // events queued meanwhile.
+  void TakeUp(const CPlotDesign& design, bool drawNow);
+  // Draws what TakeUp left to draw.
+  void DrawDue();
+  // The what-if jobs of design_ and their computation.
+  void StartPoints();
   void Start();
-  void OnPoint(unsigned generation, size_t index, explorer::CPointResult result);
+  // Takes the points the worker delivered since the last batch, then moves
+  // the progress bar once.
+  void TakeBatch();
+  void OnPoint(size_t index, explorer::CPointResult result);
   // Draws the curves that got points since they were last drawn: while
   // points arrive only the one on the tab shown (the others when their tab
   // is brought up or the last point is in), else all.
@@ -133,13 +162,29 @@ class CPlotsWindow : public QWidget {
   QProgressBar* progress_ = nullptr;
   QLabel* status_ = nullptr;
   QTimer* redraw_ = nullptr;
+  QTimer* batch_ = nullptr;
+  QTimer* later_ = nullptr;
+  QTimer* drawLater_ = nullptr;
+  bool materialDue_ = false, tabDue_ = false;  // left to DrawDue
+  std::optional<CPlotDesign> pending_;  // the design SetDesignLater holds
   bool stale_[3] = {};  // curves_[i] got points since it was drawn
   size_t done_ = 0, total_ = 0;
+  bool shown_ = false;        // design_ has been drawn
+  bool pointsValid_ = false;  // curves_ hold (or are receiving) design_'s points
+  unsigned rebuilds_ = 0, progressSteps_ = 0;
 
   // The computation of the what-if points.
   std::thread worker_;
   std::atomic<bool> cancel_{false};
   unsigned generation_ = 0;
+  // The points the worker delivered, not yet taken by TakeBatch.
+  struct CDelivered {
+    unsigned generation;
+    size_t index;
+    explorer::CPointResult result;
+  };
+  std::mutex inboxMutex_;
+  std::vector<CDelivered> inbox_;
 };
 
 // The companion of the main window: the menu command "Графики" opens the

@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QMessageBox>
 #include <QProcess>
+#include <QProgressBar>
 #include <QTextDocument>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -273,6 +274,57 @@ class QtPlotsWindowTest : public QObject {
     QCOMPARE(mark[0]->at(0).x(), before + 1);
     QCOMPARE(p->Curve(explorer::WhatIfCurve::Turns).results.size(),
              p->Curve(explorer::WhatIfCurve::Turns).jobs.size());
+  }
+
+  // A spin click: the main window paints its result before the plots take
+  // up the new design, the points come in batches (the progress bar moves
+  // once per batch, not once per point), and the same design given again
+  // draws nothing.
+  void mainWindowPaintsBeforeThePlotsRebuild() {
+    CPlotsWindow* p = plots_.Window();
+    QVERIFY(p != nullptr && p->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!p->Busy(), 20000);
+    auto* progress = p->findChild<QProgressBar*>("plotsProgress");
+    QVERIFY(progress != nullptr);
+    int valueChanges = 0;
+    const auto counted =
+        connect(progress, &QProgressBar::valueChanged, this, [&valueChanges] { ++valueChanges; });
+    // Records the plots' rebuilds at the main window's first paint.
+    struct PaintProbe : QObject {
+      QWidget* main;
+      CPlotsWindow* plots;
+      long rebuildsAtPaint = -1;
+      PaintProbe(QWidget* m, CPlotsWindow* p) : main(m), plots(p) {}
+      bool eventFilter(QObject* o, QEvent* e) override {
+        auto* w = qobject_cast<QWidget*>(o);
+        if (e->type() == QEvent::Paint && rebuildsAtPaint < 0 && w != nullptr && w->window() == main)
+          rebuildsAtPaint = static_cast<long>(plots->Rebuilds());
+        return false;
+      }
+    } probe(w_.get(), p);
+    const unsigned before = p->Rebuilds(), stepsBefore = p->ProgressSteps();
+    const double turns = CAtof(dlg_->inputs.w11);
+    qApp->installEventFilter(&probe);
+    QTest::mouseClick(w_->SpinArrow(kSpinTurns, true), Qt::LeftButton);
+    QCOMPARE(CAtof(dlg_->inputs.w11), turns + 1);
+    QCOMPARE(p->Rebuilds(), before);  // nothing drawn inside the click
+    QTRY_VERIFY_WITH_TIMEOUT(!p->Busy(), 20000);
+    qApp->removeEventFilter(&probe);
+    disconnect(counted);
+    QCOMPARE(probe.rebuildsAtPaint, static_cast<long>(before));
+    QCOMPARE(p->Rebuilds(), before + 1);
+    const unsigned steps = p->ProgressSteps() - stepsBefore;
+    QVERIFY(steps >= 1);
+    QVERIFY2(steps < p->Total() / 2, qPrintable(QString::number(steps)));
+    // The reset to 0 when the points start, then one move per batch.
+    QVERIFY2(valueChanges <= static_cast<int>(steps) + 1, qPrintable(QString::number(valueChanges)));
+    QCOMPARE(p->Done(), p->Total());
+
+    CDesignSnapshot snap{dlg_->inputs, dlg_->series, dlg_->selectedCore, dlg_->results,
+                         dlg_->lastStatus, dlg_->LastRun()};
+    p->SetDesign(PlotDesign(snap));
+    QCOMPARE(p->Rebuilds(), before + 1);
+    QVERIFY(!p->Busy());
   }
 
   void newDesignCancelsThePointsOfTheOld() {
