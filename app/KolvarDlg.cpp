@@ -19,8 +19,6 @@ namespace {
 
 constexpr const char* kStateFile = CKolvarDlg::kStateFile;
 constexpr const char* kSeriesListFile = "Cores series.txt";
-using msg::kCaptionError;
-using msg::kCaptionWarning;
 
 }  // namespace
 
@@ -91,18 +89,18 @@ void CKolvarDlg::OnInitDialog(ui::IWindow& w) {
   // one that is too large or no design, with a message saying so.
   if (readStateFile_) {
     const Status read = ReadDesign(inputs, kStateFile);
-    if (!read.ok() && !read.message().empty()) ShowMessage(read.message(), kCaptionWarning);
+    if (!read.ok() && !read.message().empty()) ShowMessage(read.message(), Text(TextId::MsgCaptionWarning));
   }
   WriteControls();
 
   const Status listRead = ReadTextFile(kSeriesListFile, seriesListText_, kTextFileCap);
   if (!listRead.ok()) {
     if (listRead.IsTooLarge()) {
-      ShowMessage(listRead.message(), kCaptionWarning);
+      ShowMessage(listRead.message(), Text(TextId::MsgCaptionWarning));
       w.EndDialog(ui::IDCANCEL);
       return;
     }
-    ShowMessage(msg::kNoSeriesList, kCaptionWarning);
+    ShowMessage(Text(TextId::MsgNoSeriesList), Text(TextId::MsgCaptionWarning));
     w.EndDialog(ui::IDCANCEL);
     return;
   }
@@ -111,11 +109,11 @@ void CKolvarDlg::OnInitDialog(ui::IWindow& w) {
   const Status list = ParseSeriesList(seriesListText_, names).InFile(kSeriesListFile);
   for (const std::string& name : names) {
     if (!IsSafeSeriesName(name)) {
-      ShowMessage(Status::UnsafeName(name).message(), kCaptionWarning);
+      ShowMessage(Status::UnsafeName(name).message(), Text(TextId::MsgCaptionWarning));
       continue;
     }
     if (!FileReadable(name + ".txt")) {
-      ShowMessage(msg::MissingSeriesFile(name), kCaptionWarning);
+      ShowMessage(msg::MissingSeriesFile(name), Text(TextId::MsgCaptionWarning));
       w.EndDialog(ui::IDCANCEL);
       return;
     }
@@ -123,7 +121,7 @@ void CKolvarDlg::OnInitDialog(ui::IWindow& w) {
   }
   if (!list.ok()) {
     // The window stays open without the rest of the start-up.
-    ShowMessage(list.message(), kCaptionError);
+    ShowMessage(list.message(), Text(TextId::MsgCaptionError));
     return;
   }
 
@@ -262,7 +260,7 @@ Status CKolvarDlg::LoadSeries(const std::string& name) {
   // other database.
   if (!name.empty() && !IsSafeSeriesName(name)) {
     const Status unsafe = Status::UnsafeName(name);
-    ShowMessage(unsafe.message(), kCaptionWarning);
+    ShowMessage(unsafe.message(), Text(TextId::MsgCaptionWarning));
     return unsafe;
   }
   const std::string file = name + ".txt";
@@ -273,8 +271,8 @@ Status CKolvarDlg::LoadSeries(const std::string& name) {
   if (readEarly) text = std::move(early.text);
   if (!read.ok()) {
     // The previous series, its tables and the core list stay as they were.
-    ShowMessage(read.IsTooLarge() ? read.message() : std::string(msg::kNoDatabase),
-                kCaptionWarning);
+    ShowMessage(read.IsTooLarge() ? read.message() : std::string(Text(TextId::MsgNoDatabase)),
+                Text(TextId::MsgCaptionWarning));
     return read;
   }
   w_->ListClear(layout::kListCore);
@@ -299,11 +297,11 @@ Status CKolvarDlg::LoadSeries(const std::string& name) {
   // No core is selected until a flow selects one.
   selectedCore = series.lastCore + 1;
 
-  if (series.lastCore < 0) ShowMessage(msg::NoCoreInFile(file), kCaptionWarning);
+  if (series.lastCore < 0) ShowMessage(msg::NoCoreInFile(file), Text(TextId::MsgCaptionWarning));
 
   for (const std::string& warning : warnings)
-    ShowMessage(msg::FileWarning(file, warning), kCaptionWarning);
-  if (loaded.IsUnterminated()) ShowMessage(loaded.message(), kCaptionError);
+    ShowMessage(msg::FileWarning(file, warning), Text(TextId::MsgCaptionWarning));
+  if (loaded.IsUnterminated()) ShowMessage(loaded.message(), Text(TextId::MsgCaptionError));
   return loaded;
 }
 
@@ -312,10 +310,10 @@ void CKolvarDlg::OnExit() {
   ReadControls();
   const Status written = WriteDesign(inputs, kStateFile);
   if (!written.ok()) {
-    ShowMessage(msg::WriteFailed(kStateFile, written.message()), kCaptionError);
+    ShowMessage(msg::WriteFailed(kStateFile, written.message()), Text(TextId::MsgCaptionError));
     // The cause may last (a read-only folder, a full disk): the user decides
     // whether to leave without the state file or to stay with the design.
-    if (w_->MessageBox(msg::kExitWithoutState, kCaptionWarning, ui::MsgButtons::OkCancel) !=
+    if (w_->MessageBox(Text(TextId::MsgExitWithoutState), Text(TextId::MsgCaptionWarning), ui::MsgButtons::OkCancel) !=
         ui::IDOK)
       return;
   }
