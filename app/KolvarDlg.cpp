@@ -89,7 +89,8 @@ void CKolvarDlg::OnInitDialog(ui::IWindow& w) {
   // one that is too large or no design, with a message saying so.
   if (readStateFile_) {
     const Status read = ReadDesign(inputs, kStateFile);
-    if (!read.ok() && !read.message().empty()) ShowMessage(read.message(), Text(TextId::MsgCaptionWarning));
+    if (!read.ok() && !read.message().empty()) ShowMessage(read.message(),
+        Text(TextId::MsgCaptionWarning));
   }
   WriteControls();
 
@@ -313,7 +314,8 @@ void CKolvarDlg::OnExit() {
     ShowMessage(msg::WriteFailed(kStateFile, written.message()), Text(TextId::MsgCaptionError));
     // The cause may last (a read-only folder, a full disk): the user decides
     // whether to leave without the state file or to stay with the design.
-    if (w_->MessageBox(Text(TextId::MsgExitWithoutState), Text(TextId::MsgCaptionWarning), ui::MsgButtons::OkCancel) !=
+    if (w_->MessageBox(Text(TextId::MsgExitWithoutState),
+        Text(TextId::MsgCaptionWarning), ui::MsgButtons::OkCancel) !=
         ui::IDOK)
       return;
   }

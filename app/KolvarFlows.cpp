@@ -87,7 +87,8 @@ void CKolvarDlg::AutoSelectCore() {
   };
   const CCoreChoice choice = ChooseSmallestCore(series.lastCore, CCoreRun(run));
   if (choice.notice != EFlowNotice::None)
-    ShowMessage(FlowNoticeText(choice.notice, choice.status, results.refusal), Text(TextId::MsgCaptionWarning));
+    ShowMessage(FlowNoticeText(choice.notice, choice.status, results.refusal),
+        Text(TextId::MsgCaptionWarning));
   // The final state is written while the window is still busy: it then
   // shows only that, and leaves the fields whose text came back to what it
   // showed as they are. The whole window as it is now, background included;

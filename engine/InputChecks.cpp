@@ -73,7 +73,8 @@ const CRealField kRealFields[] = {
 // The refusal of the field with `key`, by its label in the window.
 Status FieldRefusal(const char* key, const char* reason) {
   const CDesignField* f = FindDesignField(key);
-  return Status::Refused(key, TextF(TextId::CheckFieldRefused, {f->Label(), f->Qualifier(), reason}));
+  return Status::Refused(key,
+                         TextF(TextId::CheckFieldRefused, {f->Label(), f->Qualifier(), reason}));
 }
 
 namespace {
@@ -110,14 +111,11 @@ bool ReadsAsNumber(const std::string& text) {
 }  // namespace
 
 Status CRun::SeriesRefusal(const char* reason) const {
-  return Status::Refused(
-      "series",
-      TextF(TextId::CheckSeriesRefused, {in_.series, reason}));
+  return Status::Refused("series", TextF(TextId::CheckSeriesRefused, {in_.series, reason}));
 }
 
 Status CRun::RangeRefusal() const {
-  return Status::Refused(
-      "", TextF(TextId::CheckRangeRefused, {in_.series, fault}));
+  return Status::Refused("", TextF(TextId::CheckRangeRefused, {in_.series, fault}));
 }
 
 Status CRun::Refusal(int selectedCore) const {
@@ -137,14 +135,13 @@ Status CRun::Refusal(int selectedCore) const {
     double value;
     const char* what;
   } const geometry[] = {
-      {core.OD, kolvar::Text(TextId::CheckCoreOD)},   {core.ID, kolvar::Text(TextId::CheckCoreID)},
+      {core.OD, kolvar::Text(TextId::CheckCoreOD)}, {core.ID, kolvar::Text(TextId::CheckCoreID)},
       {core.Ae, kolvar::Text(TextId::CheckCoreAe)}, {core.le, kolvar::Text(TextId::CheckCoreLe)},
       {core.Wa, kolvar::Text(TextId::CheckCoreWa)},
   };
   for (const auto& g : geometry)
     if (!Positive(g.value))
-      return Status::Refused(
-          "core", TextF(TextId::CheckCoreRefused, {core.name, g.what}));
+      return Status::Refused("core", TextF(TextId::CheckCoreRefused, {core.name, g.what}));
 
   // The switch model and the stabilisation choose between two formulas each;
   // the supply is AC only when it says so.
@@ -157,9 +154,7 @@ Status CRun::Refusal(int selectedCore) const {
   };
   for (const auto& r : radios)
     if (r.value != 0 && r.value != 1)
-      return Status::Refused(
-          r.key,
-          TextF(TextId::CheckSwitchUnset, {Label(r.key)}));
+      return Status::Refused(r.key, TextF(TextId::CheckSwitchUnset, {Label(r.key)}));
 
   // The output wires are the user's only in the optimisation run; an absent
   // output (voltage 0) is not computed at all.
@@ -209,17 +204,13 @@ Status CRun::Refusal(int selectedCore) const {
   // window's clamps keep both limits while the user types (the same reading
   // of the text); a design from a file or a sweep meets them here.
   if (!(v_.ki <= 1)) return FieldRefusal("ki", kolvar::Text(TextId::CheckAtMostOne));
-  if (v_.ki > kLargestDuty)
-    return FieldRefusal("ki",
-                        kolvar::Text(TextId::CheckDutyAboveHalf));
+  if (v_.ki > kLargestDuty) return FieldRefusal("ki", kolvar::Text(TextId::CheckDutyAboveHalf));
   if (v_.ko > kLargestFill) return FieldRefusal("ko", kolvar::Text(TextId::CheckAtMostFill));
   // The copper resistance model 1 + 0.00428·(T − 20) must stay positive.
   if (!(1 + physics::kCopperTempCoef * (v_.tamax - 20) > 0))
     return FieldRefusal("tamax", kolvar::Text(TextId::CheckAboveMinus213));
   if (!optimisation && !(v_.tdmax > v_.tamax))
-    return FieldRefusal(
-        "tdmax",
-        TextF(TextId::CheckAboveField, {Label("tamax")}).c_str());
+    return FieldRefusal("tdmax", TextF(TextId::CheckAboveField, {Label("tamax")}).c_str());
 
   // A switch that gives back what it drops is no switch.
   const char* const kNotNegative = kolvar::Text(TextId::CheckNotNegative);
@@ -247,21 +238,18 @@ Status CRun::Refusal(int selectedCore) const {
     if (v_.*o.I2 < 0) return FieldRefusal(key.I2, kNotNegative);
     if (!(v_.*o.U2 + v_.*o.Ud > 0))
       return FieldRefusal(key.Ud, kolvar::Text(TextId::CheckDiodeSum));
-    if (optimisation && v_.*o.n < 1) return FieldRefusal(key.n, kolvar::Text(TextId::CheckAtLeastOne));
+    if (optimisation && v_.*o.n < 1)
+      return FieldRefusal(key.n, kolvar::Text(TextId::CheckAtLeastOne));
   }
 
   // The permeability at the working frequency sets the inductance and the
   // magnetising current.
   double muF = coreLoss_.MuAtFrequency(v_.F);
-  if (!Positive(muF))
-    return FieldRefusal(
-        "F", kolvar::Text(TextId::CheckMuZero));
+  if (!Positive(muF)) return FieldRefusal("F", kolvar::Text(TextId::CheckMuZero));
   // No magnetic material comes near a permeability of a million (the best
   // nickel alloys and nanocrystalline tapes stay below); a larger figure
   // is a fault of the catalogue and would overflow the inductance.
-  if (muF > kLargestFigure)
-    return FieldRefusal("F",
-                        kolvar::Text(TextId::CheckMuTooLarge));
+  if (muF > kLargestFigure) return FieldRefusal("F", kolvar::Text(TextId::CheckMuTooLarge));
   return Status::OK();
 }
 
@@ -273,8 +261,7 @@ Status CRun::SupplyRefusal(double Umin, double Unom, double Umax, double Usw) co
   for (const auto& s : supply)
     if (!(s.U > 0)) return FieldRefusal(s.key, kolvar::Text(TextId::CheckAboveZero));
   for (const auto& s : supply)
-    if (!(s.U - Usw > 0))
-      return FieldRefusal(s.key, kolvar::Text(TextId::CheckAboveSwitchDrop));
+    if (!(s.U - Usw > 0)) return FieldRefusal(s.key, kolvar::Text(TextId::CheckAboveSwitchDrop));
   return Status::OK();
 }
 
@@ -293,8 +280,7 @@ Status ClampedFieldRefusal(const CDesignInputs& in, const CCoreSeries& series) {
         "F", TextF(TextId::CheckAboveLastFrequency, {Format("%.0f", lastF)}).c_str());
   if (std::isfinite(series.tmax) && series.tmax > 0 && CAtoi(in.tdmax) > series.tmax)
     return detail::FieldRefusal(
-        "tdmax",
-        TextF(TextId::CheckAboveSeriesTemperature, {Format("%.0f", series.tmax)}).c_str());
+        "tdmax", TextF(TextId::CheckAboveSeriesTemperature, {Format("%.0f", series.tmax)}).c_str());
   return Status::OK();
 }
 

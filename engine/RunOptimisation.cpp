@@ -68,8 +68,8 @@ int COptimisationRun::Snap(int k, double& d, TextId msg, std::string& text) {
   int i = CWireTable::SnapToStandard(d);
   double standard = CWireTable::bareDiameter[i];
   if (standard != d)
-    Notice(kolvar::TextF(msg, {Format("%.3f", d), Format("%.3f", standard)}), ENoticePoint::WireSnap,
-           k);
+    Notice(kolvar::TextF(msg, {Format("%.3f", d), Format("%.3f", standard)}),
+           ENoticePoint::WireSnap, k);
   d = standard;
   text = CWireTable::FormatDiameter(standard);
   Winding(k).wire = i;

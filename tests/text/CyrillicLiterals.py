@@ -14,7 +14,6 @@ import sys
 CYRILLIC = re.compile('[\u0400-\u04FF]')
 
 PENDING = {
-    "app/ResultTexts.cpp",
     "bench/BenchCatalogue.cpp",
     "cli/CalcReport.cpp",
     "cli/DrawLaunch.cpp",
