@@ -28,7 +28,6 @@ PENDING = {
     "exchange/ExportCompanion.cpp",
     "exchange/MasDocument.cpp",
     "exchange/SpiceModel.cpp",
-    "explorer/SweepGrid.cpp",
     "refinedwin/RefinedView.cpp",
     "refinedwin/RefinedWindow.cpp",
     "sketch/SheetDialog.cpp",
