@@ -12,6 +12,7 @@
 #include "app/MainLayout.h"
 #include "catalogue/FileIO.h"
 #include "catalogue/Messages.h"
+#include "text/RussianText.h"
 #include "design/DesignFile.h"
 
 namespace kolvar {
@@ -22,13 +23,32 @@ constexpr const char* kSeriesListFile = "Cores series.txt";
 
 }  // namespace
 
+namespace {
+
+// The current language's text of an entry of the layout's constant tables,
+// which hold the Russian table's own strings (RussianText): the id whose
+// Russian string it is; an empty text as it is.
+const char* InCurrentLanguage(const char* russian) {
+  if (russian[0] == '\0') return russian;
+  for (int i = 0; i < kTextCount; ++i) {
+    if (kRussianTexts[i] == russian) return Text(static_cast<TextId>(i));
+  }
+  // Another copy of the same literal: the first id with that text.
+  for (int i = 0; i < kTextCount; ++i) {
+    if (std::string_view(kRussianTexts[i]) == russian) return Text(static_cast<TextId>(i));
+  }
+  return russian;
+}
+
+}  // namespace
+
 CKolvarDlg::CKolvarDlg(ui::IWindowFactory& factory, bool readStateFile, bool startTimer)
     : factory_(factory),
       readStateFile_(readStateFile),
       startTimer_(startTimer) {
   // The result tips start with their fixed texts; the first WriteControls
   // pushes them to the tools.
-  for (const auto& tool : layout::kResultTools) results.Tip(tool.tool) = tool.text;
+  for (const auto& tool : layout::kResultTools) results.Tip(tool.tool) = InCurrentLanguage(tool.text);
 }
 
 const ui::DialogTemplate& CKolvarDlg::Template() { return layout::MainTemplate(); }
@@ -81,7 +101,7 @@ void CKolvarDlg::OnInitDialog(ui::IWindow& w) {
 
   for (const auto& s : layout::kSpinBindings) w.SpinSetRange(s.spin, s.lo, s.hi);
 
-  for (const auto& t : layout::kControlTools) w.AddControlTool(t.id, t.text);
+  for (const auto& t : layout::kControlTools) w.AddControlTool(t.id, InCurrentLanguage(t.text));
   for (const auto& t : layout::kResultTools)
     w.AddRectTool(t.tool, layout::ResultToolRect(t), results.Tip(t.tool));
 
@@ -128,7 +148,7 @@ void CKolvarDlg::OnInitDialog(ui::IWindow& w) {
 
   w.ListSelect(layout::kListSeries, w.ListFindPrefix(layout::kListSeries, inputs.series));
 
-  for (const char* entry : layout::kWindingOrders) w.ListAppend(layout::kListOrder, entry);
+  for (const char* entry : layout::kWindingOrders) w.ListAppend(layout::kListOrder, InCurrentLanguage(entry));
   w.ListSelect(layout::kListOrder, inputs.pri_sec);
 
   EnableSwitchFields();
