@@ -12,6 +12,7 @@
 #include "app/MainLayout.h"
 #include "catalogue/FileIO.h"
 #include "catalogue/Messages.h"
+#include "text/RussianText.h"
 #include "design/DesignFile.h"
 
 namespace kolvar {
@@ -19,8 +20,25 @@ namespace {
 
 constexpr const char* kStateFile = CKolvarDlg::kStateFile;
 constexpr const char* kSeriesListFile = "Cores series.txt";
-using msg::kCaptionError;
-using msg::kCaptionWarning;
+
+}  // namespace
+
+namespace {
+
+// The current language's text of an entry of the layout's constant tables,
+// which hold the Russian table's own strings (RussianText): the id whose
+// Russian string it is; an empty text as it is.
+const char* InCurrentLanguage(const char* russian) {
+  if (russian[0] == '\0') return russian;
+  for (int i = 0; i < kTextCount; ++i) {
+    if (kRussianTexts[i] == russian) return Text(static_cast<TextId>(i));
+  }
+  // Another copy of the same literal: the first id with that text.
+  for (int i = 0; i < kTextCount; ++i) {
+    if (std::string_view(kRussianTexts[i]) == russian) return Text(static_cast<TextId>(i));
+  }
+  return russian;
+}
 
 }  // namespace
 
@@ -30,7 +48,7 @@ CKolvarDlg::CKolvarDlg(ui::IWindowFactory& factory, bool readStateFile, bool sta
       startTimer_(startTimer) {
   // The result tips start with their fixed texts; the first WriteControls
   // pushes them to the tools.
-  for (const auto& tool : layout::kResultTools) results.Tip(tool.tool) = tool.text;
+  for (const auto& tool : layout::kResultTools) results.Tip(tool.tool) = InCurrentLanguage(tool.text);
 }
 
 const ui::DialogTemplate& CKolvarDlg::Template() { return layout::MainTemplate(); }
@@ -83,7 +101,7 @@ void CKolvarDlg::OnInitDialog(ui::IWindow& w) {
 
   for (const auto& s : layout::kSpinBindings) w.SpinSetRange(s.spin, s.lo, s.hi);
 
-  for (const auto& t : layout::kControlTools) w.AddControlTool(t.id, t.text);
+  for (const auto& t : layout::kControlTools) w.AddControlTool(t.id, InCurrentLanguage(t.text));
   for (const auto& t : layout::kResultTools)
     w.AddRectTool(t.tool, layout::ResultToolRect(t), results.Tip(t.tool));
 
@@ -91,18 +109,19 @@ void CKolvarDlg::OnInitDialog(ui::IWindow& w) {
   // one that is too large or no design, with a message saying so.
   if (readStateFile_) {
     const Status read = ReadDesign(inputs, kStateFile);
-    if (!read.ok() && !read.message().empty()) ShowMessage(read.message(), kCaptionWarning);
+    if (!read.ok() && !read.message().empty()) ShowMessage(read.message(),
+        Text(TextId::MsgCaptionWarning));
   }
   WriteControls();
 
   const Status listRead = ReadTextFile(kSeriesListFile, seriesListText_, kTextFileCap);
   if (!listRead.ok()) {
     if (listRead.IsTooLarge()) {
-      ShowMessage(listRead.message(), kCaptionWarning);
+      ShowMessage(listRead.message(), Text(TextId::MsgCaptionWarning));
       w.EndDialog(ui::IDCANCEL);
       return;
     }
-    ShowMessage(msg::kNoSeriesList, kCaptionWarning);
+    ShowMessage(Text(TextId::MsgNoSeriesList), Text(TextId::MsgCaptionWarning));
     w.EndDialog(ui::IDCANCEL);
     return;
   }
@@ -111,11 +130,11 @@ void CKolvarDlg::OnInitDialog(ui::IWindow& w) {
   const Status list = ParseSeriesList(seriesListText_, names).InFile(kSeriesListFile);
   for (const std::string& name : names) {
     if (!IsSafeSeriesName(name)) {
-      ShowMessage(Status::UnsafeName(name).message(), kCaptionWarning);
+      ShowMessage(Status::UnsafeName(name).message(), Text(TextId::MsgCaptionWarning));
       continue;
     }
     if (!FileReadable(name + ".txt")) {
-      ShowMessage(msg::MissingSeriesFile(name), kCaptionWarning);
+      ShowMessage(msg::MissingSeriesFile(name), Text(TextId::MsgCaptionWarning));
       w.EndDialog(ui::IDCANCEL);
       return;
     }
@@ -123,13 +142,13 @@ void CKolvarDlg::OnInitDialog(ui::IWindow& w) {
   }
   if (!list.ok()) {
     // The window stays open without the rest of the start-up.
-    ShowMessage(list.message(), kCaptionError);
+    ShowMessage(list.message(), Text(TextId::MsgCaptionError));
     return;
   }
 
   w.ListSelect(layout::kListSeries, w.ListFindPrefix(layout::kListSeries, inputs.series));
 
-  for (const char* entry : layout::kWindingOrders) w.ListAppend(layout::kListOrder, entry);
+  for (const char* entry : layout::kWindingOrders) w.ListAppend(layout::kListOrder, InCurrentLanguage(entry));
   w.ListSelect(layout::kListOrder, inputs.pri_sec);
 
   EnableSwitchFields();
@@ -262,7 +281,7 @@ Status CKolvarDlg::LoadSeries(const std::string& name) {
   // other database.
   if (!name.empty() && !IsSafeSeriesName(name)) {
     const Status unsafe = Status::UnsafeName(name);
-    ShowMessage(unsafe.message(), kCaptionWarning);
+    ShowMessage(unsafe.message(), Text(TextId::MsgCaptionWarning));
     return unsafe;
   }
   const std::string file = name + ".txt";
@@ -273,8 +292,8 @@ Status CKolvarDlg::LoadSeries(const std::string& name) {
   if (readEarly) text = std::move(early.text);
   if (!read.ok()) {
     // The previous series, its tables and the core list stay as they were.
-    ShowMessage(read.IsTooLarge() ? read.message() : std::string(msg::kNoDatabase),
-                kCaptionWarning);
+    ShowMessage(read.IsTooLarge() ? read.message() : std::string(Text(TextId::MsgNoDatabase)),
+                Text(TextId::MsgCaptionWarning));
     return read;
   }
   w_->ListClear(layout::kListCore);
@@ -299,11 +318,11 @@ Status CKolvarDlg::LoadSeries(const std::string& name) {
   // No core is selected until a flow selects one.
   selectedCore = series.lastCore + 1;
 
-  if (series.lastCore < 0) ShowMessage(msg::NoCoreInFile(file), kCaptionWarning);
+  if (series.lastCore < 0) ShowMessage(msg::NoCoreInFile(file), Text(TextId::MsgCaptionWarning));
 
   for (const std::string& warning : warnings)
-    ShowMessage(msg::FileWarning(file, warning), kCaptionWarning);
-  if (loaded.IsUnterminated()) ShowMessage(loaded.message(), kCaptionError);
+    ShowMessage(msg::FileWarning(file, warning), Text(TextId::MsgCaptionWarning));
+  if (loaded.IsUnterminated()) ShowMessage(loaded.message(), Text(TextId::MsgCaptionError));
   return loaded;
 }
 
@@ -312,10 +331,11 @@ void CKolvarDlg::OnExit() {
   ReadControls();
   const Status written = WriteDesign(inputs, kStateFile);
   if (!written.ok()) {
-    ShowMessage(msg::WriteFailed(kStateFile, written.message()), kCaptionError);
+    ShowMessage(msg::WriteFailed(kStateFile, written.message()), Text(TextId::MsgCaptionError));
     // The cause may last (a read-only folder, a full disk): the user decides
     // whether to leave without the state file or to stay with the design.
-    if (w_->MessageBox(msg::kExitWithoutState, kCaptionWarning, ui::MsgButtons::OkCancel) !=
+    if (w_->MessageBox(Text(TextId::MsgExitWithoutState),
+        Text(TextId::MsgCaptionWarning), ui::MsgButtons::OkCancel) !=
         ui::IDOK)
       return;
   }

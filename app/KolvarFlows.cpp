@@ -37,8 +37,6 @@ constexpr int kSpinD23 = layout::kSpinWire[3];
 constexpr int kSpinN11 = layout::kSpinWireCount[0];
 constexpr int kSpinN23 = layout::kSpinWireCount[3];
 
-using msg::kCaptionError;
-using msg::kCaptionWarning;
 
 }  // namespace
 
@@ -63,7 +61,7 @@ void CKolvarDlg::RunOptimisation() {
   if (w_) w_->ClearWarnings();
   marksOfLastRun_ = false;
   if (selectedCore < 0 || selectedCore > series.lastCore) {
-    ShowMessage(msg::kNoCoreSelected, kCaptionWarning);
+    ShowMessage(Text(TextId::MsgNoCoreSelected), Text(TextId::MsgCaptionWarning));
     return;
   }
   ++runs_;
@@ -89,7 +87,8 @@ void CKolvarDlg::AutoSelectCore() {
   };
   const CCoreChoice choice = ChooseSmallestCore(series.lastCore, CCoreRun(run));
   if (choice.notice != EFlowNotice::None)
-    ShowMessage(FlowNoticeText(choice.notice, choice.status, results.refusal), kCaptionWarning);
+    ShowMessage(FlowNoticeText(choice.notice, choice.status, results.refusal),
+        Text(TextId::MsgCaptionWarning));
   // The final state is written while the window is still busy: it then
   // shows only that, and leaves the fields whose text came back to what it
   // showed as they are. The whole window as it is now, background included;
@@ -103,7 +102,7 @@ void CKolvarDlg::RunAutoAndReport() {
   const int status = RunAutomatic();
   const EFlowNotice notice = DesignRunNotice(status);
   if (notice != EFlowNotice::None)
-    ShowMessage(FlowNoticeText(notice, status, results.refusal), kCaptionWarning);
+    ShowMessage(FlowNoticeText(notice, status, results.refusal), Text(TextId::MsgCaptionWarning));
   WriteControls();
   DrawLimitWarnings();
 }
@@ -141,7 +140,7 @@ void CKolvarDlg::StepSize(const CSizeStep& step) {
   if (step.notice == EFlowNotice::None) {
     RunAutoAndReport();
   } else {
-    ShowMessage(FlowNoticeText(step.notice, CalcOk, {}), kCaptionWarning);
+    ShowMessage(FlowNoticeText(step.notice, CalcOk, {}), Text(TextId::MsgCaptionWarning));
   }
   FocusStart();
 }
@@ -208,7 +207,7 @@ void CKolvarDlg::SelectLoadedCore() {
     WriteControls();
     return;
   }
-  ShowMessage(msg::CoreNotInSeries(inputs.core, inputs.series), kCaptionWarning);
+  ShowMessage(msg::CoreNotInSeries(inputs.core, inputs.series), Text(TextId::MsgCaptionWarning));
   selectedCore = 0;
   w_->ListSelect(kIdcCore, 0);
   WriteControls();
@@ -337,7 +336,7 @@ void CKolvarDlg::OnSave() {
   const Status written = WriteDesign(inputs, name);
   if (!written.ok()) {
     // The save is abandoned: the focus stays where it was.
-    ShowMessage(msg::SaveFailed(name, written.message()), kCaptionError);
+    ShowMessage(msg::SaveFailed(name, written.message()), Text(TextId::MsgCaptionError));
     return;
   }
   FocusStart();
@@ -355,7 +354,7 @@ void CKolvarDlg::OnLoad() {
   // saved design is refused with a message.
   const Status loaded = LoadDesign(dlg.fileName);
   if (!loaded.ok()) {
-    if (!loaded.message().empty()) ShowMessage(loaded.message(), kCaptionWarning);
+    if (!loaded.message().empty()) ShowMessage(loaded.message(), Text(TextId::MsgCaptionWarning));
     return;
   }
   SelectLoadedCore();

@@ -2,6 +2,7 @@
 
 #include "MainLayout.h"
 #include "catalogue/TextRules.h"
+#include "text/Text.h"
 
 namespace kolvar {
 
@@ -10,6 +11,12 @@ namespace {
 // A figure in a printf format; empty when the run did not compute it.
 std::string Fig(const char* fmt, const CFigure& f, double scale = 1) {
   return f.computed ? Format(fmt, f.value * scale) : std::string();
+}
+
+// A figure in a printf format inside a text of the table (%1 the figure);
+// empty when the run did not compute it.
+std::string Unit(TextId text, const char* fmt, const CFigure& f) {
+  return f.computed ? TextF(text, {Format(fmt, f.value)}) : std::string();
 }
 
 // A result field that shows one figure of the design.
@@ -108,12 +115,12 @@ constexpr int kLayerTips[kWindingCount] = {layout::kResultTurns[0], layout::kRes
 
 struct CAmplitudeTip {
   int tool;
-  const char* stem;
+  TextId stem;
 };
 constexpr CAmplitudeTip kAmplitudeTips[3] = {
-    {layout::kResultUmin[0], "Минимальная амплитуда вторичных обмоток, Вольт\n1. "},
-    {layout::kResultUnom[0], "Номинальная амплитуда вторичных обмоток, Вольт\n1. "},
-    {layout::kResultUmax[0], "Максимальная амплитуда вторичных обмоток, Вольт\n1. "},
+    {layout::kResultUmin[0], TextId::ResultAmplitudeUmin},
+    {layout::kResultUnom[0], TextId::ResultAmplitudeUnom},
+    {layout::kResultUmax[0], TextId::ResultAmplitudeUmax},
 };
 
 void StackTexts(const CRunOutcome& o, const CCoreSeries& series, int core, int stek,
@@ -125,16 +132,16 @@ void StackTexts(const CRunOutcome& o, const CCoreSeries& series, int core, int s
     return;
   }
   const CCoreRecord& c = series.cores[static_cast<size_t>(core)];
-  res.Text(layout::kResultCore) = Format("%i шт. %s (%s-%s-%s)", stek, c.name.c_str(),
-                                         c.OD0.c_str(), c.ID0.c_str(), c.H0.c_str());
+  res.Text(layout::kResultCore) =
+      TextF(TextId::ResultCoreStack, {Format("%i", stek), c.name, c.OD0, c.ID0, c.H0});
   res.Text(layout::kResultStack) = Format("%.1f", f.OD.value) + " x " + Format("%.1f", f.ID.value) +
                                    " x " + Format("%.1f", f.H.value);
 }
 
 void SkinTip(const CRunOutcome& o, CDesignResults& res) {
   if (o.tips.skin)
-    res.Tip(layout::kResultWire[0]) =
-        "Диаметр провода по скин-эффекту " + Fig("%.3f мм", o.tips.skinDiameter);
+    res.Tip(layout::kResultWire[0]) = Text(TextId::ResultSkinDiameter) +
+                                      Unit(TextId::ResultMillimetres, "%.3f", o.tips.skinDiameter);
 }
 
 // The result fields that a pass of a run fills anew.
@@ -173,10 +180,9 @@ void Tips(const CRunOutcome& o, CDesignResults& res) {
   const CTipFigures& t = o.tips;
   SkinTip(o, res);
   if (t.duty) {
-    res.Tip(layout::kResultWire[1]) =
-        "Коэффициент заполнения импульса\nПитание    мин.        ном.       макс.\n"
-        "               " +
-        Fig("%.5f", t.dutyMin) + "  " + Fig("%.5f", t.dutyNom) + "  " + Fig("%.5f", t.dutyMax);
+    res.Tip(layout::kResultWire[1]) = std::string(Text(TextId::ResultDutyTip)) +
+                                      Fig("%.5f", t.dutyMin) + "  " + Fig("%.5f", t.dutyNom) +
+                                      "  " + Fig("%.5f", t.dutyMax);
   }
   if (t.amplitudes) {
     for (int level = 0; level < 3; ++level) {
@@ -184,10 +190,11 @@ void Tips(const CRunOutcome& o, CDesignResults& res) {
       for (int k = 0; k < 3; ++k) {
         // The automatic run shows output 2 with two decimals and its unit.
         const bool fine = o.kind == ERunKind::Automatic && k == 1;
-        amplitude[k] = Fig(fine ? "%.2f В" : "%.1f", t.amplitude[k][level]);
+        amplitude[k] = fine ? Unit(TextId::ResultVolts, "%.2f", t.amplitude[k][level])
+                            : Fig("%.1f", t.amplitude[k][level]);
       }
-      res.Tip(kAmplitudeTips[level].tool) = kAmplitudeTips[level].stem + amplitude[0] + "    2. " +
-                                            amplitude[1] + "    3. " + amplitude[2];
+      res.Tip(kAmplitudeTips[level].tool) = Text(kAmplitudeTips[level].stem) + amplitude[0] +
+                                            "    2. " + amplitude[1] + "    3. " + amplitude[2];
     }
   }
   // A pass start empties the nominal amplitude tip and the two tips beside
@@ -199,7 +206,7 @@ void Tips(const CRunOutcome& o, CDesignResults& res) {
   }
   if (t.densities) {
     for (int k = 0; k < 4; ++k)
-      res.Tip(layout::kResultWires[k]) = Fig("Плотность тока %.3f", t.density[k]);
+      res.Tip(layout::kResultWires[k]) = Unit(TextId::ResultDensityTip, "%.3f", t.density[k]);
   }
   if (t.layers) {
     // An absent output shows nothing; the tip of an absent demagnetising
@@ -210,13 +217,16 @@ void Tips(const CRunOutcome& o, CDesignResults& res) {
           t.layersCleared || absentOutput ? std::string() : LayerTip(t.layer[k]);
     }
   }
-  if (t.inductanceUnit) res.Text(layout::kResultL11Unit) = t.millihenry ? "мГн" : "мкГн";
+  if (t.inductanceUnit)
+    res.Text(layout::kResultL11Unit) =
+        Text(t.millihenry ? TextId::ResultMillihenry : TextId::ResultMicrohenry);
 }
 
 }  // namespace
 
 std::string LayerTip(const CFigure& nl) {
-  return nl.computed ? Format("Число слоев %.3f", nl.value) : std::string("Число слоев ");
+  return nl.computed ? TextF(TextId::ResultLayersTip, {Format("%.3f", nl.value)})
+                     : std::string(Text(TextId::ResultLayersStem));
 }
 
 void ShowPreparedTexts(const CRunOutcome& o, const CCoreSeries& series, int core, int stek,

@@ -43,7 +43,8 @@ int main(int argc, char** argv) {
   QGuiApplication::setDesktopFileName(QStringLiteral(KOLVAR_APP_ID));
   kolvar::ui::ArmStartCheck(qapp, 1041, {1041, 1071, 1047, 1097});
   if (!inFolder) {
-    QMessageBox::warning(nullptr, QString::fromUtf8(kolvar::msg::kCaptionWarning),
+    QMessageBox::warning(nullptr,
+                         QString::fromUtf8(kolvar::Text(kolvar::TextId::MsgCaptionWarning)),
                          QString::fromStdString(folderError));
     return 1;
   }

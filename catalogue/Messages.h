@@ -4,22 +4,25 @@
 // a file, a key or a core is made by a function here from those names. The
 // runs' notices about the design take their caption from here too; the
 // readers' own refusals (Status) carry their message with them.
+//
+// The functions follow the current language (Text.h). The constants are
+// the Russian texts of their ids (TextId::Msg...), whatever the language:
+// a caller that follows the language reads Text(TextId::Msg...) instead.
 #pragma once
 
 #include <string>
 
+#include "text/RussianText.h"
+
 namespace kolvar::msg {
 
-constexpr const char* kCaptionWarning = "Внимание!";
-constexpr const char* kCaptionError = "Ошибка!";
+constexpr const char* kCaptionWarning = RussianText(TextId::MsgCaptionWarning);
+constexpr const char* kCaptionError = RussianText(TextId::MsgCaptionError);
 
 // Start-up, exit and the series loader.
-constexpr const char* kNoSeriesList =
-    "В папке с программой отсутствует файл перечня применяемых в программе материалов Cores "
-    "series.txt.";
-constexpr const char* kNoDatabase =
-    "В папке с программой отсутствует файл базы данных сердечников!";
-constexpr const char* kExitWithoutState = "Выйти без сохранения состояния?";
+constexpr const char* kNoSeriesList = RussianText(TextId::MsgNoSeriesList);
+constexpr const char* kNoDatabase = RussianText(TextId::MsgNoDatabase);
+constexpr const char* kExitWithoutState = RussianText(TextId::MsgExitWithoutState);
 // A value of `key` in `file` not ended by a line break.
 std::string UnterminatedValue(const std::string& file, const std::string& key);
 // "Файл <name> не является файлом проекта."
@@ -36,15 +39,11 @@ std::string FileWarning(const std::string& file, const std::string& warning);
 std::string WriteFailed(const std::string& file, const std::string& reason);
 
 // The core-selection flows.
-constexpr const char* kNoCoreSelected = "Не выбран магнитопровод. Выберите магнитопровод в списке.";
-constexpr const char* kSwitchDropAuto =
-    "Падение на транзисторах слишком велико.\nНеправильно выбраны транзисторы.\n"
-    "Велико сопротивление канала\nили напряжение насыщения.";
-constexpr const char* kNoCoreFits =
-    "   Не удалось подобрать типоразмер магнитопровода, удовлетворяющий заданным исходным "
-    "данным.\nУвеличьте число магнитопроводов в пакете.";
-constexpr const char* kLargest = "Уже выбран максимальный типоразмер из имеющихся.";
-constexpr const char* kSmallest = "Уже выбран минимальный типоразмер из имеющихся.";
+constexpr const char* kNoCoreSelected = RussianText(TextId::MsgNoCoreSelected);
+constexpr const char* kSwitchDropAuto = RussianText(TextId::MsgSwitchDropAuto);
+constexpr const char* kNoCoreFits = RussianText(TextId::MsgNoCoreFits);
+constexpr const char* kLargest = RussianText(TextId::MsgLargest);
+constexpr const char* kSmallest = RussianText(TextId::MsgSmallest);
 // A loaded design's core that its series lacks.
 std::string CoreNotInSeries(const std::string& core, const std::string& series);
 
@@ -54,12 +53,12 @@ std::string SaveFailed(const std::string& name, const std::string& reason);
 // "Заменить файл <entry> ?"
 std::string ReplaceFile(const std::string& entry);
 // The help file's missing text (its too-large message comes from its read).
-constexpr const char* kNoHelpFile = "В папке с программой отсутствует файл \"ReadMe.txt\".";
+constexpr const char* kNoHelpFile = RussianText(TextId::MsgNoHelpFile);
 // The help window's refusal: "<why>\nПомощь не загружена".
 std::string HelpNotLoaded(const std::string& why);
 
 // The command-line calculator's refusals, after its "kolvarqdv-calc: ".
-constexpr const char* kCalcNoStart = "программа не смогла запуститься в этой папке";
+constexpr const char* kCalcNoStart = RussianText(TextId::MsgCalcNoStart);
 // "не удается перейти в папку \"<dir>\""
 std::string CalcNoFolder(const std::string& dir);
 // "не удается прочитать файл проекта \"<file>\"" (a file that is missing
@@ -70,14 +69,13 @@ std::string CalcCoreNotInSeries(const std::string& core, const std::string& seri
 
 // Reasons of a refused write besides the system's own (WriteErrorText): the
 // name leads to something that is not a file and is never replaced.
-constexpr const char* kWriteToDevice = "под этим именем находится устройство, а не файл";
-constexpr const char* kWriteToFifo = "под этим именем находится именованный канал, а не файл";
-constexpr const char* kWriteToSocket = "под этим именем находится сокет, а не файл";
-constexpr const char* kWriteToNonFile = "под этим именем находится не обычный файл";
+constexpr const char* kWriteToDevice = RussianText(TextId::MsgWriteToDevice);
+constexpr const char* kWriteToFifo = RussianText(TextId::MsgWriteToFifo);
+constexpr const char* kWriteToSocket = RussianText(TextId::MsgWriteToSocket);
+constexpr const char* kWriteToNonFile = RussianText(TextId::MsgWriteToNonFile);
 
 // kolvarqdv-calc report's refusals, after its "kolvarqdv-calc: ".
-constexpr const char* kReportNeeds =
-    "нужны файл проекта (.sav) и хотя бы один из --pdf, --svg, --png";
+constexpr const char* kReportNeeds = RussianText(TextId::MsgReportNeeds);
 // "<first> и <second> заданы одним файлом \"<file>\"": two outputs that
 // would replace one file (`file` as given for the second).
 std::string ReportSameFile(const std::string& first, const std::string& second,

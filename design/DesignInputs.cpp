@@ -137,6 +137,14 @@ const CDesignField kDesignFields[kDesignFieldCount] = {
 
 const char* CDesignField::Label() const { return kolvar::Text(labelText); }
 
+const char* CDesignField::Qualifier() const {
+  for (TextId id : {TextId::QualOutput1, TextId::QualOutput2, TextId::QualOutput3,
+                    TextId::QualPrimary, TextId::QualMin, TextId::QualRated, TextId::QualMax}) {
+    if (std::string_view(qualifier) == RussianText(id)) return kolvar::Text(id);
+  }
+  return qualifier;
+}
+
 const CDesignField* FindDesignField(std::string_view key) {
   for (const CDesignField& f : kDesignFields) {
     if (key == f.key) return &f;

@@ -76,6 +76,8 @@ struct CDesignField {
 
   const char* ReportLabel() const { return report != nullptr ? report : label; }
   const char* Label() const;
+  // The qualifier in the current language ("" when the label has none).
+  const char* Qualifier() const;
 };
 
 // The 38 entries in file order.

@@ -7,16 +7,16 @@ namespace kolvar {
 std::string FlowNoticeText(EFlowNotice notice, int status, const std::string& refusal) {
   switch (notice) {
     case EFlowNotice::None: return {};
-    case EFlowNotice::NoCoreSelected: return msg::kNoCoreSelected;
+    case EFlowNotice::NoCoreSelected: return Text(TextId::MsgNoCoreSelected);
     case EFlowNotice::InputRefused: return refusal;
     case EFlowNotice::StatusText: {
       const char* text = CalcStatusMessage(status);
       return text ? text : "";
     }
-    case EFlowNotice::SwitchDropAuto: return msg::kSwitchDropAuto;
-    case EFlowNotice::NoCoreFits: return msg::kNoCoreFits;
-    case EFlowNotice::Largest: return msg::kLargest;
-    case EFlowNotice::Smallest: return msg::kSmallest;
+    case EFlowNotice::SwitchDropAuto: return Text(TextId::MsgSwitchDropAuto);
+    case EFlowNotice::NoCoreFits: return Text(TextId::MsgNoCoreFits);
+    case EFlowNotice::Largest: return Text(TextId::MsgLargest);
+    case EFlowNotice::Smallest: return Text(TextId::MsgSmallest);
   }
   return {};
 }

@@ -9,6 +9,7 @@
 #include "RunSteps.h"
 #include "Runs.h"
 #include "catalogue/TextRules.h"
+#include "text/Text.h"
 
 namespace kolvar::detail {
 
@@ -72,13 +73,13 @@ const CRealField kRealFields[] = {
 // The refusal of the field with `key`, by its label in the window.
 Status FieldRefusal(const char* key, const char* reason) {
   const CDesignField* f = FindDesignField(key);
-  return Status::Refused(key, Format("Расчеты прерваны.\nНедопустимое значение поля \"%s\"%s: %s.",
-                                     f->label, f->qualifier, reason));
+  return Status::Refused(key,
+                         TextF(TextId::CheckFieldRefused, {f->Label(), f->Qualifier(), reason}));
 }
 
 namespace {
 
-const char* Label(const char* key) { return FindDesignField(key)->label; }
+const char* Label(const char* key) { return FindDesignField(key)->Label(); }
 
 // The keys of each output's fields.
 struct COutputKeys {
@@ -110,46 +111,37 @@ bool ReadsAsNumber(const std::string& text) {
 }  // namespace
 
 Status CRun::SeriesRefusal(const char* reason) const {
-  return Status::Refused(
-      "series",
-      Format("Расчеты прерваны.\nДанные серии магнитопроводов \"%s\" непригодны для расчета: %s.",
-             in_.series.c_str(), reason));
+  return Status::Refused("series", TextF(TextId::CheckSeriesRefused, {in_.series, reason}));
 }
 
 Status CRun::RangeRefusal() const {
-  return Status::Refused(
-      "", Format("Расчеты прерваны.\nДанные серии магнитопроводов \"%s\" или введенные значения "
-                 "дают величину вне допустимого диапазона: %s.",
-                 in_.series.c_str(), fault.c_str()));
+  return Status::Refused("", TextF(TextId::CheckRangeRefused, {in_.series, fault}));
 }
 
 Status CRun::Refusal(int selectedCore) const {
   const bool optimisation = out_.kind == ERunKind::Optimisation;
-  if (series_.lastCore < 0) return SeriesRefusal("в серии нет ни одного магнитопровода");
+  if (series_.lastCore < 0) return SeriesRefusal(kolvar::Text(TextId::CheckSeriesEmpty));
   if (!series_.lossDataUsable)
-    return SeriesRefusal(series_.unusable.empty() ? "таблица потерь не может быть использована"
+    return SeriesRefusal(series_.unusable.empty() ? kolvar::Text(TextId::CheckLossTableUnusable)
                                                   : series_.unusable.c_str());
-  if (!Positive(series_.ro)) return SeriesRefusal("плотность материала должна быть больше нуля");
+  if (!Positive(series_.ro)) return SeriesRefusal(kolvar::Text(TextId::CheckDensityZero));
   if (!optimisation && !Positive(series_.dB))
-    return SeriesRefusal("допустимый размах индукции должен быть больше нуля");
+    return SeriesRefusal(kolvar::Text(TextId::CheckSwingZero));
   if (selectedCore < 0 || selectedCore > series_.lastCore)
-    return Status::Refused("core", "Расчеты прерваны.\nНе выбран магнитопровод.");
+    return Status::Refused("core", kolvar::Text(TextId::CheckNoCore));
 
   const CCoreRecord& core = series_.cores[static_cast<size_t>(selectedCore)];
   struct {
     double value;
     const char* what;
   } const geometry[] = {
-      {core.OD, "наружный диаметр"},   {core.ID, "внутренний диаметр"},
-      {core.Ae, "площадь сечения Ae"}, {core.le, "длина средней линии le"},
-      {core.Wa, "площадь окна"},
+      {core.OD, kolvar::Text(TextId::CheckCoreOD)}, {core.ID, kolvar::Text(TextId::CheckCoreID)},
+      {core.Ae, kolvar::Text(TextId::CheckCoreAe)}, {core.le, kolvar::Text(TextId::CheckCoreLe)},
+      {core.Wa, kolvar::Text(TextId::CheckCoreWa)},
   };
   for (const auto& g : geometry)
     if (!Positive(g.value))
-      return Status::Refused(
-          "core", Format("Расчеты прерваны.\nДанные магнитопровода \"%s\" непригодны для расчета: "
-                         "значение \"%s\" должно быть больше нуля.",
-                         core.name.c_str(), g.what));
+      return Status::Refused("core", TextF(TextId::CheckCoreRefused, {core.name, g.what}));
 
   // The switch model and the stabilisation choose between two formulas each;
   // the supply is AC only when it says so.
@@ -162,9 +154,7 @@ Status CRun::Refusal(int selectedCore) const {
   };
   for (const auto& r : radios)
     if (r.value != 0 && r.value != 1)
-      return Status::Refused(
-          r.key,
-          Format("Расчеты прерваны.\nНе выбрано положение переключателя \"%s\".", Label(r.key)));
+      return Status::Refused(r.key, TextF(TextId::CheckSwitchUnset, {Label(r.key)}));
 
   // The output wires are the user's only in the optimisation run; an absent
   // output (voltage 0) is not computed at all.
@@ -194,14 +184,14 @@ Status CRun::Refusal(int selectedCore) const {
     if (!used(f)) continue;
     double x = v_.*f.value;
     if (!std::isfinite(x) || !ReadsAsNumber(in_.*f.text))
-      return FieldRefusal(f.key, "значение должно быть числом");
+      return FieldRefusal(f.key, kolvar::Text(TextId::CheckNotNumber));
     // Beyond any converter the products of the figures overflow; a wire
     // diameter is capped at the largest standard wire instead.
     if (std::fabs(x) > kLargestFigure && !f.diameter)
-      return FieldRefusal(f.key, "значение должно быть по модулю не больше 1000000");
+      return FieldRefusal(f.key, kolvar::Text(TextId::CheckTooLarge));
   }
 
-  const char* const kAboveZero = "значение должно быть больше нуля";
+  const char* const kAboveZero = kolvar::Text(TextId::CheckAboveZero);
   if (!(v_.F > 0)) return FieldRefusal("F", kAboveZero);
   if (!(v_.ki > 0)) return FieldRefusal("ki", kAboveZero);
   if (!(v_.j > 0)) return FieldRefusal("j", kAboveZero);
@@ -213,22 +203,17 @@ Status CRun::Refusal(int selectedCore) const {
   // demagnetising winding too little of the period to reset the core. The
   // window's clamps keep both limits while the user types (the same reading
   // of the text); a design from a file or a sweep meets them here.
-  if (!(v_.ki <= 1)) return FieldRefusal("ki", "значение должно быть не больше 1");
-  if (v_.ki > kLargestDuty)
-    return FieldRefusal("ki",
-                        "значение должно быть не больше 0.5: при обмотке размагничивания 1:1 "
-                        "магнитопровод не успевает размагнититься");
-  if (v_.ko > kLargestFill) return FieldRefusal("ko", "значение должно быть не больше 0.4");
+  if (!(v_.ki <= 1)) return FieldRefusal("ki", kolvar::Text(TextId::CheckAtMostOne));
+  if (v_.ki > kLargestDuty) return FieldRefusal("ki", kolvar::Text(TextId::CheckDutyAboveHalf));
+  if (v_.ko > kLargestFill) return FieldRefusal("ko", kolvar::Text(TextId::CheckAtMostFill));
   // The copper resistance model 1 + 0.00428·(T − 20) must stay positive.
   if (!(1 + physics::kCopperTempCoef * (v_.tamax - 20) > 0))
-    return FieldRefusal("tamax", "значение должно быть больше -213");
+    return FieldRefusal("tamax", kolvar::Text(TextId::CheckAboveMinus213));
   if (!optimisation && !(v_.tdmax > v_.tamax))
-    return FieldRefusal(
-        "tdmax",
-        Format("значение должно быть больше значения поля \"%s\"", Label("tamax")).c_str());
+    return FieldRefusal("tdmax", TextF(TextId::CheckAboveField, {Label("tamax")}).c_str());
 
   // A switch that gives back what it drops is no switch.
-  const char* const kNotNegative = "значение не должно быть меньше нуля";
+  const char* const kNotNegative = kolvar::Text(TextId::CheckNotNegative);
   if (in_.rds == 1 && v_.Rds < 0) return FieldRefusal("Rds", kNotNegative);
   if ((optimisation || in_.rds == 0) && v_.Unas < 0) return FieldRefusal("Unas", kNotNegative);
 
@@ -240,8 +225,8 @@ Status CRun::Refusal(int selectedCore) const {
   if (!supply.ok()) return supply;
 
   if (optimisation) {
-    if (!(v_.w11 >= 1)) return FieldRefusal("w11", "значение должно быть не меньше 1");
-    if (v_.n11 < 1) return FieldRefusal("n11", "значение должно быть не меньше 1");
+    if (!(v_.w11 >= 1)) return FieldRefusal("w11", kolvar::Text(TextId::CheckAtLeastOne));
+    if (v_.n11 < 1) return FieldRefusal("n11", kolvar::Text(TextId::CheckAtLeastOne));
   }
   for (int k = 0; k < 3; ++k) {
     const COutput& o = kOutputs[k];
@@ -252,23 +237,19 @@ Status CRun::Refusal(int selectedCore) const {
     if (v_.*o.U2 < 0) return FieldRefusal(key.U2, kNotNegative);
     if (v_.*o.I2 < 0) return FieldRefusal(key.I2, kNotNegative);
     if (!(v_.*o.U2 + v_.*o.Ud > 0))
-      return FieldRefusal(key.Ud, "сумма с номинальным напряжением выхода должна быть больше нуля");
-    if (optimisation && v_.*o.n < 1) return FieldRefusal(key.n, "значение должно быть не меньше 1");
+      return FieldRefusal(key.Ud, kolvar::Text(TextId::CheckDiodeSum));
+    if (optimisation && v_.*o.n < 1)
+      return FieldRefusal(key.n, kolvar::Text(TextId::CheckAtLeastOne));
   }
 
   // The permeability at the working frequency sets the inductance and the
   // magnetising current.
   double muF = coreLoss_.MuAtFrequency(v_.F);
-  if (!Positive(muF))
-    return FieldRefusal(
-        "F", "магнитная проницаемость материала на этой частоте должна быть больше нуля");
+  if (!Positive(muF)) return FieldRefusal("F", kolvar::Text(TextId::CheckMuZero));
   // No magnetic material comes near a permeability of a million (the best
   // nickel alloys and nanocrystalline tapes stay below); a larger figure
   // is a fault of the catalogue and would overflow the inductance.
-  if (muF > kLargestFigure)
-    return FieldRefusal("F",
-                        "магнитная проницаемость материала на этой частоте должна быть не больше "
-                        "1000000");
+  if (muF > kLargestFigure) return FieldRefusal("F", kolvar::Text(TextId::CheckMuTooLarge));
   return Status::OK();
 }
 
@@ -278,10 +259,9 @@ Status CRun::SupplyRefusal(double Umin, double Unom, double Umax, double Usw) co
     const char* key;
   } const supply[] = {{Umin, "Umin"}, {Unom, "Unom"}, {Umax, "Umax"}};
   for (const auto& s : supply)
-    if (!(s.U > 0)) return FieldRefusal(s.key, "значение должно быть больше нуля");
+    if (!(s.U > 0)) return FieldRefusal(s.key, kolvar::Text(TextId::CheckAboveZero));
   for (const auto& s : supply)
-    if (!(s.U - Usw > 0))
-      return FieldRefusal(s.key, "значение должно быть больше падения на транзисторах");
+    if (!(s.U - Usw > 0)) return FieldRefusal(s.key, kolvar::Text(TextId::CheckAboveSwitchDrop));
   return Status::OK();
 }
 
@@ -297,15 +277,10 @@ Status ClampedFieldRefusal(const CDesignInputs& in, const CCoreSeries& series) {
   std::string F = in.F;
   if (std::isfinite(lastF) && lastF > 0 && CommaAtof(F) > lastF)
     return detail::FieldRefusal(
-        "F", Format("значение должно быть не больше %.0f (последняя частота таблицы потерь серии)",
-                    lastF)
-                 .c_str());
+        "F", TextF(TextId::CheckAboveLastFrequency, {Format("%.0f", lastF)}).c_str());
   if (std::isfinite(series.tmax) && series.tmax > 0 && CAtoi(in.tdmax) > series.tmax)
     return detail::FieldRefusal(
-        "tdmax",
-        Format("значение должно быть не больше %.0f (наибольшая температура материала серии)",
-               series.tmax)
-            .c_str());
+        "tdmax", TextF(TextId::CheckAboveSeriesTemperature, {Format("%.0f", series.tmax)}).c_str());
   return Status::OK();
 }
 

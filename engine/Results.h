@@ -2,6 +2,7 @@
 // the status of a run, with the message that reports it.
 #pragma once
 
+#include "text/Text.h"
 
 namespace kolvar {
 
@@ -38,18 +39,13 @@ constexpr CalcStatus& operator|=(CalcStatus& a, CalcStatus b) { return a = a | b
 // The optimisation run reports the same failures with the same texts.
 inline const char* CalcStatusMessage(int status) {
   switch (status) {
-    case CalcPrimaryNotWound: return "Не удалось намотать первичную обмотку.";
-    case CalcOutput1NotWound: return "Не удалось намотать первую вторичную обмотку.";
-    case CalcOutput2NotWound: return "Не удалось намотать вторую вторичную обмотку.";
-    case CalcOutput3NotWound: return "Не удалось намотать третью вторичную обмотку.";
-    case CalcDemagNotWound: return "Не удалось намотать обмотку размагничивания.";
-    case CalcSwitchDropTooLarge:
-      return "   Расчеты прерваны.\nПадение на транзисторах слишком велико.\n"
-             "Неправильно выбраны транзисторы.\nВелико сопротивление канала\n"
-             "или напряжение насыщения.";
-    case CalcCoreLossUnavailable:
-      return "Не удалось рассчитать потери в магнитопроводе.\n"
-             "Нет данных по потерям или потери слишком велики";
+    case CalcPrimaryNotWound: return Text(TextId::ResultPrimaryNotWound);
+    case CalcOutput1NotWound: return Text(TextId::ResultOutput1NotWound);
+    case CalcOutput2NotWound: return Text(TextId::ResultOutput2NotWound);
+    case CalcOutput3NotWound: return Text(TextId::ResultOutput3NotWound);
+    case CalcDemagNotWound: return Text(TextId::ResultDemagNotWound);
+    case CalcSwitchDropTooLarge: return Text(TextId::ResultSwitchDropTooLarge);
+    case CalcCoreLossUnavailable: return Text(TextId::ResultCoreLossUnavailable);
     default: return nullptr;
   }
 }

@@ -127,7 +127,7 @@ int CAutomaticRun::Prepare(int selectedCore) {
   res_.muF = coreLoss_.MuAtFrequency(v_.F);
   res_.dBdesign = coreLoss_.FluxSwingForLoss(v_.F, res_.pFeMax);
   if (!Positive(res_.dBdesign))
-    return Refuse(SeriesRefusal("допустимый размах индукции должен быть больше нуля"));
+    return Refuse(SeriesRefusal(kolvar::Text(TextId::RunRefuseSwingZero)));
 
   res_.Pout = v_.U2_1 * v_.I2_1 + v_.U2_2 * v_.I2_2 + v_.U2_3 * v_.I2_3;
   res_.eta = 0.9;
@@ -138,8 +138,8 @@ int CAutomaticRun::Prepare(int selectedCore) {
 int CAutomaticRun::SwitchDrop() {
   if (in_.rds == 1) {
     v_.Unas = v_.Rds * res_.I1load;
-    if (!Check(res_.I1load, "ток нагрузки первичной обмотки") ||
-        !Check(v_.Unas, "падение на транзисторах"))
+    if (!Check(res_.I1load, kolvar::Text(TextId::RunFaultI1Load)) ||
+        !Check(v_.Unas, kolvar::Text(TextId::RunFaultSwitchDrop)))
       return OutOfRange();
     in_.Unas = Text("%.3f", v_.Unas);
     if (kDropShare * v_.Umin < v_.Unas) return CalcSwitchDropTooLarge;
@@ -192,7 +192,7 @@ int CAutomaticRun::OutputWinding(int k) {
     v_.w11 = std::trunc(w2 * v_.ki * Ux / x);
     // Rounding may cut a whole turn below 1; the primary keeps one.
     if (v_.w11 < 1) v_.w11 = 1;
-    if (!Check(w2, "число витков вторичной обмотки") || !CheckPrimaryTurns()) return OutOfRange();
+    if (!Check(w2, kolvar::Text(TextId::RunFaultW2)) || !CheckPrimaryTurns()) return OutOfRange();
     if (in_.stab == 1) {
       res_.kiUmin = x * v_.w11 / (res_.U1min * w2);
       res_.kiUnom = x * v_.w11 / (res_.U1nom * w2);
@@ -203,7 +203,7 @@ int CAutomaticRun::OutputWinding(int k) {
                                : x * v_.w11 / (res_.kiUnom * res_.U1nom);
     double n = std::trunc(raw);
     w2 = raw > n + 0.01 ? n + 1 : n;
-    if (!Check(w2, "число витков вторичной обмотки")) return OutOfRange();
+    if (!Check(w2, kolvar::Text(TextId::RunFaultW2))) return OutOfRange();
   }
   res_.*o.w = w2;
   double w1 = v_.w11;
@@ -218,7 +218,7 @@ int CAutomaticRun::OutputWinding(int k) {
   // The output's wire by current density and Rac/Rdc limit.
   res_.*o.Irms = std::sqrt(res_.kiUnom) * v_.*o.I2;
   double A = res_.*o.Irms / v_.j;
-  if (!Check(A, "действующий ток вторичной обмотки")) return OutOfRange();
+  if (!Check(A, kolvar::Text(TextId::RunFaultIrms2))) return OutOfRange();
   int n = CWireTable::ParallelWires(A, res_.Aeff);
   v_.*o.n = n;
   int iw = wires_.ChooseWire(A / n, res_.delta, ac_);
@@ -286,7 +286,7 @@ int CAutomaticRun::Pass(bool& restart) {
   DutyAndLoad();
   PrimaryCurrents();
   double A = res_.Irms11 / v_.j;
-  if (!Check(A, "действующий ток первичной обмотки") || !fault.empty()) return OutOfRange();
+  if (!Check(A, kolvar::Text(TextId::RunFaultIrms1)) || !fault.empty()) return OutOfRange();
   PrimaryWire(A);
 
   DemagWireCheck();

@@ -15,9 +15,6 @@ namespace {
 
 using namespace detail;
 
-const char* const kPrimarySnapMsg =
-    "Указанный диаметр первичной обмотки %.3f заменен на ближайший стандартный диаметр %.3f";
-
 class COptimisationRun : public CRun {
  public:
   COptimisationRun(const CDesignInputs& design, const CCoreSeries& series, const CWireTable& wires,
@@ -42,7 +39,7 @@ class COptimisationRun : public CRun {
   bool Prepare(int selectedCore);
   // The user's wire of winding `k` snapped to the standard wires: the
   // index of the wire.
-  int Snap(int k, double& d, const char* msg, std::string& text);
+  int Snap(int k, double& d, TextId msg, std::string& text);
   // One pass; CalcOk when it went through.
   int Pass();
   // The primary voltages behind the switch drop of the previous pass, then
@@ -66,11 +63,13 @@ int COptimisationRun::OutOfRange() {
   return Refuse(RangeRefusal());
 }
 
-int COptimisationRun::Snap(int k, double& d, const char* msg, std::string& text) {
+int COptimisationRun::Snap(int k, double& d, TextId msg, std::string& text) {
   if (d > kLargestWire) d = kLargestWire;
   int i = CWireTable::SnapToStandard(d);
   double standard = CWireTable::bareDiameter[i];
-  if (standard != d) Notice(Format(msg, d, standard), ENoticePoint::WireSnap, k);
+  if (standard != d)
+    Notice(kolvar::TextF(msg, {Format("%.3f", d), Format("%.3f", standard)}),
+           ENoticePoint::WireSnap, k);
   d = standard;
   text = CWireTable::FormatDiameter(standard);
   Winding(k).wire = i;
@@ -93,7 +92,7 @@ bool COptimisationRun::Prepare(int selectedCore) {
   if (v_.tdmax - v_.tamax < 10) in_.tdmax = Text("%.0f", v_.tamax + 10);
   res_.kac11 = res_.kac21 = res_.kac22 = res_.kac23 = 1;
 
-  res_.iw11 = Snap(kWindingPrimary, v_.d11, kPrimarySnapMsg, in_.d11);
+  res_.iw11 = Snap(kWindingPrimary, v_.d11, TextId::RunSnapPrimary, in_.d11);
   res_.Aw11 = wires_.copperArea[res_.iw11];
   res_.Acu11 = v_.n11 * res_.Aw11 * v_.w11;
   res_.kac11 = ac_.AcFactor(v_.d11, res_.delta);
@@ -129,8 +128,8 @@ int COptimisationRun::SwitchDrop() {
   if (in_.rds == 1) {
     v_.Unas = v_.Rds * res_.I1load;
     res_.Usw = v_.Unas;
-    if (!Check(res_.I1load, "ток нагрузки первичной обмотки") ||
-        !Check(v_.Unas, "падение на транзисторах"))
+    if (!Check(res_.I1load, kolvar::Text(TextId::RunFaultI1Load)) ||
+        !Check(v_.Unas, kolvar::Text(TextId::RunFaultSwitchDrop)))
       return OutOfRange();
     in_.Unas = Text("%.3f", v_.Unas);
     if (kDropShare * v_.Umin < v_.Unas)

@@ -20,35 +20,22 @@ namespace kolvar::detail {
 using physics::kMu0;
 using physics::kPi;
 
-const char* const kCaption = msg::kCaptionWarning;
-
-namespace {
-
-const char* const kDemagSnapMsg =
-    "Указанный диаметр обмотки размагничивания %.3f заменен на ближайший стандартный диаметр "
-    "%.3f";
-
-}  // namespace
-
 const COutput kOutputs[3] = {
     {&CDesignValues::U2_1, &CDesignValues::I2_1, &CDesignValues::Ud1, &CDesignValues::d21,
      &CDesignValues::n21, &CDesignInputs::d21, &CDesignInputs::n21, &CRunValues::w21,
      &CRunValues::U21, &CRunValues::Irms21, &CRunValues::Aw21, &CRunValues::kac21,
      &CRunValues::Acu21, &CRunValues::J21, &CRunValues::iw21,
-     "Указанный диаметр первой вторичной обмотки %.3f заменен на ближайший стандартный диаметр "
-     "%.3f"},
+     TextId::RunSnapOutput1},
     {&CDesignValues::U2_2, &CDesignValues::I2_2, &CDesignValues::Ud2, &CDesignValues::d22,
      &CDesignValues::n22, &CDesignInputs::d22, &CDesignInputs::n22, &CRunValues::w22,
      &CRunValues::U22, &CRunValues::Irms22, &CRunValues::Aw22, &CRunValues::kac22,
      &CRunValues::Acu22, &CRunValues::J22, &CRunValues::iw22,
-     "Указанный диаметр второй вторичной обмотки %.3f заменен на ближайший стандартный диаметр "
-     "%.3f"},
+     TextId::RunSnapOutput2},
     {&CDesignValues::U2_3, &CDesignValues::I2_3, &CDesignValues::Ud3, &CDesignValues::d23,
      &CDesignValues::n23, &CDesignInputs::d23, &CDesignInputs::n23, &CRunValues::w23,
      &CRunValues::U23, &CRunValues::Irms23, &CRunValues::Aw23, &CRunValues::kac23,
      &CRunValues::Acu23, &CRunValues::J23, &CRunValues::iw23,
-     "Указанный диаметр третьей вторичной обмотки %.3f заменен на ближайший стандартный диаметр "
-     "%.3f"},
+     TextId::RunSnapOutput3},
 };
 
 double RoundUp(double raw) {
@@ -133,7 +120,7 @@ void CRun::Prepared() {
 }
 
 void CRun::Notice(const std::string& text, ENoticePoint point, int winding) {
-  out_.notices.push_back({kCaption, text, point, winding});
+  out_.notices.push_back({kolvar::Text(TextId::MsgCaptionWarning), text, point, winding});
 }
 
 bool CRun::Check(double x, const char* what) {
@@ -144,17 +131,17 @@ bool CRun::Check(double x, const char* what) {
 
 bool CRun::CheckPrimaryTurns() {
   if (v_.w11 <= kMaxPrimaryTurns) return true;
-  if (fault.empty()) fault = "число витков первичной обмотки больше 1000000";
+  if (fault.empty()) fault = kolvar::Text(TextId::RunFaultPrimaryTurns);
   return false;
 }
 
 CFigure CRun::Shown(double x) {
-  if (!Check(x, "результаты расчета")) return {x, false};
+  if (!Check(x, kolvar::Text(TextId::RunFaultResults))) return {x, false};
   return {x, true};
 }
 
 std::string CRun::Text(const char* fmt, double x) {
-  if (!Check(x, "результаты расчета")) return {};
+  if (!Check(x, kolvar::Text(TextId::RunFaultResults))) return {};
   return Format(fmt, x);
 }
 
@@ -163,11 +150,11 @@ bool CRun::CheckLayout() {
     double value;
     const char* what;
   } figures[] = {
-      {res_.Pcu, "потери в обмотках"},
-      {res_.Ptot, "суммарные потери"},
-      {res_.Tt, "ожидаемая температура"},
-      {res_.Dt, "габариты намотанного трансформатора"},
-      {res_.Ht, "габариты намотанного трансформатора"},
+      {res_.Pcu, kolvar::Text(TextId::RunFaultCopperLoss)},
+      {res_.Ptot, kolvar::Text(TextId::RunFaultTotalLoss)},
+      {res_.Tt, kolvar::Text(TextId::RunFaultTemperature)},
+      {res_.Dt, kolvar::Text(TextId::RunFaultSize)},
+      {res_.Ht, kolvar::Text(TextId::RunFaultSize)},
   };
   for (const auto& f : figures)
     if (!Check(f.value, f.what)) return false;
@@ -182,12 +169,12 @@ bool CRun::CheckLayout() {
     const CWindingOutcome& w = Winding(k);
     badText = badText || bad(w.l) || bad(w.R, 1000) || bad(w.P) || (k > 0 && bad(w.kac));
   }
-  if (badText) return Check(std::nan(""), "результаты намотки");
+  if (badText) return Check(std::nan(""), kolvar::Text(TextId::RunFaultWinding));
   if (out_.tips.layers) {
     for (const CFigure& nl : out_.tips.layer)
       if (bad(nl)) {
         out_.tips.layersCleared = true;
-        return Check(std::nan(""), "результаты намотки");
+        return Check(std::nan(""), kolvar::Text(TextId::RunFaultWinding));
       }
   }
   return true;
@@ -230,7 +217,8 @@ void CRun::DemagWireSnap() {
   res_.iw31 = CWireTable::SnapToStandard(v_.d31);
   double standard = CWireTable::bareDiameter[res_.iw31];
   if (standard != v_.d31)
-    Notice(Format(kDemagSnapMsg, v_.d31, standard), ENoticePoint::WireSnap, kWindingDemag);
+    Notice(kolvar::TextF(TextId::RunSnapDemag, {Format("%.3f", v_.d31), Format("%.3f", standard)}),
+           ENoticePoint::WireSnap, kWindingDemag);
   v_.d31 = standard;
   res_.Aw31 = wires_.copperArea[res_.iw31];
   in_.d31 = CWireTable::FormatDiameter(v_.d31);
@@ -314,7 +302,7 @@ void CRun::PrimaryInductance(double unitLimit) {
   double w1 = v_.w11;
   Show(Winding(kWindingPrimary).w, w1);
   res_.L1 = res_.muF * kMu0 * (w1 * w1) * res_.Aestack / res_.le;
-  Check(res_.L1, "индуктивность первичной обмотки");
+  Check(res_.L1, kolvar::Text(TextId::RunFaultL1));
   out_.tips.inductanceUnit = true;
   out_.tips.millihenry = res_.L1 >= unitLimit;
   if (out_.tips.millihenry) {
@@ -332,11 +320,11 @@ void CRun::PrimaryInductance(double unitLimit) {
 // loss table has no data there.
 bool CRun::CoreLossAtWork() {
   res_.dBwork = res_.U1max * res_.kiUmax * 1000 / (v_.F * v_.w11 * res_.Aestack);
-  if (!Check(res_.dBwork, "размах индукции")) return false;
+  if (!Check(res_.dBwork, kolvar::Text(TextId::RunFaultSwing))) return false;
   Show(fig_.dB, res_.dBwork);
   if (!coreLoss_.CoreLoss(v_.F, res_.dBwork / 2, res_.Ve, res_.pFe, res_.Pfe))
     return false;
-  Check(res_.Pfe, "потери в магнитопроводе");
+  Check(res_.Pfe, kolvar::Text(TextId::RunFaultCoreLoss));
   Show(fig_.Pfe, res_.Pfe);
   return true;
 }
@@ -363,18 +351,18 @@ void CRun::DutyAndLoad() {
 void CRun::PrimaryCurrents() {
   double w1 = v_.w11;
   res_.I1load = (v_.I2_1 * res_.w21 + v_.I2_2 * res_.w22 + v_.I2_3 * res_.w23) / w1;
-  Check(res_.I1load, "ток нагрузки первичной обмотки");
+  Check(res_.I1load, kolvar::Text(TextId::RunFaultI1Load));
   res_.I1dc = res_.I1load * res_.kiUnom + res_.Ptot / res_.U1nom;
   Show(fig_.I1dc, res_.I1dc);
   res_.Imag = res_.U1nom * res_.kiUnom / (res_.L1 * v_.F);
-  Check(res_.Imag, "ток намагничивания");
+  Check(res_.Imag, kolvar::Text(TextId::RunFaultImag));
   Show(fig_.Imag, res_.Imag);
   res_.I1max = res_.I1load + res_.Imag;
   Show(fig_.I1max, res_.I1max);
   res_.Irms11 =
       std::sqrt(res_.kiUnom) *
       std::sqrt(res_.I1load * res_.I1load + res_.I1load * res_.Imag + res_.Imag * res_.Imag / 3);
-  if (Check(res_.Irms11, "действующий ток первичной обмотки") && fault.empty()) res_.haveRun = true;
+  if (Check(res_.Irms11, kolvar::Text(TextId::RunFaultIrms1)) && fault.empty()) res_.haveRun = true;
 }
 
 // The demagnetising wire enlarged, without a message, to what the

@@ -14,6 +14,7 @@
 #include "Outcome.h"
 #include "RunModels.h"
 #include "WireTable.h"
+#include "text/Text.h"
 #include "catalogue/CoreSeries.h"
 #include "design/DesignInputs.h"
 
@@ -42,7 +43,6 @@ constexpr double kLargestFill = 0.4;
 Status FieldRefusal(const char* key, const char* reason);
 constexpr double kDropShare = 0.05;   // largest switch drop / Umin
 
-extern const char* const kCaption;  // "Внимание!"
 
 // Everything that differs between the three outputs: their inputs and
 // their working values.
@@ -62,7 +62,7 @@ struct COutput {
   double CRunValues::*Acu;
   double CRunValues::*J;
   int CRunValues::*iw;
-  const char* snapMsg;
+  TextId snapMsg;
 };
 extern const COutput kOutputs[3];
 

@@ -7,6 +7,7 @@
 
 #include "catalogue/Messages.h"
 #include "catalogue/TextRules.h"
+#include "text/Text.h"
 
 namespace kolvar::explorer {
 namespace {
@@ -100,19 +101,19 @@ bool IsNumericKey(std::string_view key) {
 bool ParseAxis(std::string_view text, CSweepAxis& axis, std::string& error) {
   const size_t eq = text.find('=');
   if (eq == std::string_view::npos || eq == 0) {
-    error = "ожидается КЛЮЧ=ОТ:ДО:ШАГ, получено \"" + std::string(text) + "\"";
+    error = TextF(TextId::SweepExpectedRange, {text});
     return false;
   }
   const std::string_view key = text.substr(0, eq);
   if (!IsNumericKey(key)) {
-    error = "ключ \"" + std::string(key) + "\" не является числовым полем проекта";
+    error = TextF(TextId::SweepNotNumericKey, {key});
     return false;
   }
   const std::string_view range = text.substr(eq + 1);
   const size_t c1 = range.find(':');
   const size_t c2 = c1 == std::string_view::npos ? c1 : range.find(':', c1 + 1);
   if (c2 == std::string_view::npos || range.find(':', c2 + 1) != std::string_view::npos) {
-    error = "диапазон ключа " + std::string(key) + " задается как ОТ:ДО:ШАГ";
+    error = TextF(TextId::SweepRangeForm, {key});
     return false;
   }
   const std::string_view parts[3] = {range.substr(0, c1), range.substr(c1 + 1, c2 - c1 - 1),
@@ -126,11 +127,11 @@ bool ParseAxis(std::string_view text, CSweepAxis& axis, std::string& error) {
   }
   const double from = numbers[0], to = numbers[1], step = numbers[2];
   if (!(step > 0)) {
-    error = "шаг ключа " + std::string(key) + " должен быть больше нуля";
+    error = TextF(TextId::SweepStepAboveZero, {key});
     return false;
   }
   if (to < from) {
-    error = "для ключа " + std::string(key) + " значение ДО меньше значения ОТ";
+    error = TextF(TextId::SweepToBelowFrom, {key});
     return false;
   }
   // An integer key takes whole values only: a fractional FROM or STEP
@@ -146,8 +147,7 @@ bool ParseAxis(std::string_view text, CSweepAxis& axis, std::string& error) {
   }
   const double steps = std::floor((to - from) / step + kStepSlack);
   if (!(steps < static_cast<double>(kMaxGridPoints))) {
-    error = Format("слишком много значений ключа %s: не более %zu", std::string(key).c_str(),
-                   kMaxGridPoints);
+    error = TextF(TextId::SweepTooManyValues, {key, Format("%zu", kMaxGridPoints)});
     return false;
   }
   // Whole values below 2^53 are exact, so the last one is exactly what runs.
@@ -167,14 +167,14 @@ bool ParseAxis(std::string_view text, CSweepAxis& axis, std::string& error) {
 }
 
 std::string CheckAxes(const std::vector<CSweepAxis>& axes) {
-  if (axes.empty()) return "нужен хотя бы один параметр --vary";
-  if (axes.size() > 2) return "допускается не более двух параметров --vary";
+  if (axes.empty()) return Text(TextId::SweepNoVary);
+  if (axes.size() > 2) return Text(TextId::SweepTooManyVary);
   if (axes.size() == 2 && axes[0].key == axes[1].key)
-    return "ключ " + axes[0].key + " задан в --vary дважды";
+    return TextF(TextId::SweepVaryTwice, {axes[0].key});
   size_t points = 1;
   for (const CSweepAxis& a : axes) {
     if (a.count == 0 || a.count > kMaxGridPoints / points)
-      return Format("слишком много точек сетки: не более %zu", kMaxGridPoints);
+      return TextF(TextId::SweepTooManyPoints, {Format("%zu", kMaxGridPoints)});
     points *= a.count;
   }
   return "";

@@ -2,6 +2,8 @@
 // help and About windows, driven through the headless window back end in a
 // temporary program folder.
 #include <gtest/gtest.h>
+
+#include "text/Text.h"
 #include <unistd.h>
 
 #include <algorithm>
@@ -280,6 +282,37 @@ TEST(MainLayout, WidenedResultToolsReachOverTheirRowLabel) {
     EXPECT_EQ(r.top, c.r.top);
     EXPECT_EQ(r.right, c.r.right);
     EXPECT_EQ(r.bottom, c.r.bottom);
+  }
+}
+
+// In English the window's fixed tips and the winding-order entries come
+// from the English table.
+TEST(MainWindowStartup, EnglishTipsAndWindingOrders) {
+  auto cyrillic = [](const std::string& s) {
+    for (size_t i = 0; i + 1 < s.size(); ++i) {
+      const auto c = static_cast<unsigned char>(s[i]);
+      if (c >= 0xD0 && c <= 0xD3 && (static_cast<unsigned char>(s[i + 1]) & 0xC0) == 0x80)
+        return true;
+    }
+    return false;
+  };
+  SetLanguage(Language::English);
+  ProgramFolder folder;
+  CopyCatalogue(folder);
+  HeadlessFactory factory;
+  CKolvarDlg dlg(factory);
+  EventSpy spy(dlg);
+  auto w = factory.Open(CKolvarDlg::Template(), spy);
+  SetLanguage(Language::Russian);
+  for (const auto& t : layout::kResultTools) {
+    EXPECT_FALSE(cyrillic(w->ToolText(t.tool))) << t.tool << ": " << w->ToolText(t.tool);
+  }
+  EXPECT_EQ(w->ToolText(layout::kResultTools[0].tool),
+            TextIn(Language::English, TextId::TipSkinDiameter));
+  ASSERT_EQ(w->ListCount(layout::kListOrder), 2);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_FALSE(w->ListText(layout::kListOrder, i).empty());
+    EXPECT_FALSE(cyrillic(w->ListText(layout::kListOrder, i))) << w->ListText(layout::kListOrder, i);
   }
 }
 

@@ -146,10 +146,8 @@ class QtEnglishWindowTest : public QObject {
     QVERIFY2(found.isEmpty(), qPrintable(found.join(QStringLiteral("\n"))));
   }
 
-  // The tooltips of the fields: their texts are in both tables, but the
-  // window is still given the Russian ones (the layout's constant tables
-  // are handed over as Russian by the main window's start-up code, whose
-  // texts move to the tables separately). Expected to fail until then.
+  // The tooltips of the fields and of the results, as the main window's
+  // start-up hands them to the window in the language chosen.
   void ownTooltipsHoldNoCyrillic() {
     QStringList found;
     for (const ControlDef& def : dlg_->WindowTemplate().controls) {
@@ -159,7 +157,6 @@ class QtEnglishWindowTest : public QObject {
     }
     for (const QWidget* c : w_->Client()->findChildren<QWidget*>())
       if (HasCyrillic(c->toolTip())) found << QStringLiteral("tooltip: ") + c->toolTip().left(40);
-    QEXPECT_FAIL("", "the field tooltips are still handed to the window in Russian", Continue);
     QVERIFY2(found.isEmpty(), qPrintable(found.join(QStringLiteral("\n"))));
   }
 

@@ -10,6 +10,7 @@
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -19,6 +20,9 @@
 #include "design/DesignInputs.h"
 #include "app/RunPresenter.h"
 #include "engine/Runs.h"
+#include "engine/Flows.h"
+#include "catalogue/Messages.h"
+#include "text/Text.h"
 
 namespace kolvar {
 namespace {
@@ -952,6 +956,131 @@ TEST(RunRefusal, NamesTheRefusedField) {
   CDesignInputs design;
   ConvertForOptimisation(design);
   EXPECT_TRUE(RunOptimisation(design, series, 5, wires).refusal.ok());
+}
+
+
+// A Cyrillic letter (U+0400..U+04FF) anywhere in a UTF-8 text.
+bool HasCyrillic(const std::string& s) {
+  for (size_t i = 0; i + 1 < s.size(); ++i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c >= 0xD0 && c <= 0xD3 && (static_cast<unsigned char>(s[i + 1]) & 0xC0) == 0x80)
+      return true;
+  }
+  return false;
+}
+
+// In English the runs' refusals, their notices with the caption, the shown
+// result texts and tips, the flows' notices and the message boxes' texts
+// hold no Russian word: each comes from the current language's table.
+TEST(RunsTest, EnglishRefusalsNoticesAndResultsHoldNoCyrillic) {
+  struct CEnglish {
+    CEnglish() { SetLanguage(Language::English); }
+    ~CEnglish() { SetLanguage(Language::Russian); }
+  } english;
+  struct {
+    const char* name;
+    std::vector<std::pair<const char*, const char*>> texts;
+    CRadio radio;
+    void (*spoil)(CCoreSeries&);
+    int core;
+    const char* runs = "ao";  // the runs that refuse: automatic, optimisation
+  } const rows[] = {
+      {"F zero", {{"F", "0"}}, {}, nullptr, 0},
+      {"Ud2 not a number (qualified label)", {{"Ud2", "nan"}}, {}, nullptr, 0},
+      {"Umin zero (supply qualifier)", {{"Umin", "0"}}, {}, nullptr, 0},
+      {"n11 zero (primary qualifier)", {{"n11", "0"}}, {}, nullptr, 0, "o"},
+      {"supply below Unas", {{"Unas", "300"}}, Radio(0, 0, 1, 0), nullptr, 0},
+      {"rds neither", {}, Radio(2, 0, 1, 0), nullptr, 0},
+      {"tdmax not above tamax", {{"tdmax", "55"}}, {}, nullptr, 0, "a"},
+      {"ki above 0.5", {{"ki", "0,6"}}, {}, nullptr, 0},
+      {"figure beyond any converter", {{"Umax", "1e7"}}, {}, nullptr, 0},
+      {"primary turns out of range", {{"F", "1e-300"}}, {}, nullptr, 0},
+      {"no cores", {}, {}, [](CCoreSeries& s) { s.lastCore = -1; }, 0},
+      {"loss table unusable", {}, {}, [](CCoreSeries& s) { s.lossDataUsable = false; }, 0},
+      {"core past the last", {}, {}, nullptr, 3},
+      {"core without cross-section", {}, {}, [](CCoreSeries& s) { s.cores[0].Ae = 0; }, 0},
+      {"inductance out of range", {}, {},
+       [](CCoreSeries& s) {
+         s.cores[0].Ae = 1e306;
+         s.cores[0].le = 1e-6;
+       },
+       0},
+  };
+  for (const auto& r : rows) {
+    for (bool automatic : {true, false}) {
+      if (std::string_view(r.runs).find(automatic ? 'a' : 'o') == std::string_view::npos) continue;
+      SCOPED_TRACE(testing::Message() << r.name << (automatic ? " automatic" : " optimisation"));
+      CCaseRun o;
+      o.series = MakeSeries();
+      if (r.spoil != nullptr) r.spoil(o.series);
+      o.wires.FillCopperAreas();
+      for (const auto& [key, text] : r.texts) *FindTextField(o.in, key) = text;
+      o.in.rds = r.radio.rds;
+      o.in.setevoe = r.radio.setevoe;
+      o.in.stab = r.radio.stab;
+      o.in.pri_sec = r.radio.pri_sec;
+      RunAndShow(o, automatic, r.core);
+      std::string refusal = o.res.refusal;
+      for (const auto& [text, caption] : o.host.messages) {
+        EXPECT_FALSE(HasCyrillic(text)) << text;
+        EXPECT_EQ(caption, "Warning!");
+        refusal += text;
+      }
+      EXPECT_FALSE(refusal.empty());
+      EXPECT_FALSE(HasCyrillic(refusal)) << refusal;
+    }
+  }
+
+  // Sound runs: every result text and tip, and the notice of a snapped wire.
+  for (bool automatic : {true, false}) {
+    SCOPED_TRACE(automatic ? "automatic" : "optimisation");
+    CCaseRun o;
+    RunCase(CCase{"sound", automatic, 0, ELoss::Full, {{"d11", "0.11"}}, {}}, o);
+    ASSERT_TRUE(o.res.haveRun);
+    EXPECT_FALSE(o.res.Text(layout::kResultCore).empty());
+    for (int id = kFirstResultId; id <= kLastResultId; ++id) {
+      EXPECT_FALSE(HasCyrillic(o.res.Text(id))) << id << ": " << o.res.Text(id);
+      EXPECT_FALSE(HasCyrillic(o.res.Tip(id))) << id << ": " << o.res.Tip(id);
+    }
+    for (const auto& [text, caption] : o.host.messages) {
+      EXPECT_FALSE(HasCyrillic(text)) << text;
+      EXPECT_FALSE(HasCyrillic(caption)) << caption;
+    }
+    if (!automatic) EXPECT_FALSE(o.host.messages.empty());  // the primary wire snapped
+  }
+
+  // The flows' notices for every status, and the message boxes' texts.
+  const EFlowNotice notices[] = {EFlowNotice::NoCoreSelected, EFlowNotice::SwitchDropAuto,
+                                 EFlowNotice::NoCoreFits,     EFlowNotice::Largest,
+                                 EFlowNotice::Smallest};
+  for (EFlowNotice n : notices) {
+    const std::string text = FlowNoticeText(n, CalcOk, {});
+    EXPECT_FALSE(text.empty());
+    EXPECT_FALSE(HasCyrillic(text)) << text;
+  }
+  for (int status : {1, 2, 3, 4, 5, 10, 32}) {
+    const std::string text = FlowNoticeText(EFlowNotice::StatusText, status, {});
+    EXPECT_FALSE(text.empty()) << status;
+    EXPECT_FALSE(HasCyrillic(text)) << text;
+  }
+  const std::string boxes[] = {
+      Text(TextId::MsgCaptionWarning),        Text(TextId::MsgCaptionError),
+      Text(TextId::MsgNoSeriesList),          Text(TextId::MsgNoDatabase),
+      Text(TextId::MsgExitWithoutState),      Text(TextId::MsgNoHelpFile),
+      msg::UnterminatedValue("a.txt", "F"),   msg::NotADesign("a.sav"),
+      msg::UnsafeSeriesName("../x"),          msg::MissingSeriesFile("N87"),
+      msg::NoCoreInFile("N87.txt"),           msg::FileWarning("N87.txt", "w"),
+      msg::WriteFailed("a", "r"),             msg::CoreNotInSeries("c", "s"),
+      msg::SaveFailed("a", "r"),              msg::ReplaceFile("a"),
+      msg::HelpNotLoaded("why"),              msg::CalcNoFolder("d"),
+      msg::CalcUnreadableDesign("f"),         msg::CalcCoreNotInSeries("c", "s"),
+      msg::ReportSameFile("--pdf", "--svg", "f"), msg::SweepNotANumber("F", "x"),
+      msg::SweepFractionalFrom("stek"),       msg::SweepFractionalStep("stek"),
+      msg::SweepOutOfRange("stek", "1", "9"),
+  };
+  for (const std::string& text : boxes) EXPECT_FALSE(HasCyrillic(text)) << text;
+  // The Russian constants stay Russian for the callers not yet moved.
+  EXPECT_TRUE(HasCyrillic(msg::kCaptionWarning));
 }
 
 }  // namespace

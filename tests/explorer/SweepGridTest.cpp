@@ -5,6 +5,7 @@
 #include <string>
 
 #include "explorer/SweepGrid.h"
+#include "text/Text.h"
 
 namespace kolvar::explorer {
 namespace {
@@ -162,6 +163,42 @@ TEST(SweepGridTest, ValueTexts) {
   EXPECT_EQ(in.pri_sec, 1);
   EXPECT_EQ(in.stab, 0);
   EXPECT_EQ(in.Ud2, "0.75");
+}
+
+// A Cyrillic letter (U+0400..U+04FF) anywhere in a UTF-8 text.
+bool HasCyrillic(const std::string& s) {
+  for (size_t i = 0; i + 1 < s.size(); ++i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c >= 0xD0 && c <= 0xD3 && (static_cast<unsigned char>(s[i + 1]) & 0xC0) == 0x80)
+      return true;
+  }
+  return false;
+}
+
+// In English every refusal of a range and of the axes together is English
+// and still names the key.
+TEST(SweepGridTest, RefusalsInEnglish) {
+  SetLanguage(Language::English);
+  for (const BadAxis& b : kBad) {
+    SCOPED_TRACE(b.name);
+    CSweepAxis a;
+    std::string error;
+    EXPECT_FALSE(ParseAxis(b.text, a, error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_FALSE(HasCyrillic(error)) << error;
+  }
+  const std::string together[] = {
+      CheckAxes({}),
+      CheckAxes({Axis("F=1:2:1"), Axis("F=3:4:1")}),
+      CheckAxes({Axis("F=1:2:1"), Axis("j=1:2:1"), Axis("ko=0:1:1")}),
+      CheckAxes({Axis("F=0:2000:1"), Axis("j=0:1000:1")}),
+  };
+  SetLanguage(Language::Russian);
+  for (const std::string& error : together) {
+    EXPECT_FALSE(error.empty());
+    EXPECT_FALSE(HasCyrillic(error)) << error;
+  }
+  EXPECT_EQ(together[1], "key F is given twice in --vary");
 }
 
 }  // namespace

@@ -14,10 +14,7 @@ import sys
 CYRILLIC = re.compile('[\u0400-\u04FF]')
 
 PENDING = {
-    "app/ResultTexts.cpp",
     "bench/BenchCatalogue.cpp",
-    "catalogue/Messages.cpp",
-    "catalogue/Messages.h",
     "cli/CalcReport.cpp",
     "cli/DrawLaunch.cpp",
     "cli/DrawMain.cpp",
@@ -27,12 +24,6 @@ PENDING = {
     "cli/ReportCommand.cpp",
     "cli/SpiceCommand.cpp",
     "cli/SweepCommand.cpp",
-    "engine/InputChecks.cpp",
-    "engine/Results.h",
-    "engine/RunAutomatic.cpp",
-    "engine/RunOptimisation.cpp",
-    "engine/RunSteps.cpp",
-    "explorer/SweepGrid.cpp",
     "sketch/SheetDialog.cpp",
     "sketch/SheetPainter.cpp",
     "sketch/SheetState.cpp",
