@@ -45,10 +45,6 @@ PENDING = {
     "sketch/SketchFromOutcome.cpp",
     "sketch/SketchPainter.cpp",
     "sketch/SketchWindow.cpp",
-    "sketch/WindingBuild.cpp",
-    "sketch/WindingBuild.h",
-    "sketch/WindingSheet.cpp",
-    "sketch/WindingSheet.h",
     "sketch/WindingSketch.cpp",
 }
 
