@@ -40,12 +40,8 @@ PENDING = {
     "refinedwin/RefinedView.cpp",
     "refinedwin/RefinedWindow.cpp",
     "sketch/SheetDialog.cpp",
-    "sketch/SheetPainter.cpp",
     "sketch/SheetState.cpp",
-    "sketch/SketchFromOutcome.cpp",
-    "sketch/SketchPainter.cpp",
     "sketch/SketchWindow.cpp",
-    "sketch/WindingSketch.cpp",
 }
 
 SKIP_DIRS = {'text', 'tests', 'build', '.git'}
