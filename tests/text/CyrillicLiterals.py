@@ -39,9 +39,6 @@ PENDING = {
     "explorer/SweepGrid.cpp",
     "refinedwin/RefinedView.cpp",
     "refinedwin/RefinedWindow.cpp",
-    "sketch/SheetDialog.cpp",
-    "sketch/SheetState.cpp",
-    "sketch/SketchWindow.cpp",
 }
 
 SKIP_DIRS = {'text', 'tests', 'build', '.git'}
