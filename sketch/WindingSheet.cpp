@@ -16,6 +16,9 @@ namespace {
 constexpr TextId kAcFactorOf[] = {TextId::SheetAcOfPrimary, TextId::SheetAcOfSecondary1,
                                    TextId::SheetAcOfSecondary2, TextId::SheetAcOfSecondary3};
 
+// The winding orders as the window's list names them.
+constexpr TextId kWindingOrderText[] = {TextId::OrderPrimaryFirst, TextId::OrderSecondaryFirst};
+
 struct CResultLabel {
   int id;
   TextId label;
@@ -160,7 +163,7 @@ CWindingSheet BuildSheet(const CDesignInputs& in, const CDesignResults& res,
                                         {Text(TextId::SheetInCurrentDensity), in.j},
                                         {Text(TextId::SheetInAmbient), in.tamax},
                                         {Text(TextId::SheetInStack), in.stek},
-                                        {Text(TextId::SheetInOrder), layout::kWindingOrders[order]},
+                                        {Text(TextId::SheetInOrder), Text(kWindingOrderText[order])},
                                     });
 
   for (const CResultLabel& r : kResultLabels) {
