@@ -8,7 +8,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "WindingSheet.h"
 #include "catalogue/TextRules.h"
+#include "text/Text.h"
 
 namespace kolvar::sketch {
 
@@ -20,7 +22,7 @@ CSheetDialog::CSheetDialog(const CSheetState& st, const std::string& designName,
                            const std::string& today, QWidget* parent)
     : QDialog(parent), base_(st) {
   setObjectName(QStringLiteral("sheetDialog"));
-  setWindowTitle(QStringLiteral("Параметры паспорта"));
+  setWindowTitle(QString::fromUtf8(Text(TextId::SheetDialogTitle)));
   auto* layout = new QVBoxLayout(this);
   auto* form = new QFormLayout;
   layout->addLayout(form);
@@ -30,17 +32,17 @@ CSheetDialog::CSheetDialog(const CSheetState& st, const std::string& designName,
     const char* label;
     std::string value, placeholder;
   } rows[] = {
-      {"name", "Наименование:", st.title.designName, designName},
-      {"number", "Обозначение (номер чертежа):", st.title.drawingNumber, ""},
-      {"revision", "Изменение:", st.title.revision, ""},
-      {"date", "Дата:", st.title.date, today},
-      {"designer", "Разработал:", st.title.designer, ""},
-      {"checker", "Проверил:", st.title.checker, ""},
-      {"tape", "Толщина ленты, мм:", Format("%.3g", s.tapeMm), ""},
-      {"wraps", "Слоев ленты после каждой обмотки:", Format("%i", s.wrapsBetween), ""},
-      {"core_wraps", "Слоев ленты на магнитопровод:", Format("%i", s.wrapsOverCore), ""},
-      {"lead", "Длина вывода с каждого конца, мм:", Format("%.0f", s.leadMm), ""},
-      {"grade", "Марка провода:", s.grade, ""},
+      {"name", Text(TextId::SheetFieldName), st.title.designName, designName},
+      {"number", Text(TextId::SheetFieldNumber), st.title.drawingNumber, ""},
+      {"revision", Text(TextId::SheetFieldRevision), st.title.revision, ""},
+      {"date", Text(TextId::SheetFieldDate), st.title.date, today},
+      {"designer", Text(TextId::SheetFieldDesigner), st.title.designer, ""},
+      {"checker", Text(TextId::SheetFieldChecker), st.title.checker, ""},
+      {"tape", Text(TextId::SheetFieldTape), Format("%.3g", s.tapeMm), ""},
+      {"wraps", Text(TextId::SheetFieldWraps), Format("%i", s.wrapsBetween), ""},
+      {"core_wraps", Text(TextId::SheetFieldCoreWraps), Format("%i", s.wrapsOverCore), ""},
+      {"lead", Text(TextId::SheetFieldLead), Format("%.0f", s.leadMm), ""},
+      {"grade", Text(TextId::SheetFieldGrade), GradeShown(s.grade), ""},
   };
   for (const auto& r : rows) {
     auto* edit = new QLineEdit(Q(r.value), this);
@@ -51,11 +53,11 @@ CSheetDialog::CSheetDialog(const CSheetState& st, const std::string& designName,
   }
   partial_ = new QComboBox(this);
   partial_->setObjectName(QStringLiteral("partial"));
-  partial_->addItems({QStringLiteral("равномерно по окружности"), QStringLiteral("одним сектором")});
+  partial_->addItems({QString::fromUtf8(Text(TextId::SheetFieldEven)), QString::fromUtf8(Text(TextId::SheetFieldSector))});
   partial_->setCurrentIndex(s.sectorPartial ? 1 : 0);
-  form->addRow(QStringLiteral("Неполный слой:"), partial_);
+  form->addRow(QString::fromUtf8(Text(TextId::SheetFieldPartial)), partial_);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-  buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Отмена"));
+  buttons->button(QDialogButtonBox::Cancel)->setText(QString::fromUtf8(Text(TextId::ButtonCancel)));
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   layout->addWidget(buttons);
@@ -63,7 +65,15 @@ CSheetDialog::CSheetDialog(const CSheetState& st, const std::string& designName,
 
 CSheetState CSheetDialog::State() const {
   CSheetState st = base_;
-  for (const CField& f : fields_) SetSheetKey(st, f.key, f.edit->text().toStdString());
+  for (const CField& f : fields_) {
+    std::string value = f.edit->text().toStdString();
+    // The default grade shown in the current language is stored as the
+    // state file has always held it.
+    if (std::string(f.key) == "grade" && value == Text(TextId::SheetGradeDefault)) {
+      value = TextIn(Language::Russian, TextId::SheetGradeDefault);
+    }
+    SetSheetKey(st, f.key, value);
+  }
   st.settings.sectorPartial = partial_->currentIndex() == 1;
   return st;
 }

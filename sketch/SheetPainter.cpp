@@ -22,6 +22,7 @@
 #include "catalogue/FileIO.h"
 #include "catalogue/Messages.h"
 #include "catalogue/TextRules.h"
+#include "text/Text.h"
 
 namespace kolvar::sketch {
 
@@ -166,13 +167,14 @@ void TitleBlock(CPage& pg, QPainter& p, double y, const CWindingSheet& sh, int p
     double width;
     const char* label;
     std::string value;
-  } top[] = {{80, "Наименование", t.designName},
-             {56, "Обозначение", t.drawingNumber},
-             {22, "Изм.", t.revision},
-             {28, "Лист", Format("%i из %i", page + 1, kSheetPages)}},
-    bottom[] = {{80, "Разработал", t.designer},
-                {56, "Проверил", t.checker},
-                {22, "Дата", t.date},
+  } top[] = {{80, Text(TextId::SheetBlockName), t.designName},
+             {56, Text(TextId::SheetBlockNumber), t.drawingNumber},
+             {22, Text(TextId::SheetBlockRevision), t.revision},
+             {28, Text(TextId::SheetBlockSheet),
+              TextF(TextId::SheetBlockSheetOf, {Format("%i", page + 1), Format("%i", kSheetPages)})}},
+    bottom[] = {{80, Text(TextId::SheetBlockDesigner), t.designer},
+                {56, Text(TextId::SheetBlockChecker), t.checker},
+                {22, Text(TextId::SheetBlockDate), t.date},
                 {28, "", "KolvarQDV"}};
   for (int row = 0; row < 2; ++row) {
     double x = x0;
@@ -255,8 +257,9 @@ void Diagram(CPage& pg, QPainter& p, double x, double y, double w, double h,
       const double nameX = side == 0 ? x : pinX + 9;
       pg.Text(nameX, top + 1, nameW, bottom - top - 2,
               (side == 0 ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter | Qt::TextWordWrap,
-              Q(b.name + Format(", %i ", b.turns) + Plural(b.turns, "виток", "витка", "витков") +
-                Format("\nвыв. %i - начало, %i - конец", b.startPin, b.finishPin)));
+              Q(b.name + Format(", %i ", b.turns) +
+                PluralText(b.turns, TextId::SheetTurnOne, TextId::SheetTurnFew, TextId::SheetTurnMany) +
+                TextF(TextId::SheetDiagramPins, {Format("%i", b.startPin), Format("%i", b.finishPin)})));
     }
   }
 }
@@ -266,19 +269,19 @@ void Diagram(CPage& pg, QPainter& p, double x, double y, double w, double h,
 // returns where it ends, mm.
 double BuildAndChecks(CPage& pg, double y, const CWindingSheet& sh) {
   const double left = kMarginMm, width = kPageWidthMm - 2 * kMarginMm;
-  y += Heading(pg, left, y, width, "Порядок намотки");
+  y += Heading(pg, left, y, width, Text(TextId::SheetHeadOrder));
   static const std::vector<double> kBuild = {33, 19, 15, 10, 12, 28, 17, 14, 14, 24};
   y += Table(pg, left, y, kBuild, sh.buildTable, 2.2, false) + 1.5;
   pg.Font(2.6);
   for (const std::string& step : sh.instructions) {
-    const bool failed = step.find("не помещается") != std::string::npos;
+    const bool failed = step.find(Text(TextId::SheetNoFit)) != std::string::npos;
     y += Paragraph(pg, left, y, width, step, failed ? FailureColour() : QColor(Qt::black));
   }
   pg.Font(2.4);
   if (!sh.buildUpNote.empty()) y += Paragraph(pg, left, y, width, sh.buildUpNote);
   y += 1.5;
 
-  y += Heading(pg, left, y, width, "Испытания");
+  y += Heading(pg, left, y, width, Text(TextId::SheetHeadTests));
   pg.Font(2.6);
   if (sh.build.valid) y += Paragraph(pg, left, y, width, sh.build.isolationText);
   static const std::vector<double> kTests = {100, 38, 48};
@@ -292,19 +295,18 @@ double BuildAndChecks(CPage& pg, double y, const CWindingSheet& sh) {
       y += Paragraph(pg, left, y, width,
                      c.label + ": " + c.value +
                          (!c.limited    ? ""
-                          : c.overLimit ? " - превышение!"
-                                        : " - в норме"),
+                                        : std::string(" - ") + CheckVerdict(c)),
                      colour);
     }
   };
-  y += Heading(pg, left, y, width, "Проверки");
+  y += Heading(pg, left, y, width, Text(TextId::SheetHeadChecks));
   pg.Font(kChecksFontMm);
   checks(sh.checks);
   y += 1.5;
   if (!sh.refinedVerdict.empty()) {
-    y += Heading(pg, left, y, width, "Проверка по уточненной модели");
+    y += Heading(pg, left, y, width, Text(TextId::SheetHeadRefined));
     // A table: figure, the refined value, its limit, the verdict.
-    std::vector<std::vector<std::string>> rows = {{"Проверка", "Уточн.", "Предел", "Вывод"}};
+    std::vector<std::vector<std::string>> rows = {{Text(TextId::SheetColCheck), Text(TextId::SheetColRefined), Text(TextId::SheetColLimit), Text(TextId::SheetColVerdict)}};
     std::vector<bool> red = {false};
     for (const CSheetRow& c : sh.refinedChecks) {
       rows.push_back({c.label, c.value, c.limit, CheckVerdict(c)});
@@ -319,7 +321,7 @@ double BuildAndChecks(CPage& pg, double y, const CWindingSheet& sh) {
   }
   if (!sh.orderingLine.empty()) {
     pg.Font(3.0, true);
-    pg.Text(left, y, width, 4 * pg.scale, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Заказ"));
+    pg.Text(left, y, width, 4 * pg.scale, Qt::AlignLeft | Qt::AlignVCenter, Q(Text(TextId::SheetHeadOrdering)));
     y += 4.2 * pg.scale;
     pg.Font(2.6);
     y += Paragraph(pg, left, y, width, sh.orderingLine);
@@ -344,14 +346,14 @@ void PaintSheetPage(QPainter& p, const QRectF& page, const CWindingSheet& sh, in
   pg.Text(left, y, width, 6, Qt::AlignLeft | Qt::AlignVCenter, Q(sh.title));
   y += 7;
   pg.Font(2.8);
-  pg.Text(left, y, width, 4, Qt::AlignLeft, Q("Проект: " + sh.designName));
-  pg.Text(left, y, width, 4, Qt::AlignRight, Q("Дата: " + sh.date));
+  pg.Text(left, y, width, 4, Qt::AlignLeft, Q(TextF(TextId::SheetProject, {sh.designName})));
+  pg.Text(left, y, width, 4, Qt::AlignRight, Q(TextF(TextId::SheetDate, {sh.date})));
   y += 4.2;
   if (pageIndex == 0) {
     pg.Text(left, y, width, 4, Qt::AlignLeft,
-            Q("Серия: " + sh.series + "    Магнитопровод: " + sh.core));
+            Q(TextF(TextId::SheetSeriesCore, {sh.series, sh.core})));
     y += 4.2;
-    pg.Text(left, y, width, 4, Qt::AlignLeft, Q("Пакет (Dxdxh): " + sh.stack));
+    pg.Text(left, y, width, 4, Qt::AlignLeft, Q(TextF(TextId::SheetStack, {sh.stack})));
     y += 5;
   } else {
     y += 1;
@@ -364,9 +366,9 @@ void PaintSheetPage(QPainter& p, const QRectF& page, const CWindingSheet& sh, in
     const double colW = (width - 6) / 2, rowH = 3.5;
     pg.Font(3.0, true);
     pg.Text(left, y, colW, 4.5, Qt::AlignLeft | Qt::AlignVCenter,
-            QStringLiteral("Исходные данные"));
+            Q(Text(TextId::SheetHeadInputs)));
     pg.Text(left + colW + 6, y, colW, 4.5, Qt::AlignLeft | Qt::AlignVCenter,
-            QStringLiteral("Результаты расчета"));
+            Q(Text(TextId::SheetHeadResults)));
     y += 4.8;
     pg.Font(2.5);
     const double used = std::max(Rows(pg, left, y, colW, sh.inputs, rowH),
@@ -403,7 +405,7 @@ void PaintSheetPage(QPainter& p, const QRectF& page, const CWindingSheet& sh, in
     y += drawingH;
     pg.Rule(y);
     y += 1;
-    y += Heading(pg, left, y, width, "Электрическая схема");
+    y += Heading(pg, left, y, width, Text(TextId::SheetHeadDiagram));
     if (sh.build.windings.empty()) {
       pg.Font(2.8);
       Paragraph(pg, left, y, width, sh.sketch.emptyReason);
@@ -411,8 +413,8 @@ void PaintSheetPage(QPainter& p, const QRectF& page, const CWindingSheet& sh, in
       Diagram(pg, p, left, y, width, diagramH, sh);
       pg.Font(2.2);
       pg.Text(left, y + diagramH + 0.5, width, 3, Qt::AlignRight | Qt::AlignVCenter,
-              QStringLiteral("Точка - одноименный вывод; выводы 1…%1 в порядке намотки")
-                  .arg(2 * static_cast<int>(sh.build.windings.size())));
+              Q(TextF(TextId::SheetDiagramNote,
+                      {Format("%i", 2 * static_cast<int>(sh.build.windings.size()))})));
     }
   } else {
     // The body in the largest fonts (up to the sizes it is drawn in)
@@ -460,7 +462,7 @@ bool SaveBytes(const QString& path, const QByteArray& bytes, QString& reason) {
 bool WriteSheetPdf(const QString& path, const CWindingSheet& sheet, QString& error) {
   QByteArray bytes;
   if (!SheetPdfBytes(sheet, bytes)) {
-    error = WriteError(path, QStringLiteral("PDF не создается"));
+    error = WriteError(path, Q(Text(TextId::SheetNoPdf)));
     return false;
   }
   QString reason;
@@ -475,7 +477,7 @@ bool PrintSheet(QWidget* parent, const CWindingSheet& sheet) {
   printer.setPageOrientation(QPageLayout::Portrait);
   printer.setFullPage(true);
   QPrintDialog dialog(&printer, parent);
-  dialog.setWindowTitle(QStringLiteral("Печать паспорта намотки"));
+  dialog.setWindowTitle(Q(Text(TextId::SheetPrintTitle)));
   if (dialog.exec() != QDialog::Accepted) return false;
   QPainter p;
   if (!p.begin(&printer)) return false;
@@ -496,7 +498,7 @@ bool SketchImageBytes(const CSketch& sketch, ImageFormat format, QByteArray& byt
     svg.setOutputDevice(&buffer);
     svg.setSize(size);
     svg.setViewBox(QRect(QPoint(0, 0), size));
-    svg.setTitle(QStringLiteral("Эскиз намотки"));
+    svg.setTitle(Q(Text(TextId::SketchTitle)));
     svg.setDescription(QStringLiteral("KolvarQDV"));
     QPainter p;
     if (!p.begin(&svg)) return false;
@@ -517,8 +519,7 @@ bool WriteSketchImage(const QString& path, const CSketch& sketch, QString& error
   const bool svg = path.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive);
   QByteArray bytes;
   if (!SketchImageBytes(sketch, svg ? ImageFormat::Svg : ImageFormat::Png, bytes)) {
-    error = WriteError(path, svg ? QStringLiteral("SVG не создается")
-                                 : QStringLiteral("PNG не создается"));
+    error = WriteError(path, Q(Text(svg ? TextId::SketchNoSvg : TextId::SketchNoPng)));
     return false;
   }
   QString reason;

@@ -6,6 +6,7 @@
 
 #include "catalogue/FileIO.h"
 #include "catalogue/TextRules.h"
+#include "text/Text.h"
 
 namespace kolvar::sketch {
 
@@ -36,7 +37,8 @@ double Clamp(double v, double lo, double hi, double fallback) {
 
 std::string FormatSheetState(const CSheetState& st) {
   const CBuildSettings& s = st.settings;
-  std::string text = "[Паспорт]\r\n";
+  // The section's name is data: the same whatever the language.
+  std::string text = std::string(TextIn(Language::Russian, TextId::SheetStateSection)) + "\r\n";
   text += "name=" + OneLine(st.title.designName) + "\r\n";
   text += "number=" + OneLine(st.title.drawingNumber) + "\r\n";
   text += "revision=" + OneLine(st.title.revision) + "\r\n";

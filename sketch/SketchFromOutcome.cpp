@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "WindingSketch.h"
+#include "text/Text.h"
 #include "engine/Outcome.h"
 
 namespace kolvar::sketch {
@@ -12,7 +13,7 @@ CSketch SketchFromOutcome(const CRunOutcome& o, const CDesignInputs& in,
   if (!o.coreSelected || !o.figures.ID.computed || !(o.figures.ID.value > 0)) {
     CSketch s;
     s.emptyReason = o.status == CalcInputRefused && !o.refusal.ok() ? o.refusal.message()
-                                                                    : "Расчета еще не было.";
+                                                                    : Text(TextId::SketchNoRun);
     return s;
   }
   auto whole = [](const CFigure& f) {
@@ -77,7 +78,7 @@ CSketch SketchFromOutcome(const CRunOutcome& o, const CDesignInputs& in,
     // The run stopped before the layout (the switch drop, the core loss…).
     CSketch s;
     const char* message = CalcStatusMessage(o.status);
-    s.emptyReason = message != nullptr ? message : "Обмотки не намотаны.";
+    s.emptyReason = message != nullptr ? message : Text(TextId::SketchNotWoundAll);
     return s;
   }
   return SketchFromLayout(res, o.values.stek, laid, notTried);

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "catalogue/TextRules.h"
+#include "text/Text.h"
 
 namespace kolvar::sketch {
 
@@ -346,8 +347,8 @@ CSketchFrame PaintSketch(QPainter& p, const CSketch& s, const QRectF& area) {
   // Captions of the views.
   p.setPen(Qt::black);
   const double captionY = views.top() - margin / 4;
-  p.drawText(QPointF(views.left(), captionY), QStringLiteral("Вид сверху"));
-  p.drawText(QPointF(axis.x() - maxD * scale / 2, captionY), QStringLiteral("Разрез по оси"));
+  p.drawText(QPointF(views.left(), captionY), Q(Text(TextId::SketchTopView)));
+  p.drawText(QPointF(axis.x() - maxD * scale / 2, captionY), Q(Text(TextId::SketchSection)));
 
   // Legend.
   double y = area.bottom() - legendH + line;
@@ -357,13 +358,13 @@ CSketchFrame PaintSketch(QPainter& p, const CSketch& s, const QRectF& area) {
     QPainterPath swatch;
     swatch.addRect(QRectF(area.left() + margin, y - fm.ascent(), sw, fm.ascent()));
     FillHatched(p, swatch, colour, w.code, pen);
-    std::string text = w.name + ": " + w.turnsText + " вит., провод " + w.bareText + " / " +
-                       w.insulatedText + " мм x " + w.wiresText;
+    std::string text =
+        TextF(TextId::SketchLegend, {w.name, w.turnsText, w.bareText, w.insulatedText, w.wiresText});
     if (w.fits) {
-      text += (w.wires > 1 ? ", проходов по слоям " : ", витков по слоям ") + w.layerTurnsText;
-      if (!w.lengthText.empty()) text += ", длина " + w.lengthText + " м";
-      if (!w.resistanceText.empty()) text += ", R " + w.resistanceText + " мОм";
-      if (!w.lossText.empty()) text += ", потери " + w.lossText + " Вт";
+      text += Text(w.wires > 1 ? TextId::SketchPassesPerLayer : TextId::SketchTurnsPerLayer) + w.layerTurnsText;
+      if (!w.lengthText.empty()) text += TextF(TextId::SketchLength, {w.lengthText});
+      if (!w.resistanceText.empty()) text += TextF(TextId::SketchResistance, {w.resistanceText});
+      if (!w.lossText.empty()) text += TextF(TextId::SketchLoss, {w.lossText});
     }
     p.setPen(w.fits ? QColor(Qt::black) : FailureColour());
     p.drawText(QPointF(area.left() + margin + sw * 1.4, y),
@@ -372,17 +373,17 @@ CSketchFrame PaintSketch(QPainter& p, const CSketch& s, const QRectF& area) {
     if (!w.fits) {
       p.drawText(
           QPointF(area.left() + margin + sw * 1.4, y),
-          Q(w.failure + Format(" Отверстие вмещает %i из %i проходов.", w.capacity, w.passes)));
+          Q(w.failure + TextF(TextId::SketchHoleHolds, {Format("%i", w.capacity), Format("%i", w.passes)})));
       y += line;
     }
   }
   p.setPen(Qt::black);
   for (const std::string& name : s.notTried) {
-    p.drawText(QPointF(area.left() + margin + sw * 1.4, y), Q(name + ": не намотана"));
+    p.drawText(QPointF(area.left() + margin + sw * 1.4, y), Q(TextF(TextId::SketchNotWound, {name})));
     y += line;
   }
-  std::string sizes = "Пакет: " + s.stackText + " мм (" + Format("%i", s.stack) + " шт.)";
-  if (!s.outlineText.empty()) sizes += "   Габариты (Dt x Ht): " + s.outlineText + " мм";
+  std::string sizes = TextF(TextId::SketchStack, {s.stackText, Format("%i", s.stack)});
+  if (!s.outlineText.empty()) sizes += TextF(TextId::SketchOutline, {s.outlineText});
   p.drawText(QPointF(area.left() + margin, y), Q(sizes));
   p.restore();
   return frame;

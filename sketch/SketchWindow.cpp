@@ -14,17 +14,14 @@
 #include "SheetPainter.h"
 #include "SketchPainter.h"
 #include "catalogue/Messages.h"
+#include "text/Text.h"
 
 namespace kolvar::sketch {
-
-namespace {
-const char* const kCaptionWarning = "Внимание!";
-}
 
 CSketchCanvas::CSketchCanvas(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("sketchCanvas"));
   setAttribute(Qt::WA_OpaquePaintEvent);
-  sketch_.emptyReason = "Расчета еще не было.";
+  sketch_.emptyReason = Text(TextId::SketchNoRun);
 }
 
 void CSketchCanvas::SetSketch(const CSketch& s) {
@@ -42,12 +39,12 @@ void CSketchCanvas::paintEvent(QPaintEvent*) {
 
 CSketchWindow::CSketchWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   setObjectName(QStringLiteral("sketchWindow"));
-  setWindowTitle(QStringLiteral("Эскиз намотки - KolvarQDV"));
+  setWindowTitle(QString::fromUtf8(Text(TextId::SketchWindowTitle)));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   menu_ = new QMenuBar(this);
   menu_->setObjectName(QStringLiteral("sketchMenu"));
-  QAction* save = menu_->addAction(QStringLiteral("Сохранить как…"));
+  QAction* save = menu_->addAction(QString::fromUtf8(Text(TextId::SketchSaveAs)));
   save->setObjectName(QStringLiteral("saveAs"));
   connect(save, &QAction::triggered, this, [this] { OnSaveAs(); });
   layout->setMenuBar(menu_);
@@ -59,15 +56,15 @@ CSketchWindow::CSketchWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
 bool CSketchWindow::SaveTo(const QString& path) {
   QString error;
   if (WriteSketchImage(path, canvas_->Sketch(), error)) return true;
-  QMessageBox::warning(this, QString::fromUtf8(kCaptionWarning), error);
+  QMessageBox::warning(this, QString::fromUtf8(Text(TextId::CaptionAttention)), error);
   return false;
 }
 
 void CSketchWindow::OnSaveAs() {
   QString filter;
   QString path = QFileDialog::getSaveFileName(
-      this, QStringLiteral("Сохранить эскиз намотки"), QStringLiteral("Эскиз намотки.svg"),
-      QStringLiteral("Рисунок SVG (*.svg);;Изображение PNG (*.png)"), &filter);
+      this, QString::fromUtf8(Text(TextId::SketchSaveCaption)), QString::fromUtf8(Text(TextId::SketchSaveName)),
+      QString::fromUtf8(Text(TextId::SketchSaveFilter)), &filter);
   if (path.isEmpty()) return;
   const bool png = filter.contains(QStringLiteral("png"));
   if (QFileInfo(path).suffix().isEmpty())
@@ -79,7 +76,7 @@ CSketchCompanion::CSketchCompanion(int firstCommand) : first_(firstCommand) {}
 CSketchCompanion::~CSketchCompanion() { delete window_.data(); }
 
 std::vector<ui::MenuCommandDef> CSketchCompanion::MenuCommands() const {
-  return {{first_, "Эскиз намотки"}, {first_ + 1, "Паспорт намотки…"}};
+  return {{first_, Text(TextId::SketchTitle)}, {first_ + 1, Text(TextId::SketchMenuSheet)}};
 }
 
 void CSketchCompanion::Take(const CDesignSnapshot& design) {
@@ -135,14 +132,13 @@ CWindingSheet CSketchCompanion::Sheet(const std::string& designName,
 
 void CSketchCompanion::OnSheet() {
   QWidget* parent = QApplication::activeWindow();
-  QMessageBox ask(QMessageBox::Question, QStringLiteral("Паспорт намотки"),
-                  QStringLiteral("Паспорт намотки на двух листах A4: сохранить в PDF или "
-                                 "напечатать?"),
+  QMessageBox ask(QMessageBox::Question, QString::fromUtf8(Text(TextId::SheetAskCaption)),
+                  QString::fromUtf8(Text(TextId::SheetAskText)),
                   QMessageBox::NoButton, parent);
-  QPushButton* pdf = ask.addButton(QStringLiteral("Сохранить PDF…"), QMessageBox::AcceptRole);
-  QPushButton* print = ask.addButton(QStringLiteral("Печать…"), QMessageBox::AcceptRole);
+  QPushButton* pdf = ask.addButton(QString::fromUtf8(Text(TextId::SheetAskPdf)), QMessageBox::AcceptRole);
+  QPushButton* print = ask.addButton(QString::fromUtf8(Text(TextId::SheetAskPrint)), QMessageBox::AcceptRole);
   QPushButton* params =
-      ask.addButton(QStringLiteral("Параметры паспорта…"), QMessageBox::ActionRole);
+      ask.addButton(QString::fromUtf8(Text(TextId::SheetAskParameters)), QMessageBox::ActionRole);
   ask.addButton(QMessageBox::Cancel);
   // The parameters are edited, and kept, before the question is asked
   // again; a state that could not be written still makes this sheet.
@@ -156,20 +152,20 @@ void CSketchCompanion::OnSheet() {
     const Status saved = SaveSheetState(kSheetStateFile, state);
     if (!saved.ok()) {
       QMessageBox::warning(
-          parent, QString::fromUtf8(kCaptionWarning),
+          parent, QString::fromUtf8(Text(TextId::CaptionAttention)),
           QString::fromStdString(msg::WriteFailed(kSheetStateFile, saved.message())));
     }
   }
   if (ask.clickedButton() == pdf) {
-    QString path = QFileDialog::getSaveFileName(parent, QStringLiteral("Сохранить паспорт намотки"),
-                                                QStringLiteral("Паспорт намотки.pdf"),
-                                                QStringLiteral("Документ PDF (*.pdf)"));
+    QString path = QFileDialog::getSaveFileName(parent, QString::fromUtf8(Text(TextId::SheetSaveCaption)),
+                                                QString::fromUtf8(Text(TextId::SheetSaveName)),
+                                                QString::fromUtf8(Text(TextId::SheetSaveFilter)));
     if (path.isEmpty()) return;
     if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".pdf");
     QString error;
     if (!WriteSheetPdf(path, Sheet(QFileInfo(path).completeBaseName().toStdString(), state),
                        error)) {
-      QMessageBox::warning(parent, QString::fromUtf8(kCaptionWarning), error);
+      QMessageBox::warning(parent, QString::fromUtf8(Text(TextId::CaptionAttention)), error);
     }
   } else if (ask.clickedButton() == print) {
     PrintSheet(parent, Sheet(inputs_.core, state));

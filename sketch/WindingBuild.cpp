@@ -10,20 +10,37 @@
 #include "catalogue/TextRules.h"
 #include "engine/Physics.h"
 #include "engine/WireTable.h"
+#include "text/Text.h"
 
 namespace kolvar::sketch {
 
 namespace {
 
-// "первый", "второй", … for the partial layer; "%i-й" beyond ten.
+// The ordinal of the partial layer: words up to ten, then the figure with
+// the language's ending ("11-й"; "11th", "21st", "22nd", "23rd").
 std::string Ordinal(int n) {
-  static const char* const kWords[] = {"первый",  "второй",  "третий", "четвертый", "пятый",
-                                       "шестой", "седьмой", "восьмой", "девятый",  "десятый"};
-  if (n >= 1 && n <= 10) return kWords[n - 1];
-  return Format("%i-й", n);
+  static constexpr TextId kWords[] = {TextId::SheetOrdinal1, TextId::SheetOrdinal2, TextId::SheetOrdinal3,
+                                      TextId::SheetOrdinal4, TextId::SheetOrdinal5, TextId::SheetOrdinal6,
+                                      TextId::SheetOrdinal7, TextId::SheetOrdinal8, TextId::SheetOrdinal9,
+                                      TextId::SheetOrdinal10};
+  if (n >= 1 && n <= 10) return Text(kWords[n - 1]);
+  if (CurrentLanguage() == Language::English) {
+    const int tens = n % 100, units = n % 10;
+    const char* ending = tens >= 11 && tens <= 13 ? "th"
+                         : units == 1             ? "st"
+                         : units == 2             ? "nd"
+                         : units == 3             ? "rd"
+                                                  : "th";
+    return Format("%i", n) + ending;
+  }
+  return TextF(TextId::SheetOrdinalBeyond, {Format("%i", n)});
 }
 
-std::string Turns(int n) { return Format("%i ", n) + Plural(n, "виток", "витка", "витков"); }
+const char* TurnWord(int n) {
+  return PluralText(n, TextId::SheetTurnOne, TextId::SheetTurnFew, TextId::SheetTurnMany);
+}
+
+std::string Turns(int n) { return Format("%i ", n) + TurnWord(n); }
 
 // The decimals of a window's figure text ("0.8210" has 4).
 int Decimals(const std::string& text) {
@@ -33,8 +50,8 @@ int Decimals(const std::string& text) {
 
 // A resistance in Ω or mΩ as a bench reads it.
 std::string Ohms(double ohm) {
-  if (ohm < 1) return Format("%.1f мОм", ohm * 1000);
-  return Format("%.3f Ом", ohm);
+  if (ohm < 1) return TextF(TextId::SheetMilliohm, {Format("%.1f", ohm * 1000)});
+  return TextF(TextId::SheetOhm, {Format("%.3f", ohm)});
 }
 
 }  // namespace
@@ -64,26 +81,28 @@ std::string LayersText(const std::vector<int>& turns, const std::vector<bool>& f
                     [&](int t) { return t == turns[0]; });
     const int count = static_cast<int>(fullCount);
     if (count == 1) {
-      s = "1 полный слой, " + Turns(turns[0]);
-    } else if (equal) {
-      s = Format("%i ", count) + Plural(count, "полный слой", "полных слоя", "полных слоев") +
-          " по " + Turns(turns[0]);
+      s = TextF(TextId::SheetLayersOneFull, {Turns(turns[0])});
     } else {
-      s = Format("%i ", count) + Plural(count, "полный слой", "полных слоя", "полных слоев") + ": ";
-      for (size_t k = 0; k < fullCount; ++k) {
-        s += (k ? ", " : "") + Format("%i", turns[k]);
+      const char* layers =
+          PluralText(count, TextId::SheetFullLayerOne, TextId::SheetFullLayerFew, TextId::SheetFullLayerMany);
+      if (equal) {
+        s = TextF(TextId::SheetLayersEqual, {Format("%i", count), layers, Turns(turns[0])});
+      } else {
+        std::string list;
+        for (size_t k = 0; k < fullCount; ++k) list += (k ? ", " : "") + Format("%i", turns[k]);
+        s = TextF(TextId::SheetLayersUnequal,
+                  {Format("%i", count), layers, list, TurnWord(turns[fullCount - 1])});
       }
-      s += std::string(" ") + Plural(turns[fullCount - 1], "виток", "витка", "витков");
     }
   }
   if (lastPartial) {
     const int t = turns[n - 1];
     if (fullCount == 0) {
-      s = "1 неполный слой, " + Turns(t);
+      s = TextF(TextId::SheetLayersOnePartial, {Turns(t)});
     } else {
-      s += ", " + Ordinal(static_cast<int>(n)) + " - " + Turns(t);
+      s += TextF(TextId::SheetLayersLast, {Ordinal(static_cast<int>(n)), Turns(t)});
     }
-    s += sector ? ", одним сектором" : ", равномерно по окружности";
+    s += Text(sector ? TextId::SheetLayersSector : TextId::SheetLayersEven);
   }
   return s;
 }
@@ -167,13 +186,10 @@ CBuild BuildOf(const CSketch& sketch, const CDesignInputs& in, const CDesignResu
     pins += (pins.empty() ? "" : ", ") + Format("%i-%i", w.startPin, w.finishPin);
   }
   b.isolationText =
-      b.mains ? Format("Питание %s: усиленная изоляция между первичной стороной и выходами "
-                       "(МЭК 62368-1, МЭК 61558-1), не менее %i слоев ленты между ними; "
-                       "испытательное напряжение %.0f В AC, 60 с.",
-                       in.setevoe == 1 ? "от сети" : "выше 60 В DC", kReinforcedWraps, b.hipotV)
-              : Format("Питание не выше 60 В DC: основная изоляция между первичной стороной и "
-                       "выходами; испытательное напряжение %.0f В AC, 60 с.",
-                       b.hipotV);
+      b.mains ? TextF(TextId::SheetIsolationMains,
+                      {Text(in.setevoe == 1 ? TextId::SheetIsolationFromMains : TextId::SheetIsolationAbove60),
+                       Format("%i", kReinforcedWraps), Format("%.0f", b.hipotV)})
+              : TextF(TextId::SheetIsolationBasic, {Format("%.0f", b.hipotV)});
 
   // The bench tests with their limits.
   const CWindingBuild* primary = nullptr;
@@ -186,35 +202,38 @@ CBuild BuildOf(const CSketch& sketch, const CDesignInputs& in, const CDesignResu
     const std::string& unit = res.Text(1082);
     const int dec = std::max(1, Decimals(lText));
     b.tests.push_back(
-        {Format("Индуктивность первичной обмотки, выв. %i-%i", primary->startPin,
-                primary->finishPin),
+        {TextF(TextId::SheetTestInductance,
+               {Format("%i", primary->startPin), Format("%i", primary->finishPin)}),
          lText + " " + unit,
-         Format("от %.*f до %.*f ", dec, L * (1 - kInductanceTolerance), dec,
-                L * (1 + kInductanceTolerance)) +
-             unit + Format(" (±%.0f %%)", kInductanceTolerance * 100)});
+         TextF(TextId::SheetTestRange, {Format("%.*f", dec, L * (1 - kInductanceTolerance)),
+                                        Format("%.*f", dec, L * (1 + kInductanceTolerance))}) +
+             " " + unit + Format(" (±%.0f %%)", kInductanceTolerance * 100)});
   }
   for (const CWindingBuild& w : b.windings) {
     if (w.rMaxOhm <= 0) continue;
-    b.tests.push_back({Format("Сопротивление постоянному току при 20 °C, выв. %i-%i", w.startPin,
-                              w.finishPin) +
+    b.tests.push_back({TextF(TextId::SheetTestResistance,
+                             {Format("%i", w.startPin), Format("%i", w.finishPin)}) +
                            " (" + w.name + ")",
-                       Ohms(w.rOhm), "не более " + Ohms(w.rMaxOhm)});
+                       Ohms(w.rOhm), TextF(TextId::SheetNotMore, {Ohms(w.rMaxOhm)})});
   }
   if (primary != nullptr && primary->turns > 0) {
     for (const CWindingBuild& w : b.windings) {
       if (w.code == 1 || w.turns <= 0 || !w.fits) continue;
       const double k = static_cast<double>(primary->turns) / w.turns;
       std::string value = Format("%i : %i = %.3f", primary->turns, w.turns, k);
-      std::string limits = Format("от %.3f до %.3f (±1 %%)", k * 0.99, k * 1.01);
-      if (w.code == 5) limits += ", встречно первичной";
-      b.tests.push_back({Format("Коэффициент трансформации, выв. %i-%i / %i-%i", primary->startPin,
-                                primary->finishPin, w.startPin, w.finishPin),
+      std::string limits =
+          TextF(TextId::SheetTestRange, {Format("%.3f", k * 0.99), Format("%.3f", k * 1.01)}) + " (±1 %)";
+      if (w.code == 5) limits += Text(TextId::SheetTestAntiPhase);
+      b.tests.push_back({TextF(TextId::SheetTestRatio,
+                               {Format("%i", primary->startPin), Format("%i", primary->finishPin),
+                                Format("%i", w.startPin), Format("%i", w.finishPin)}),
                          value, limits});
     }
   }
   if (!primaryPins.empty() && !outputPins.empty()) {
-    b.tests.push_back({"Электрическая прочность изоляции, выв. " + primaryPins + " / " + outputPins,
-                       Format("%.0f В AC, 60 с", b.hipotV), "без пробоя и перекрытия"});
+    b.tests.push_back({TextF(TextId::SheetTestHipot, {primaryPins, outputPins}),
+                       TextF(TextId::SheetTestHipotValue, {Format("%.0f", b.hipotV)}),
+                       Text(TextId::SheetTestHipotLimit)});
   }
   return b;
 }
@@ -249,7 +268,8 @@ const CCoreRecord* SelectedCore(const CCoreSeries& series, int core) {
 
 CCoreOrder CoreOrderOf(const CCoreRecord* record, const std::vector<std::string>& comments) {
   CCoreOrder o;
-  const std::string coatedNote = "С покрытием";
+  // The catalogue's own note (data, Russian whatever the language).
+  const std::string coatedNote = TextIn(Language::Russian, TextId::SheetCatalogueCoated);
   for (const std::string& c : comments) {
     if (c.rfind(coatedNote, 0) != 0) o.partReferences.push_back(c);
   }

@@ -15,6 +15,7 @@
 
 #include "WindingSketch.h"
 #include "catalogue/CoreSeries.h"
+#include "text/Text.h"
 
 namespace kolvar::sketch {
 
@@ -28,7 +29,7 @@ struct CBuildSettings {
   int wrapsBetween = 2;   // wraps after each winding
   int wrapsOverCore = 2;  // wraps over the core before the first winding (0: none)
   double leadMm = 50;     // lead length allowance at each end
-  std::string grade = "ПЭТВ-2";
+  std::string grade = TextIn(Language::Russian, TextId::SheetGradeDefault);  // stored as data
   bool sectorPartial = false;  // a partial layer wound as one sector, not spread evenly
 };
 

@@ -6,33 +6,38 @@
 
 #include "app/MainLayout.h"
 #include "catalogue/TextRules.h"
+#include "text/Text.h"
 
 namespace kolvar::sketch {
 
 namespace {
 
 // The windings whose Rac/Rdc factor is checked, as the checks name them.
-constexpr const char* kAcFactorOf[] = {"первичная обмотка", "вторичная обмотка 1",
-                                       "вторичная обмотка 2", "вторичная обмотка 3"};
+constexpr TextId kAcFactorOf[] = {TextId::SheetAcOfPrimary, TextId::SheetAcOfSecondary1,
+                                   TextId::SheetAcOfSecondary2, TextId::SheetAcOfSecondary3};
+
+// The winding orders as the window's list names them.
+constexpr TextId kWindingOrderText[] = {TextId::OrderPrimaryFirst, TextId::OrderSecondaryFirst};
 
 struct CResultLabel {
   int id;
-  const char* label;
-  const char* unit;  // "*": the inductance unit of control 1082
+  TextId label;
+  TextId unit;
+  bool inductance;  // the unit is the inductance unit of control 1082
 };
 constexpr CResultLabel kResultLabels[] = {
-    {1071, "Размах индукции в магнитопроводе", "Т"},
-    {1043, "Габаритная мощность трансформатора", "Вт"},
-    {1044, "Потребляемая нагрузкой мощность", "Вт"},
-    {1048, "Индуктивность первичной обмотки", "*"},
-    {1045, "Макс. ток намагничивания перв. обмотки", "А"},
-    {1046, "Амплитуда тока первичной обмотки", "А"},
-    {1096, "Номинальный ток потребления (DC)", "А"},
-    {1108, "Максимальный ток потребления (AC)", "А"},
-    {1091, "Мощность потерь в обмотках", "Вт"},
-    {1089, "Мощность потерь в магнитопроводе", "Вт"},
-    {1087, "Полная мощность потерь", "Вт"},
-    {1095, "Ожидаемое превышение температуры", "град."},
+    {1071, TextId::SheetResSwing, TextId::SheetUnitTesla, false},
+    {1043, TextId::SheetResRating, TextId::SheetUnitWatt, false},
+    {1044, TextId::SheetResLoad, TextId::SheetUnitWatt, false},
+    {1048, TextId::SheetResInductance, TextId::SheetUnitTesla, true},
+    {1045, TextId::SheetResMagnetising, TextId::SheetUnitAmpere, false},
+    {1046, TextId::SheetResPrimaryPeak, TextId::SheetUnitAmpere, false},
+    {1096, TextId::SheetResInputDc, TextId::SheetUnitAmpere, false},
+    {1108, TextId::SheetResInputAc, TextId::SheetUnitAmpere, false},
+    {1091, TextId::SheetResCopperLoss, TextId::SheetUnitWatt, false},
+    {1089, TextId::SheetResCoreLoss, TextId::SheetUnitWatt, false},
+    {1087, TextId::SheetResTotalLoss, TextId::SheetUnitWatt, false},
+    {1095, TextId::SheetResTempRise, TextId::SheetUnitDegree, false},
 };
 
 std::string WithUnit(const std::string& value, const std::string& unit) {
@@ -51,31 +56,50 @@ const char* Plural(long long n, const char* one, const char* few, const char* ma
   return many;
 }
 
+const char* PluralText(long long n, TextId one, TextId few, TextId many) {
+  if (CurrentLanguage() == Language::English) {
+    // English counts one and more: "1 turn", "2 turns", "21 turns".
+    return Text(n == 1 || n == -1 ? one : many);
+  }
+  return Plural(n, Text(one), Text(few), Text(many));
+}
+
+std::string GradeShown(const std::string& grade) {
+  // The stored default is the Russian grade; other languages show its own name.
+  if (grade == TextIn(Language::Russian, TextId::SheetGradeDefault)) return Text(TextId::SheetGradeDefault);
+  return grade;
+}
+
 std::string WindingInstruction(int step, const CWindingSketch& w, const CWindingBuild& b,
                                const CBuildSettings& settings) {
   const std::string turns = w.turnsText.empty() ? Format("%i", w.turns) : w.turnsText;
   const std::string wires = w.wiresText.empty() ? Format("%i", w.wires) : w.wiresText;
-  std::string s = Format("%i. ", step) + w.name +
-                  Format(", выв. %i (начало%s) - выв. %i (конец%s): ", b.startPin,
-                         b.dotAtStart ? ", точка" : "", b.finishPin, b.dotAtStart ? "" : ", точка") +
-                  turns + " " + Plural(CAtoi(turns), "виток", "витка", "витков") + ", провод " +
-                  settings.grade + " " + w.bareText + " мм (по изоляции " + w.insulatedText +
-                  " мм) в " + wires + " " + Plural(CAtoi(wires), "провод", "провода", "проводов");
+  const std::string dot = Text(TextId::SheetInstrDot);
+  std::string s =
+      Format("%i. ", step) + w.name +
+      TextF(TextId::SheetInstrPins, {Format("%i", b.startPin), b.dotAtStart ? dot : "",
+                                     Format("%i", b.finishPin), b.dotAtStart ? "" : dot}) +
+      TextF(TextId::SheetInstrWire,
+            {turns, PluralText(CAtoi(turns), TextId::SheetTurnOne, TextId::SheetTurnFew, TextId::SheetTurnMany),
+             GradeShown(settings.grade), w.bareText, w.insulatedText, wires,
+             PluralText(CAtoi(wires), TextId::SheetWireOne, TextId::SheetWireFew, TextId::SheetWireMany)});
   if (!w.fits) {
-    s += Format(" - не помещается: %s В свободное отверстие входит %i из %i %s.", w.failure.c_str(),
-                w.capacity, w.passes, Plural(w.passes, "прохода", "проходов", "проходов"));
+    s += TextF(TextId::SheetInstrNoFit,
+               {w.failure, Format("%i", w.capacity), Format("%i", w.passes),
+                PluralText(w.passes, TextId::SheetPassOne, TextId::SheetPassMany, TextId::SheetPassMany)});
     return s;
   }
   if (!b.layersText.empty()) s += "; " + b.layersText;
-  s += "; по часовой стрелке (вид сверху), начиная там, где закончилась предыдущая обмотка";
-  if (w.code == 5) s += "; включается встречно первичной обмотке: точка у конца";
+  s += Text(TextId::SheetInstrClockwise);
+  if (w.code == 5) s += Text(TextId::SheetInstrAntiPhase);
   if (b.cutLengthM > 0) {
-    s += Format("; отрезать %.3f м на провод (длина ", b.cutLengthM) + w.lengthText +
-         Format(" м и выводы по %.0f мм)", b.leadMm);
+    s += TextF(TextId::SheetInstrCut,
+               {Format("%.3f", b.cutLengthM), w.lengthText, Format("%.0f", b.leadMm)});
   }
   if (b.wrapsAfter > 0) {
-    s += Format("; после обмотки - лента %.2f мм в %i %s", settings.tapeMm, b.wrapsAfter,
-                Plural(b.wrapsAfter, "слой", "слоя", "слоев"));
+    s += TextF(TextId::SheetInstrTapeAfter,
+               {Format("%.2f", settings.tapeMm), Format("%i", b.wrapsAfter),
+                PluralText(b.wrapsAfter, TextId::SheetLayerOne, TextId::SheetLayerFew, TextId::SheetLayerMany)});
   }
   return s + ".";
 }
@@ -107,22 +131,22 @@ CWindingSheet BuildSheet(const CDesignInputs& in, const CDesignResults& res,
                          const CSheetState& state, const CCoreOrder& coreOrder) {
   CWindingSheet sh;
   sh.sketch = std::move(sketch);
-  sh.title = "Паспорт намотки импульсного трансформатора";
+  sh.title = Text(TextId::SheetTitle);
   sh.designName = designName;
   sh.series = in.series;
   sh.core = res.Text(1041).empty() ? in.core : res.Text(1041);
-  sh.stack = WithUnit(res.Text(1042), "мм");
+  sh.stack = WithUnit(res.Text(1042), Text(TextId::SheetUnitMm));
   sh.date = date;
 
   const bool ac = in.setevoe == 1;
   sh.inputs = {
-      {"Частота преобразования, кГц", in.F},
-      {"Коэффициент заполнения импульса, не менее", in.ki},
-      in.rds == 1 ? CSheetRow{"Сопротивление канала Rds(on), Ом", in.Rds}
-                  : CSheetRow{"Напряжение насыщения Uнас., В", in.Unas},
-      {"Питание (мин., ном., макс.), В",
+      {Text(TextId::SheetInFrequency), in.F},
+      {Text(TextId::SheetInDuty), in.ki},
+      in.rds == 1 ? CSheetRow{Text(TextId::SheetInRds), in.Rds}
+                  : CSheetRow{Text(TextId::SheetInUsat), in.Unas},
+      {Text(TextId::SheetInSupply),
        in.Umin + " / " + in.Unom + " / " + in.Umax + (ac ? " (AC)" : " (DC)")},
-      {"Стабилизация выходов", in.stab == 1 ? "есть" : "нет"},
+      {Text(TextId::SheetInRegulation), Text(in.stab == 1 ? TextId::SheetYes : TextId::SheetNo)},
   };
   const std::string* outputs[3][3] = {
       {&in.U2_1, &in.I2_1, &in.Ud1}, {&in.U2_2, &in.I2_2, &in.Ud2}, {&in.U2_3, &in.I2_3, &in.Ud3}};
@@ -130,21 +154,21 @@ CWindingSheet BuildSheet(const CDesignInputs& in, const CDesignResults& res,
   for (int i = 0; i < 3; ++i) {
     if (voltages[i] == 0) continue;
     sh.inputs.push_back(
-        {Format("Выход %i: напряжение, ток, падение на диодах", i + 1),
-         *outputs[i][0] + " В, " + *outputs[i][1] + " А, " + *outputs[i][2] + " В"});
+        {TextF(TextId::SheetInOutput, {Format("%i", i + 1)}),
+         TextF(TextId::SheetInOutputValue, {*outputs[i][0], *outputs[i][1], *outputs[i][2]})});
   }
   const int order = in.pri_sec == 0 ? 0 : 1;
   sh.inputs.insert(sh.inputs.end(), {
-                                        {"Коэффициент заполнения окна", in.ko},
-                                        {"Плотность тока, А/мм2", in.j},
-                                        {"Макс. температура окружающей среды, град.", in.tamax},
-                                        {"Количество магнитопроводов в пакете", in.stek},
-                                        {"Порядок намотки", layout::kWindingOrders[order]},
+                                        {Text(TextId::SheetInWindowFill), in.ko},
+                                        {Text(TextId::SheetInCurrentDensity), in.j},
+                                        {Text(TextId::SheetInAmbient), in.tamax},
+                                        {Text(TextId::SheetInStack), in.stek},
+                                        {Text(TextId::SheetInOrder), Text(kWindingOrderText[order])},
                                     });
 
   for (const CResultLabel& r : kResultLabels) {
-    const std::string unit = std::string(r.unit) == "*" ? res.Text(1082) : r.unit;
-    sh.results.push_back({r.label, WithUnit(res.Text(r.id), unit)});
+    const std::string unit = r.inductance ? res.Text(1082) : Text(r.unit);
+    sh.results.push_back({Text(r.label), WithUnit(res.Text(r.id), unit)});
   }
 
   const CBuildSettings& set = state.settings;
@@ -160,20 +184,28 @@ CWindingSheet BuildSheet(const CDesignInputs& in, const CDesignResults& res,
 
   // The figures of the windings as the window shows them (the layers as
   // the calculation counts them are in the build table, whole).
-  sh.windingTable.push_back({"Обмотка", "Витков", "Провод, мм", "По изол., мм", "Проводов",
-                             "Длина, м", "R, мОм", "Rac/Rdc", "Потери, Вт"});
-  sh.buildTable.push_back({"Обмотка", "Провод, мм", "Марка", "Пров.", "Витков", "Витков по слоям",
-                           "Направл.", "Выв. Н-К", "Вывод, мм", "Лента после"});
+  sh.windingTable.push_back({Text(TextId::SheetColWinding), Text(TextId::SheetColTurns),
+                             Text(TextId::SheetColWire), Text(TextId::SheetColInsulated),
+                             Text(TextId::SheetColWires), Text(TextId::SheetColLength),
+                             Text(TextId::SheetColResistance), "Rac/Rdc", Text(TextId::SheetColLoss)});
+  sh.buildTable.push_back({Text(TextId::SheetColWinding), Text(TextId::SheetColWire),
+                           Text(TextId::SheetColGrade), Text(TextId::SheetColWiresShort),
+                           Text(TextId::SheetColTurns), Text(TextId::SheetColPerLayer),
+                           Text(TextId::SheetColDirection), Text(TextId::SheetColPins),
+                           Text(TextId::SheetColLead), Text(TextId::SheetColTapeAfter)});
   int step = 0;
   if (sh.sketch.valid) {
     const int stack = sh.sketch.stack;
-    std::string core = Format("%i. Магнитопровод ", ++step) + sh.core;
-    if (stack > 1) core += Format(": сложить %i кольца в пакет", stack);
+    std::string core = TextF(TextId::SheetInstrCore, {Format("%i", ++step), sh.core});
+    if (stack > 1) core += TextF(TextId::SheetInstrStack, {Format("%i", stack)});
     const int wraps = sh.build.coreWraps;
-    core += wraps > 0 ? Format("%sобмотать лентой %.2f мм в %i %s с перекрытием", stack > 1 ? ", " : ": ",
-                               set.tapeMm, wraps, Plural(wraps, "слой", "слоя", "слоев"))
-                      : std::string(stack > 1 ? ", " : ": ") +
-                            (coreOrder.coated ? "с покрытием, без ленты" : "без ленты");
+    core += std::string(stack > 1 ? ", " : ": ") +
+            (wraps > 0 ? TextF(TextId::SheetInstrCoreTape,
+                               {Format("%.2f", set.tapeMm), Format("%i", wraps),
+                                PluralText(wraps, TextId::SheetLayerOne, TextId::SheetLayerFew,
+                                           TextId::SheetLayerMany)})
+                       : std::string(Text(coreOrder.coated ? TextId::SheetInstrCoated
+                                                           : TextId::SheetInstrNoTape)));
     sh.instructions.push_back(core + ".");
   }
   for (size_t i = 0; i < sh.sketch.windings.size(); ++i) {
@@ -182,91 +214,86 @@ CWindingSheet BuildSheet(const CDesignInputs& in, const CDesignResults& res,
     sh.windingTable.push_back({w.name, w.turnsText, w.bareText, w.insulatedText, w.wiresText,
                                w.lengthText, w.resistanceText, w.acFactorText, w.lossText});
     sh.buildTable.push_back(
-        {w.name, w.bareText + " / " + w.insulatedText, set.grade, w.wiresText, w.turnsText,
-         w.fits ? LayerSum(b.turnsPerLayer) : "не помещается", "по часовой",
+        {w.name, w.bareText + " / " + w.insulatedText, GradeShown(set.grade), w.wiresText, w.turnsText,
+         w.fits ? LayerSum(b.turnsPerLayer) : Text(TextId::SheetNoFit), Text(TextId::SheetClockwise),
          Format("%i-%i", b.startPin, b.finishPin), Format("%.0f", b.leadMm),
          b.wrapsAfter > 0 ? Format("%.2f x %i", set.tapeMm, b.wrapsAfter) : "-"});
     sh.instructions.push_back(WindingInstruction(++step, w, b, set));
   }
   for (const std::string& name : sh.sketch.notTried) {
-    sh.instructions.push_back(Format("%i. ", ++step) + name +
-                              ": не намотана, намотка остановилась на предыдущей обмотке");
+    sh.instructions.push_back(Format("%i. ", ++step) + name + Text(TextId::SheetInstrNotTried));
   }
   if (sh.sketch.valid && !sh.build.windings.empty()) {
-    sh.instructions.push_back(Format("%i. ", ++step) +
-                              "Закрепить выводы, промаркировать их номерами по схеме; "
-                              "проверить трансформатор по разделу \"Испытания\".");
+    sh.instructions.push_back(Format("%i. ", ++step) + Text(TextId::SheetInstrFinish));
   }
 
   // The bench tests.
-  sh.testTable.push_back({"Испытание", "Расчет", "Допуск"});
+  sh.testTable.push_back(
+      {Text(TextId::SheetColTest), Text(TextId::SheetColCalculated), Text(TextId::SheetColLimits)});
   for (const CTestRow& t : sh.build.tests) sh.testTable.push_back({t.test, t.value, t.limits});
   if (sh.build.valid) {
-    sh.buildUpNote = Format(
-        "Лента добавляет %.2f мм на сторону: свободное отверстие после намотки %.2f мм "
-        "(по расчету %.2f мм%s, где неполный слой занимает долю слоя), габариты Dt x Ht "
-        "с лентой %.1f x %.1f мм (по расчету %.1f x %.1f мм).",
-        sh.build.tapeBuildUpMm, sh.build.freeHoleWound, sh.build.freeHoleCalc,
-        std::any_of(sh.sketch.windings.begin(), sh.sketch.windings.end(),
-                    [](const CWindingSketch& w) { return w.code == 5 && w.fits; })
-            ? " без обмотки размагничивания"
-            : "",
-        sh.build.DtWound,
-        sh.build.HtWound, sh.sketch.Dt, sh.sketch.Ht);
+    const bool reset = std::any_of(sh.sketch.windings.begin(), sh.sketch.windings.end(),
+                                   [](const CWindingSketch& w) { return w.code == 5 && w.fits; });
+    sh.buildUpNote = TextF(
+        TextId::SheetBuildUpNote,
+        {Format("%.2f", sh.build.tapeBuildUpMm), Format("%.2f", sh.build.freeHoleWound),
+         Format("%.2f", sh.build.freeHoleCalc), reset ? Text(TextId::SheetNoteNoReset) : "",
+         Format("%.1f", sh.build.DtWound), Format("%.1f", sh.build.HtWound),
+         Format("%.1f", sh.sketch.Dt), Format("%.1f", sh.sketch.Ht)});
   }
 
   // What to order.
   const std::string maker = MakerOf(in.series);
-  sh.orderingLine = "Магнитопровод: " + (res.Text(1041).empty() ? in.core : res.Text(1041)) +
-                    "; изготовитель: " + (maker.empty() ? "не указан в серии" : maker) + "; ";
+  sh.orderingLine = TextF(TextId::SheetOrderCore,
+                          {res.Text(1041).empty() ? in.core : res.Text(1041),
+                           maker.empty() ? std::string(Text(TextId::SheetOrderNoMaker)) : maker});
   if (coreOrder.partReferences.empty()) {
-    sh.orderingLine += "заказной номер в серии не указан";
+    sh.orderingLine += Text(TextId::SheetOrderNoPart);
   } else {
     for (size_t i = 0; i < coreOrder.partReferences.size(); ++i) {
       sh.orderingLine += (i ? "; " : "") + coreOrder.partReferences[i];
     }
   }
   if (coreOrder.coated) {
-    sh.orderingLine += "; с покрытием, размеры по покрытию " + coreOrder.coatedSize +
-                       " мм (феррит " + coreOrder.nominalSize + " мм).";
+    sh.orderingLine += TextF(TextId::SheetOrderCoated, {coreOrder.coatedSize, coreOrder.nominalSize});
   } else if (!coreOrder.nominalSize.empty()) {
-    sh.orderingLine += "; без покрытия, " + coreOrder.nominalSize + " мм.";
+    sh.orderingLine += TextF(TextId::SheetOrderUncoated, {coreOrder.nominalSize});
   } else {
-    sh.orderingLine += "; размеры с покрытием в серии не указаны.";
+    sh.orderingLine += Text(TextId::SheetOrderNoSize);
   }
 
   for (const CLimitMark& c : checks) {
     const std::string figure = c.figure;
     if (figure == "kfill") {
-      sh.checks.push_back({"Коэффициент заполнения окна",
-                           res.Text(layout::kResultFill) + " (не более " + in.ko + ")", c.over,
+      sh.checks.push_back({Text(TextId::SheetInWindowFill),
+                           TextF(TextId::SheetAtMost, {res.Text(layout::kResultFill), in.ko}), c.over,
                            true});
     } else if (figure == "Tt") {
       sh.checks.push_back(
-          {"Ожидаемая температура трансформатора",
-           res.Text(layout::kResultTemp) + " град. (не более " + in.tdmax + " град.)", c.over,
+          {Text(TextId::SheetCheckTemp),
+           TextF(TextId::SheetCheckTempValue, {res.Text(layout::kResultTemp), in.tdmax}), c.over,
            true});
     } else if (figure == "dB") {
       sh.checks.push_back(
-          {"Размах индукции в магнитопроводе",
-           res.Text(layout::kResultSwing) + " Т (не более " + Format("%.3f", c.limit) + " Т)",
+          {Text(TextId::SheetResSwing),
+           TextF(TextId::SheetCheckSwingValue, {res.Text(layout::kResultSwing), Format("%.3f", c.limit)}),
            c.over, true});
     } else if (figure == "kac" && c.winding >= 0 && c.winding < 4) {
       sh.checks.push_back(
-          {std::string("Отношение Rac/Rdc (") + kAcFactorOf[c.winding] + ")",
-           res.Text(layout::kResultRacdc[c.winding]) + " (не более " + in.Racdc0 + ")", c.over,
+          {TextF(TextId::SheetCheckAcFactor, {Text(kAcFactorOf[c.winding])}),
+           TextF(TextId::SheetAtMost, {res.Text(layout::kResultRacdc[c.winding]), in.Racdc0}), c.over,
            true});
     }
   }
   if (sh.build.valid) {
     // The hole as wound: a partial layer takes a whole layer's height and
     // the tape its thickness; it must stay open.
-    sh.checks.push_back({"Свободное отверстие после намотки (целые слои и лента)",
-                         Format("%.2f мм (не менее 0 мм)", sh.build.freeHoleWound),
+    sh.checks.push_back({Text(TextId::SheetCheckHole),
+                         TextF(TextId::SheetCheckHoleValue, {Format("%.2f", sh.build.freeHoleWound)}),
                          !(sh.build.freeHoleWound > 0), true});
   }
   if (!res.Text(1097).empty()) {
-    sh.checks.push_back({"КПД преобразователя", res.Text(1097) + " %", false});
+    sh.checks.push_back({Text(TextId::SheetCheckEfficiency), res.Text(1097) + " %", false});
   }
   return sh;
 }
@@ -276,6 +303,12 @@ CWindingSheet BuildSheet(const CDesignInputs& in, const CDesignResults& res,
 namespace kolvar::sketch {
 
 namespace {
+
+// The hi-pot test's name up to its pins.
+std::string HipotPrefix() {
+  const std::string name = Text(TextId::SheetTestHipot);
+  return name.substr(0, name.find("%1"));
+}
 
 bool Marked(const CRefinedOutcome& r, const std::string& name) {
   return std::find(r.marks.begin(), r.marks.end(), name) != r.marks.end();
@@ -295,9 +328,7 @@ void AddRefinedChecks(CWindingSheet& sh, const CDesignInputs& in, const CRefined
   sh.refinedChecks.clear();
   sh.refinedOver = false;
   if (!r.computed) {
-    sh.refinedVerdict =
-        "Уточненная модель не рассчитана: расчет не дошел до потерь и температуры "
-        "трансформатора.";
+    sh.refinedVerdict = Text(TextId::SheetRefNotComputed);
     return;
   }
   // Each row with the short name the verdict gives it when it is over.
@@ -309,41 +340,44 @@ void AddRefinedChecks(CWindingSheet& sh, const CDesignInputs& in, const CRefined
     sh.refinedChecks.push_back({label, value, marked, limited, limit});
     if (marked) over.push_back(name);
   };
-  add("Температура трансформатора, град.",
-      r.runaway ? std::string("тепловой разгон") : Format("%.1f", r.Tt),
-      "не более " + in.tdmax, "Tt", r.runaway ? "тепловой разгон" : "температура");
+  const std::string runaway = Text(TextId::SheetRefRunaway);
+  add(Text(TextId::SheetRefTemp), r.runaway ? runaway : Format("%.1f", r.Tt),
+      TextF(TextId::SheetNotMore, {in.tdmax}), "Tt",
+      r.runaway ? runaway : std::string(Text(TextId::SheetRefTempName)));
   const double hottest = std::max(r.lines[0].thermal.Tcore, r.lines[1].thermal.Tcore);
-  add("Индукция при пуске (Br + Uмакс. при D пред.), Т", Format("%.3f", r.Bstart),
-      Format("менее %.3f (насыщение при %.0f град.)", r.Bsat, hottest), "Bstart",
-      "индукция при пуске");
+  add(Text(TextId::SheetRefStart), Format("%.3f", r.Bstart),
+      TextF(TextId::SheetRefStartLimit, {Format("%.3f", r.Bsat), Format("%.0f", hottest)}), "Bstart",
+      Text(TextId::SheetRefStartName));
   if (r.windings[kWindingDemag].present) {
-    add("Коэффициент заполнения предельный", Format("%.3f", r.Dlim),
-        Format("не более %.3f (размагничивание)", r.Dreset), "Dreset", "размагничивание");
+    add(Text(TextId::SheetRefDutyLimit), Format("%.3f", r.Dlim),
+        TextF(TextId::SheetRefDutyLimitValue, {Format("%.3f", r.Dreset)}), "Dreset",
+        Text(TextId::SheetRefResetName));
   } else {
-    add("Коэффициент заполнения предельный", Format("%.3f", r.Dlim),
-        "обмотки размагничивания нет", "", "");
+    add(Text(TextId::SheetRefDutyLimit), Format("%.3f", r.Dlim), Text(TextId::SheetRefNoReset), "", "");
   }
   if (limits.UdsRated > 0) {
-    add("Напряжение на ключе без выброса, В", Format("%.0f", r.Uds),
-        Format("не более %.0f", limits.UdsRated), "Uds", "напряжение на ключе");
+    add(Text(TextId::SheetRefSwitch), Format("%.0f", r.Uds),
+        TextF(TextId::SheetNotMore, {Format("%.0f", limits.UdsRated)}), "Uds",
+        Text(TextId::SheetRefSwitchName));
   } else {
-    add("Напряжение на ключе без выброса, В", Format("%.0f", r.Uds),
-        Format("номинал ключа не задан; рассеяние %.2f мкДж", r.Elk), "", "");
+    add(Text(TextId::SheetRefSwitch), Format("%.0f", r.Uds),
+        TextF(TextId::SheetRefSwitchUnrated, {Format("%.2f", r.Elk)}), "", "");
   }
   static const char* const kMarks[] = {"FR11", "FR21", "FR22", "FR23"};
   for (int k = kWindingPrimary; k <= kWindingOutput3; ++k) {
     const CRefinedWinding& w = r.windings[static_cast<size_t>(k)];
     if (!w.present) continue;
-    add(std::string("Rac/Rdc по Дауэллу (") + kAcFactorOf[k] + ")", Format("%.3f", w.FR),
-        "не более " + in.Racdc0, kMarks[k], std::string("Rac/Rdc (") + kAcFactorOf[k] + ")");
+    add(TextF(TextId::SheetRefDowell, {Text(kAcFactorOf[k])}), Format("%.3f", w.FR),
+        TextF(TextId::SheetNotMore, {in.Racdc0}), kMarks[k],
+        std::string("Rac/Rdc (") + Text(kAcFactorOf[k]) + ")");
   }
   sh.refinedOver = !over.empty();
   if (over.empty()) {
-    sh.refinedVerdict = "Вывод: по уточненной модели все проверки в норме.";
+    sh.refinedVerdict = Text(TextId::SheetRefAllOk);
   } else {
-    sh.refinedVerdict = "Вывод: по уточненной модели превышение - ";
-    for (size_t i = 0; i < over.size(); ++i) sh.refinedVerdict += (i ? ", " : "") + over[i];
-    sh.refinedVerdict += ".";
+    std::string list;
+    for (size_t i = 0; i < over.size(); ++i) list += (i ? ", " : "") + over[i];
+    sh.refinedVerdict = TextF(TextId::SheetRefOver, {list});
   }
 
   // The leakage of each output, measured at the primary's pins with the
@@ -358,16 +392,17 @@ void AddRefinedChecks(CWindingSheet& sh, const CDesignInputs& in, const CRefined
     if (!w.haveLlk) continue;
     for (const CWindingBuild& b : sh.build.windings) {
       if (b.code != k + 1) continue;
-      rows.push_back({Format("Индуктивность рассеяния (оценка), выв. %i-%i, выв. %i-%i замкнуты",
-                             primary->startPin, primary->finishPin, b.startPin, b.finishPin),
-                      Format("%.2f мкГн", w.Llk),
-                      Format("не более %.2f мкГн (+%.0f %%)", w.Llk * (1 + kLeakageMargin),
-                             100 * kLeakageMargin)});
+      rows.push_back({TextF(TextId::SheetRefLeakage,
+                            {Format("%i", primary->startPin), Format("%i", primary->finishPin),
+                             Format("%i", b.startPin), Format("%i", b.finishPin)}),
+                      TextF(TextId::SheetRefLeakageValue, {Format("%.2f", w.Llk)}),
+                      TextF(TextId::SheetRefLeakageLimit, {Format("%.2f", w.Llk * (1 + kLeakageMargin)),
+                                                           Format("%.0f", 100 * kLeakageMargin)})});
     }
   }
   auto at = sh.testTable.end();
   if (sh.testTable.size() > 1 &&
-      sh.testTable.back()[0].rfind("Электрическая прочность", 0) == 0) {
+      sh.testTable.back()[0].rfind(HipotPrefix(), 0) == 0) {
     --at;
   }
   sh.testTable.insert(at, rows.begin(), rows.end());

@@ -57,12 +57,22 @@ struct CWindingSheet {
 
 // The verdict of a check: "в норме", "превышение!", or "-" without a limit.
 inline const char* CheckVerdict(const CSheetRow& c) {
-  return !c.limited ? "-" : c.overLimit ? "превышение!" : "в норме";
+  return !c.limited ? "-" : Text(c.overLimit ? TextId::SheetVerdictOver : TextId::SheetVerdictOk);
 }
 
 // The word for `n` things in Russian: `one` for 1, 21, …; `few` for 2..4,
 // 22..24, …; `many` otherwise (11..14 included).
 const char* Plural(long long n, const char* one, const char* few, const char* many);
+
+// The word for `n` things in the current language: Russian by the rule of
+// Plural, English "one" for 1 and "many" otherwise (`few` is the same
+// word as `many` in the English table).
+const char* PluralText(long long n, TextId one, TextId few, TextId many);
+
+// The wire grade as the sheet shows it: the stored default grade (the
+// Russian name, kept as data in the sheet's state) in the current
+// language; any other grade as the user typed it.
+std::string GradeShown(const std::string& grade);
 
 // The instruction of step `step` (from 1) for the winding `w` built as
 // `b`, e.g. "2. Первичная обмотка: 185 витков, провод ПЭТВ-2 0.25 мм (по

@@ -7,6 +7,7 @@
 #include "catalogue/TextRules.h"
 #include "engine/Layout.h"
 #include "engine/WireTable.h"
+#include "text/Text.h"
 
 namespace kolvar::sketch {
 
@@ -40,15 +41,15 @@ constexpr CTextIds kTextIds[5] = {
 const char* WindingName(int code) {
   switch (code) {
     case 1:
-      return "Первичная обмотка";
+      return Text(TextId::SketchPrimary);
     case 2:
-      return "Вторичная обмотка 1";
+      return Text(TextId::SketchSecondary1);
     case 3:
-      return "Вторичная обмотка 2";
+      return Text(TextId::SketchSecondary2);
     case 4:
-      return "Вторичная обмотка 3";
+      return Text(TextId::SketchSecondary3);
     case 5:
-      return "Обмотка размагничивания";
+      return Text(TextId::SketchReset);
     default:
       return "";
   }
@@ -199,7 +200,7 @@ CSketch SketchFromDesign(const CDesignInputs& in, const CCoreSeries& series, int
                          const CDesignResults& res) {
   if (!res.haveRun || selectedCore < 0 || selectedCore > series.lastCore || !(res.ID > 0)) {
     CSketch s;
-    s.emptyReason = "Расчета еще не было.";
+    s.emptyReason = Text(TextId::SketchNoRun);
     return s;
   }
   // The windings laid again as the layout lays them: same passes, same

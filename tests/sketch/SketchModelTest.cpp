@@ -614,3 +614,114 @@ TEST(WindingSheet, RefinedChecksHoldTheRefinedFiguresAndMarks) {
 }
 
 }  // namespace
+
+namespace {
+
+// Russian again when a test that chose English ends, however it ends.
+struct EnglishForTheTest {
+  EnglishForTheTest() { SetLanguage(Language::English); }
+  ~EnglishForTheTest() { SetLanguage(Language::Russian); }
+};
+
+// The Cyrillic letters (U+0400..U+04FF: UTF-8 lead bytes D0..D3) of `s`.
+bool HasCyrillic(const std::string& s) {
+  return std::any_of(s.begin(), s.end(), [](char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return b >= 0xD0 && b <= 0xD3;
+  });
+}
+
+// Every text of the sheet's model, one a line, for a scan.
+std::vector<std::string> SheetTexts(const CWindingSheet& sh) {
+  std::vector<std::string> out = {sh.title, sh.stack, sh.buildUpNote, sh.orderingLine,
+                                  sh.refinedVerdict, sh.build.isolationText, sh.sketch.emptyReason};
+  for (const auto& rows : {sh.inputs, sh.results, sh.checks, sh.refinedChecks}) {
+    for (const CSheetRow& r : rows) {
+      out.insert(out.end(), {r.label, r.value, r.limit, CheckVerdict(r)});
+    }
+  }
+  for (const auto& table : {sh.windingTable, sh.buildTable, sh.testTable}) {
+    for (const auto& row : table) out.insert(out.end(), row.begin(), row.end());
+  }
+  out.insert(out.end(), sh.instructions.begin(), sh.instructions.end());
+  for (const CWindingBuild& b : sh.build.windings) out.insert(out.end(), {b.name, b.layersText});
+  return out;
+}
+
+}  // namespace
+
+// English counts one and more; the Russian rule stays Russian.
+TEST(Plural, EachLanguageByItsOwnRule) {
+  const struct {
+    long long n;
+    const char* ru;
+    const char* en;
+  } cases[] = {{1, "виток", "turn"},    {2, "витка", "turns"},  {5, "витков", "turns"},
+               {11, "витков", "turns"}, {21, "виток", "turns"}, {0, "витков", "turns"}};
+  for (const auto& c : cases) {
+    EXPECT_STREQ(PluralText(c.n, TextId::SheetTurnOne, TextId::SheetTurnFew, TextId::SheetTurnMany),
+                 c.ru)
+        << c.n;
+    EnglishForTheTest english;
+    EXPECT_STREQ(PluralText(c.n, TextId::SheetTurnOne, TextId::SheetTurnFew, TextId::SheetTurnMany),
+                 c.en)
+        << c.n;
+  }
+}
+
+// The layers of a winding as a maker's instruction says them, in each
+// language: full layers, the partial one by its ordinal, how it is spread.
+TEST(LayersText, RussianAndEnglishWording) {
+  const struct {
+    std::vector<int> turns;
+    bool partial, sector;
+    const char* ru;
+    const char* en;
+  } cases[] = {
+      {{83, 83, 71}, true, false,
+       "2 полных слоя по 83 витка, третий - 71 виток, равномерно по окружности",
+       "2 full layers of 83 turns, third 71 turns, spread evenly round the circumference"},
+      {{83}, false, false, "1 полный слой, 83 витка", "1 full layer of 83 turns"},
+      {{1}, true, true, "1 неполный слой, 1 виток, одним сектором",
+       "1 partial layer of 1 turn, in one sector"},
+      {{40, 38, 33, 30, 27, 25, 22, 20, 18, 16, 12, 5}, true, false,
+       "11 полных слоев: 40, 38, 33, 30, 27, 25, 22, 20, 18, 16, 12 витков, 12-й - 5 витков, "
+       "равномерно по окружности",
+       "11 full layers: 40, 38, 33, 30, 27, 25, 22, 20, 18, 16, 12 turns, 12th 5 turns, "
+       "spread evenly round the circumference"},
+  };
+  for (const auto& c : cases) {
+    std::vector<bool> full(c.turns.size(), true);
+    if (c.partial) full.back() = false;
+    EXPECT_EQ(LayersText(c.turns, full, c.sector), c.ru);
+    EnglishForTheTest english;
+    EXPECT_EQ(LayersText(c.turns, full, c.sector), c.en);
+  }
+}
+
+// With English chosen the whole sheet is English: every heading, table,
+// instruction, check and test limit, the refined section too; the stored
+// default wire grade shows as its English name.
+TEST(WindingSheet, EnglishSheetHoldsNoCyrillicLetter) {
+  CDesignInputs design;
+  design.tdmax = "80";  // a check over its limit
+  EnglishForTheTest english;
+  const auto run = EvaluateDesign(design);
+  ASSERT_EQ(run.code, 0);
+  const CRefinedLimits limits{600};
+  CWindingSheet sh =
+      BuildSheet(run.in, run.res, LimitChecks(run.outcome, LimitsOf(run.in.v, run.series)),
+                 SketchFromOutcome(run.outcome, run.in, run.res), "Trial", "24.12.2026");
+  AddRefinedChecks(sh, run.in, RefinedOfRun(run.outcome, run.in, run.series, run.core, limits),
+                   limits);
+  ASSERT_FALSE(sh.instructions.empty());
+  ASSERT_FALSE(sh.refinedChecks.empty());
+  // The main window's result texts on the sheet (the core, the inductance)
+  // follow the language too.
+  for (const std::string& s : SheetTexts(sh)) {
+    EXPECT_FALSE(HasCyrillic(s)) << s;
+  }
+  EXPECT_EQ(sh.title, "Pulse transformer winding specification");
+  EXPECT_NE(sh.instructions[1].find(" turns, wire PETV-2 "), std::string::npos) << sh.instructions[1];
+  EXPECT_EQ(sh.testTable.back()[0].rfind("Hi-pot test, pins ", 0), 0u);
+}

@@ -645,6 +645,60 @@ class SketchPaintTest : public QObject {
     }
   }
 
+  // With English chosen the drawing's SVG and the sheet's PDF hold no
+  // Cyrillic letter (but the main window's own result texts that the sheet
+  // repeats: the core's text and the inductance unit); the sheet stays on
+  // two A4 pages.
+  void englishSketchAndSheet() {
+    SetLanguage(Language::English);
+    struct Russian {
+      ~Russian() { SetLanguage(Language::Russian); }
+    } restore;
+    auto cyrillic = [](const QString& s) {
+      for (const QChar c : s) {
+        if (c.unicode() >= 0x0400 && c.unicode() <= 0x04FF) return true;
+      }
+      return false;
+    };
+    QByteArray svg;
+    QVERIFY(SketchImageBytes(kolvar::testing::HandStack(20, 5).Sketch(), ImageFormat::Svg, svg));
+    const QString svgText = QString::fromUtf8(svg);
+    QVERIFY(svgText.contains(QStringLiteral("Top view")));
+    QVERIFY(svgText.contains(QStringLiteral("Secondary winding 1")));
+    QVERIFY2(!cyrillic(svgText), qPrintable(svgText.left(400)));
+
+    CDesignInputs design;
+    design.setevoe = 1;
+    design.Umin = "180";
+    design.Unom = "220";
+    design.Umax = "250";
+    design.tdmax = "80";
+    const auto run = kolvar::testing::EvaluateDesign(design);
+    QCOMPARE(run.code, 0);
+    CWindingSheet sheet =
+        BuildSheet(run.in, run.res, LimitChecks(run.outcome, LimitsOf(run.in.v, run.series)),
+                   SketchFromOutcome(run.outcome, run.in, run.res), "Trial", "24.12.2026");
+    AddRefinedChecks(sheet, run.in, RefinedOfRun(run.outcome, run.in, run.series, run.core));
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("sheet.pdf"));
+    QString error;
+    QVERIFY2(WriteSheetPdf(pdf, sheet, error), qPrintable(error));
+    auto tool = [](const QString& program, const QStringList& args) {
+      QProcess p;
+      p.start(program, args);
+      if (!p.waitForFinished(60000) || p.exitCode() != 0) return QString();
+      return QString::fromUtf8(p.readAllStandardOutput());
+    };
+    const QString info = tool(QStringLiteral("pdfinfo"), {pdf});
+    QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+2\\n"))), qPrintable(info));
+    const QString text = tool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}).simplified();
+    for (const char* heading : {"Electrical diagram", "Winding instructions", "Tests", "Checks",
+                                "Ordering", "Designed by", "Checked by", "Hi-pot test"}) {
+      QVERIFY2(text.contains(QString::fromLatin1(heading)), heading);
+    }
+    QVERIFY2(!cyrillic(text), qPrintable(text));
+  }
+
   void failedWriteGivesTheReason() {
     QTemporaryDir dir;
     QString error;

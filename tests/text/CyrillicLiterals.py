@@ -24,17 +24,6 @@ PENDING = {
     "cli/ReportCommand.cpp",
     "cli/SpiceCommand.cpp",
     "cli/SweepCommand.cpp",
-    "sketch/SheetDialog.cpp",
-    "sketch/SheetPainter.cpp",
-    "sketch/SheetState.cpp",
-    "sketch/SketchFromOutcome.cpp",
-    "sketch/SketchPainter.cpp",
-    "sketch/SketchWindow.cpp",
-    "sketch/WindingBuild.cpp",
-    "sketch/WindingBuild.h",
-    "sketch/WindingSheet.cpp",
-    "sketch/WindingSheet.h",
-    "sketch/WindingSketch.cpp",
 }
 
 SKIP_DIRS = {'text', 'tests', 'build', '.git'}
