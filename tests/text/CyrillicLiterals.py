@@ -20,7 +20,6 @@ PENDING = {
     "catalogue/Messages.h",
     "cli/MasCommand.cpp",
     "cli/PlotCommand.cpp",
-    "cli/RefinedReport.cpp",
     "cli/ReportCommand.cpp",
     "cli/SpiceCommand.cpp",
     "cli/SweepCommand.cpp",
