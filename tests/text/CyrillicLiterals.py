@@ -18,8 +18,6 @@ PENDING = {
     "bench/BenchCatalogue.cpp",
     "catalogue/Messages.cpp",
     "catalogue/Messages.h",
-    "cli/PlotCommand.cpp",
-    "cli/ReportCommand.cpp",
     "engine/InputChecks.cpp",
     "engine/Results.h",
     "engine/RunAutomatic.cpp",
