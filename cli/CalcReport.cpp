@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 #include "BuildJson.h"
@@ -15,6 +16,7 @@
 #include "design/DesignInputs.h"
 #include "explorer/DesignRuns.h"
 #include "RefinedReport.h"
+#include "text/Text.h"
 
 namespace kolvar::cli {
 namespace {
@@ -28,68 +30,87 @@ constexpr int kWarned[] = {layout::kResultFill,     layout::kResultTemp,
                            layout::kResultRacdc[3]};
 
 // Labels of the single results, as the window groups them.
+// The unit after a result: none, the inductance's unit field, or a symbol.
+enum class Unit { None, Inductance, Tesla, Watt, Ampere, Mm, Percent, Degree };
 struct ResultLabel {
   int id;
-  const char* label;
-  const char* unit;  // empty: none; null: the inductance's unit field
+  TextId label;
+  Unit unit;
 };
 constexpr ResultLabel kOperating[] = {
-    {layout::kResultSwing, "Размах индукции в магнитопроводе", "Т"},
-    {layout::kResultPgab, "Габаритная мощность трансформатора", "Вт"},
-    {layout::kResultPout, "Потребляемая нагрузкой мощность", "Вт"},
-    {layout::kResultL11, "Индуктивность первичной обмотки", nullptr},
-    {layout::kResultImag, "Макс. ток намагничивания перв. обмотки", "А"},
-    {layout::kResultI1max, "Амплитуда тока первичной обмотки", "А"},
-    {layout::kResultI1dc, "Номинальный ток потребления (DC)", "А"},
-    {layout::kResultI1ac, "Максимальный ток потребления (AC)", "А"},
+    {layout::kResultSwing, TextId::CliResultSwing, Unit::Tesla},
+    {layout::kResultPgab, TextId::CliResultPgab, Unit::Watt},
+    {layout::kResultPout, TextId::CliResultPout, Unit::Watt},
+    {layout::kResultL11, TextId::CliResultL11, Unit::Inductance},
+    {layout::kResultImag, TextId::CliResultImag, Unit::Ampere},
+    {layout::kResultI1max, TextId::CliResultI1max, Unit::Ampere},
+    {layout::kResultI1dc, TextId::CliResultI1dc, Unit::Ampere},
+    {layout::kResultI1ac, TextId::CliResultI1ac, Unit::Ampere},
 };
 constexpr ResultLabel kCoreAndLosses[] = {
-    {layout::kResultCore, "Сердечник", ""},
-    {layout::kResultStack, "Габариты пакета (Dxdxh)", "мм"},
-    {layout::kResultOutline, "Габариты трансформатора (Dxh)", "мм"},
-    {layout::kResultFill, "Коэффициент заполнения окна", ""},
-    {layout::kResultPcu, "Мощность потерь в обмотках", "Вт"},
-    {layout::kResultPfe, "Мощность потерь в магнитопроводе", "Вт"},
-    {layout::kResultPtot, "Полная мощность потерь", "Вт"},
-    {layout::kResultEta, "КПД преобразователя", "%"},
-    {layout::kResultDT, "Ожидаемое превышение температуры", "град."},
-    {layout::kResultTemp, "Ожидаемая температура трансформатора", "град."},
+    {layout::kResultCore, TextId::CliResultCore, Unit::None},
+    {layout::kResultStack, TextId::CliResultStack, Unit::Mm},
+    {layout::kResultOutline, TextId::CliResultOutline, Unit::Mm},
+    {layout::kResultFill, TextId::CliResultFill, Unit::None},
+    {layout::kResultPcu, TextId::CliResultPcu, Unit::Watt},
+    {layout::kResultPfe, TextId::CliResultPfe, Unit::Watt},
+    {layout::kResultPtot, TextId::CliResultPtot, Unit::Watt},
+    {layout::kResultEta, TextId::CliResultEta, Unit::Percent},
+    {layout::kResultDT, TextId::CliResultDT, Unit::Degree},
+    {layout::kResultTemp, TextId::CliResultTemp, Unit::Degree},
 };
 // Rows of the windings table: primary, outputs 1..3, demagnetising winding
 // (0: no such result).
 struct WindingRow {
-  const char* label;
+  TextId label;
   int ids[5];
 };
 constexpr WindingRow kWindingRows[] = {
-    {"Число витков",
+    {TextId::CliRowTurns,
      {layout::kResultTurns[0], layout::kResultTurns[1], layout::kResultTurns[2],
       layout::kResultTurns[3], layout::kResultTurns[0]}},
-    {"Диаметр провода, мм",
+    {TextId::CliRowWire,
      {layout::kResultWire[0], layout::kResultWire[1], layout::kResultWire[2],
       layout::kResultWire[3], layout::kResultWire[4]}},
-    {"Число проводов",
+    {TextId::CliRowWires,
      {layout::kResultWires[0], layout::kResultWires[1], layout::kResultWires[2],
       layout::kResultWires[3], 0}},
-    {"Минимальное напр., В",
+    {TextId::CliRowUmin,
      {0, layout::kResultUmin[0], layout::kResultUmin[1], layout::kResultUmin[2], 0}},
-    {"Номинальное напр., В",
+    {TextId::CliRowUnom,
      {0, layout::kResultUnom[0], layout::kResultUnom[1], layout::kResultUnom[2], 0}},
-    {"Максимальное напр., В",
+    {TextId::CliRowUmax,
      {0, layout::kResultUmax[0], layout::kResultUmax[1], layout::kResultUmax[2], 0}},
-    {"Длина обмотки, м",
+    {TextId::CliRowLength,
      {layout::kResultLength[0], layout::kResultLength[1], layout::kResultLength[2],
       layout::kResultLength[3], 0}},
-    {"Сопротивление (DC), мОм",
+    {TextId::CliRowResistance,
      {layout::kResultResistance[0], layout::kResultResistance[1], layout::kResultResistance[2],
       layout::kResultResistance[3], 0}},
-    {"Отношение Rac/Rdc",
+    {TextId::CliRowRacdc,
      {layout::kResultRacdc[0], layout::kResultRacdc[1], layout::kResultRacdc[2],
       layout::kResultRacdc[3], 0}},
-    {"Мощность потерь, Вт",
+    {TextId::CliRowLoss,
      {layout::kResultLoss[0], layout::kResultLoss[1], layout::kResultLoss[2],
       layout::kResultLoss[3], 0}},
 };
+
+// A field's label in the written report, in the current language. The
+// field keeps its report label as the Russian text of a table entry; the
+// entry is found by that text (a "Report..." entry first, then any).
+std::string ReportLabel(const CDesignField& f) {
+  if (f.report == nullptr) return f.Label();
+  const Language language = CurrentLanguage();
+  if (language == Language::Russian) return f.report;
+  int found = -1;
+  for (int i = 0; i < kTextCount; ++i) {
+    const TextId id = static_cast<TextId>(i);
+    if (std::strcmp(TextIn(Language::Russian, id), f.report) != 0) continue;
+    if (std::strncmp(TextIdName(id), "Report", 6) == 0) return TextIn(language, id);
+    if (found < 0) found = i;
+  }
+  return found >= 0 ? TextIn(language, static_cast<TextId>(found)) : f.report;
+}
 
 std::string InputText(const CDesignInputs& in, const CDesignField& f) {
   if (f.text) return in.*(f.text);
@@ -125,9 +146,23 @@ std::string ListSelectedText(const ui::HeadlessWindow& w, int id) {
   return sel >= 0 ? w.ListText(id, sel) : std::string();
 }
 
+std::string UnitText(const ui::HeadlessWindow& w, Unit unit) {
+  switch (unit) {
+    case Unit::None: return {};
+    case Unit::Inductance: return w.GetText(layout::kResultL11Unit);
+    case Unit::Tesla: return Text(TextId::CliUnitTesla);
+    case Unit::Watt: return Text(TextId::CliUnitWatt);
+    case Unit::Ampere: return Text(TextId::CliUnitAmpere);
+    case Unit::Mm: return Text(TextId::CliUnitMm);
+    case Unit::Percent: return Text(TextId::CliUnitPercent);
+    case Unit::Degree: return Text(TextId::CliUnitDegree);
+  }
+  return {};
+}
+
 std::string WithUnit(const ui::HeadlessWindow& w, const ResultLabel& r) {
   std::string text = w.GetText(r.id);
-  std::string unit = r.unit ? r.unit : w.GetText(layout::kResultL11Unit);
+  std::string unit = UnitText(w, r.unit);
   if (text.empty() || unit.empty()) return text;
   return text + " " + unit;
 }
@@ -148,10 +183,10 @@ const char* CommandName(Command c) {
 std::string FormatText(const CalcOptions& o, const CKolvarDlg& dlg, const ui::HeadlessWindow& w,
                        const std::vector<ui::ShownMessage>& messages, bool withStatus) {
   std::string out;
-  out += "KolvarQDV - расчет импульсного трансформатора прямоходового преобразователя\n";
-  out += "Команда: " + std::string(CommandName(o.command)) + ", файл: " + GivenFile(o) + "\n";
+  out += std::string(Text(TextId::CliReportTitle)) + "\n";
+  out += TextF(TextId::CliReportCommand, {CommandName(o.command), GivenFile(o)}) + "\n";
   if (!messages.empty()) {
-    out += "\nСообщения:\n";
+    out += "\n" + std::string(Text(TextId::CliReportMessages)) + "\n";
     for (const auto& m : messages) {
       std::string text = m.text;
       for (size_t p = text.find('\n'); p != std::string::npos; p = text.find('\n', p + 5)) {
@@ -160,21 +195,22 @@ std::string FormatText(const CalcOptions& o, const CKolvarDlg& dlg, const ui::He
       out += "  [" + m.caption + "] " + text + "\n";
     }
   }
-  if (withStatus) out += Format("\nКод результата автоматического расчета: %i\n", dlg.lastStatus);
+  if (withStatus) out += "\n" + TextF(TextId::CliReportStatus, {Format("%i", dlg.lastStatus)}) + "\n";
 
-  out += "\nИсходные данные:\n";
+  out += "\n" + std::string(Text(TextId::CliReportInputs)) + "\n";
   for (const CDesignField& f : kDesignFields)
-    out += "  " + std::string(f.ReportLabel()) + ": " + InputText(dlg.inputs, f) + "\n";
+    out += "  " + ReportLabel(f) + ": " + InputText(dlg.inputs, f) + "\n";
 
-  out += "\nРезультаты расчета:\n";
-  for (const auto& r : kOperating) out += "  " + std::string(r.label) + ": " + WithUnit(w, r) + "\n";
+  out += "\n" + std::string(Text(TextId::CliReportResults)) + "\n";
+  for (const auto& r : kOperating) out += "  " + std::string(Text(r.label)) + ": " + WithUnit(w, r) + "\n";
 
-  out += "\nОбмотки:\n";
-  const char* heads[] = {"", "Первичная", "Выход 1", "Выход 2", "Выход 3", "Размагн."};
+  out += "\n" + std::string(Text(TextId::CliReportWindings)) + "\n";
   std::vector<std::vector<std::string>> table;
-  table.emplace_back(std::begin(heads), std::end(heads));
+  table.push_back({"", Text(TextId::CliHeadPrimary), TextF(TextId::CliHeadOutput, {"1"}),
+                   TextF(TextId::CliHeadOutput, {"2"}), TextF(TextId::CliHeadOutput, {"3"}),
+                   Text(TextId::CliHeadReset)});
   for (const auto& row : kWindingRows) {
-    std::vector<std::string> cells{row.label};
+    std::vector<std::string> cells{Text(row.label)};
     for (int i = 0; i < 5; ++i) {
       std::string v = row.ids[i] ? w.GetText(row.ids[i]) : std::string();
       // The demagnetising winding has the primary's turns only when it exists.
@@ -197,15 +233,15 @@ std::string FormatText(const CalcOptions& o, const CKolvarDlg& dlg, const ui::He
     out += line + "\n";
   }
 
-  out += "\nСердечник и потери:\n";
+  out += "\n" + std::string(Text(TextId::CliReportCoreLosses)) + "\n";
   for (const auto& r : kCoreAndLosses) {
-    std::string mark = w.HasWarning(r.id) ? "  (превышение!)" : "";
-    out += "  " + std::string(r.label) + ": " + WithUnit(w, r) + mark + "\n";
+    std::string mark = w.HasWarning(r.id) ? "  " + std::string(Text(TextId::CliReportOverLimit)) : "";
+    out += "  " + std::string(Text(r.label)) + ": " + WithUnit(w, r) + mark + "\n";
   }
 
   // The tooltips of the result fields carry the layer counts, the current
   // densities, the duty cycles and the pulse amplitudes.
-  out += "\nПодсказки к результатам:\n";
+  out += "\n" + std::string(Text(TextId::CliReportTips)) + "\n";
   for (const auto& tool : layout::kResultTools) {
     const int id = tool.tool;
     std::string tip = w.ToolText(id);
@@ -350,7 +386,7 @@ bool ParseArguments(const std::vector<std::string>& args, CalcOptions& options, 
     bool isFormat = false;
     if (a == "--format") {
       if (i + 1 >= args.size()) {
-        error = "после --format нужен формат: text, json или tsv";
+        error = Text(TextId::CliFormatMissing);
         return false;
       }
       value = args[++i];
@@ -367,14 +403,14 @@ bool ParseArguments(const std::vector<std::string>& args, CalcOptions& options, 
       } else if (value == "tsv") {
         options.format = OutputFormat::Tsv;
       } else {
-        error = "неизвестный формат \"" + value + "\": допустимы text, json, tsv";
+        error = TextF(TextId::CliFormatUnknown, {value});
         return false;
       }
       continue;
     }
     if (a == "--dir") {
       if (i + 1 >= args.size()) {
-        error = "после --dir нужна папка программы";
+        error = Text(TextId::CliDirMissing);
         return false;
       }
       options.dir = args[++i];
@@ -385,7 +421,7 @@ bool ParseArguments(const std::vector<std::string>& args, CalcOptions& options, 
       continue;
     }
     if (!a.empty() && a[0] == '-' && a != "-") {
-      error = "неизвестный параметр \"" + a + "\"";
+      error = TextF(TextId::CliOptionUnknown, {a});
       return false;
     }
     if (!haveCommand) {
@@ -396,8 +432,7 @@ bool ParseArguments(const std::vector<std::string>& args, CalcOptions& options, 
       } else if (a == "autoselect") {
         options.command = Command::Autoselect;
       } else {
-        error = "неизвестная команда \"" + a +
-                "\": допустимы evaluate, design, autoselect, report, sweep, plot, spice, mas";
+        error = TextF(TextId::CliCommandUnknown, {a});
         return false;
       }
       haveCommand = true;
@@ -405,54 +440,19 @@ bool ParseArguments(const std::vector<std::string>& args, CalcOptions& options, 
       options.file = a;
       haveFile = true;
     } else {
-      error = "лишний аргумент \"" + a + "\"";
+      error = TextF(TextId::CliArgumentExtra, {a});
       return false;
     }
   }
   if (!haveCommand || !haveFile) {
-    error = "нужны команда и файл проекта (.sav)";
+    error = Text(TextId::CliArgumentsMissing);
     return false;
   }
   return true;
 }
 
 std::string UsageText() {
-  return "Использование: kolvarqdv-calc КОМАНДА ФАЙЛ.sav [--format text|json|tsv] [--dir ПАПКА]\n"
-         "               kolvarqdv-calc --help | --version\n"
-         "\n"
-         "Расчет сохраненного проекта трансформатора так же, как в окне программы KolvarQDV.\n"
-         "Работает в папке программы, где лежат \"Cores series.txt\" и базы данных серий:\n"
-         "в ПАПКЕ, заданной --dir (ФАЙЛ.sav ищется в ней же), иначе в текущей папке, а если\n"
-         "каталога нет и там, в рабочей папке программы (по умолчанию ~/.local/share/KolvarQDV).\n"
-         "Файл состояния KolvarQDV.ini не читается и не записывается.\n"
-         "\n"
-         "Команды:\n"
-         "  evaluate    как загрузка проекта: выбираются его серия и магнитопровод,\n"
-         "              намоточные данные проверяются оптимизационным расчетом\n"
-         "  design      как выбор сохраненного магнитопровода в списке:\n"
-         "              один автоматический расчет на этом магнитопроводе\n"
-         "  autoselect  как кнопка \"Автоматический выбор магнитопровода и его расчет\":\n"
-         "              наименьший подходящий магнитопровод серии\n"
-         "  report      как evaluate, затем паспорт намотки и эскиз в файлы:\n"
-         "              report ФАЙЛ.sav [--pdf ПАСПОРТ.pdf] [--svg ЭСКИЗ.svg] [--png ЭСКИЗ.png]\n"
-         "  sweep       одна из команд evaluate, design, autoselect по сетке значений\n"
-         "              одного или двух числовых ключей проекта (подробно: sweep --help):\n"
-         "              sweep ФАЙЛ.sav --vary КЛЮЧ=ОТ:ДО:ШАГ [--vary КЛЮЧ2=ОТ:ДО:ШАГ]\n"
-         "  plot        графики окна \"Графики\" в файлы, без экрана:\n"
-         "              plot ФАЙЛ.sav --chart material|turns|frequency|cores\n"
-         "                   [--svg ГРАФИК.svg] [--png ГРАФИК.png] [--csv ТАБЛИЦА.csv]\n"
-         "  spice       как evaluate, затем SPICE-модель трансформатора (и схема для ngspice):\n"
-         "              spice ФАЙЛ.sav [--out МОДЕЛЬ.lib] [--testbench СХЕМА.cir]\n"
-         "  mas         как evaluate, затем описание трансформатора в формате MAS (JSON):\n"
-         "              mas ФАЙЛ.sav [--out ФАЙЛ.json]\n"
-         "\n"
-         "Форматы вывода:\n"
-         "  text  (по умолчанию) отчет на русском языке\n"
-         "  json  тот же отчет одним объектом JSON\n"
-         "  tsv   машинный вывод: одна запись в строке, поля через табуляцию\n"
-         "\n"
-         "Коды завершения: 0 - расчет выполнен (с любым результатом), 2 - ошибка в\n"
-         "аргументах, файл проекта не читается или программа не смогла запуститься.\n";
+  return Text(TextId::CliUsage);
 }
 
 std::string VersionText() {

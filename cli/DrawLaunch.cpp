@@ -8,6 +8,8 @@
 #include <filesystem>
 
 #include "app/WorkingFolder.h"
+#include "catalogue/TextRules.h"
+#include "text/Text.h"
 
 // The relative path from the installed bin folder to the drawing program's
 // folder (libexec/kolvarqdv); cli/CMakeLists.txt sets it from the install
@@ -37,16 +39,14 @@ int RunDrawProgram(int argc, char** argv) {
     if (::access(place.c_str(), X_OK) != 0) continue;
     ::execv(place.c_str(), args.data());
     const int why = errno;
-    std::fprintf(stderr, "kolvarqdv-calc: не удается запустить программу %s (ошибка %d: %s).\n",
-                 place.c_str(), why, std::strerror(why));
+    std::fputs(TextF(TextId::CliDrawNoStart, {place, Format("%d", why), std::strerror(why)}).c_str(),
+               stderr);
     return 2;
   }
   std::string where;
   for (const std::string& place : places) where += (where.empty() ? "" : ", ") + place;
-  std::fprintf(stderr,
-               "kolvarqdv-calc: не найдена программа %s, которая рисует отчеты и графики "
-               "(команды report и plot)%s%s.\n",
-               kDrawProgram, where.empty() ? "" : ": искалась как ", where.c_str());
+  const std::string looked = where.empty() ? std::string() : TextF(TextId::CliDrawLookedFor, {where});
+  std::fputs(TextF(TextId::CliDrawNotFound, {kDrawProgram, looked}).c_str(), stderr);
   return 2;
 }
 

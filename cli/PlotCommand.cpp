@@ -11,19 +11,13 @@
 #include "CalcReport.h"
 #include "app/WorkingFolder.h"
 #include "plots/PlotsWindow.h"
+#include "text/Text.h"
 #include "ui/QtWindow.h"
 
 namespace kolvar::cli {
 
 namespace {
 
-constexpr const char* kUsage =
-    "Использование: kolvarqdv-calc plot ФАЙЛ.sav --chart material|turns|frequency|cores\n"
-    "       [--svg ГРАФИК.svg] [--png ГРАФИК.png] [--csv ДАННЫЕ.csv] [--dir ПАПКА]\n"
-    "\n"
-    "Рассчитывает проект как evaluate и записывает графики вкладки окна \"Графики\"\n"
-    "(material - материал, turns - витки, frequency - частота, cores - магнитопроводы\n"
-    "серии) рисунком SVG, изображением PNG и их данные таблицей CSV.\n";
 
 const char* const kCharts[] = {"material", "turns", "frequency", "cores"};
 
@@ -52,34 +46,34 @@ bool ParsePlotArguments(const std::vector<std::string>& args, PlotOptions& optio
     if (a == "--dir") target = &options.dir;
     if (target != nullptr) {
       if (i + 1 >= args.size() || args[i + 1].empty()) {
-        error = "после " + a + (a == "--chart" ? " нужно имя графика" : " нужно имя файла");
+        error = TextF(a == "--chart" ? TextId::CliPlotNeedsChartName : TextId::CliNeedsFileName, {a});
         return false;
       }
       *target = args[++i];
     } else if (!a.empty() && a[0] == '-') {
-      error = "неизвестный параметр \"" + a + "\"";
+      error = TextF(TextId::CliOptionUnknown, {a});
       return false;
     } else if (options.file.empty()) {
       options.file = a;
     } else {
-      error = "лишний аргумент \"" + a + "\"";
+      error = TextF(TextId::CliArgumentExtra, {a});
       return false;
     }
   }
   if (options.file.empty()) {
-    error = "нужен файл проекта (.sav)";
+    error = Text(TextId::CliNeedsDesignFile);
     return false;
   }
   if (options.chart.empty()) {
-    error = "нужен --chart material|turns|frequency|cores";
+    error = Text(TextId::CliPlotNeedsChart);
     return false;
   }
   if (TabOf(options.chart) < 0) {
-    error = "неизвестный график \"" + options.chart + "\" (material, turns, frequency или cores)";
+    error = TextF(TextId::CliPlotChartUnknown, {options.chart});
     return false;
   }
   if (options.svg.empty() && options.png.empty() && options.csv.empty()) {
-    error = "нужен хотя бы один из --svg, --png, --csv";
+    error = Text(TextId::CliPlotNeedsOutput);
     return false;
   }
   // Two outputs to one file: the second would silently replace the first.
@@ -90,7 +84,7 @@ bool ParsePlotArguments(const std::vector<std::string>& args, PlotOptions& optio
       if (!outs[i]->empty() && !outs[j]->empty() &&
           std::filesystem::absolute(*outs[i], ec1).lexically_normal() ==
               std::filesystem::absolute(*outs[j], ec2).lexically_normal()) {
-        error = "один файл для двух выводов: " + *outs[j];
+        error = TextF(TextId::CliPlotSameFile, {*outs[j]});
         return false;
       }
     }
@@ -103,7 +97,7 @@ int PlotMain(int argc, char** argv, const std::string& calcExe) {
   PlotOptions options;
   std::string error;
   if (!ParsePlotArguments(args, options, error)) {
-    std::fprintf(stderr, "kolvarqdv-calc: %s\n\n%s", error.c_str(), kUsage);
+    std::fprintf(stderr, "kolvarqdv-calc: %s\n\n%s", error.c_str(), Text(TextId::CliPlotUsage));
     return 2;
   }
   // The files are named relative to the folder the command started in, and
@@ -152,7 +146,7 @@ int PlotMain(int argc, char** argv, const std::string& calcExe) {
     while (options.chart != "material" && window->Busy() && clock.elapsed() < kPointsTimeoutMs)
       QApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
     if (options.chart != "material" && window->Busy()) {
-      err += "kolvarqdv-calc: точки графика не рассчитаны за отведенное время\n";
+      err += Text(TextId::CliPlotTimeout);
       code = 2;
     }
     // The charts lay themselves out on the events of their last redraw.
@@ -175,7 +169,7 @@ int PlotMain(int argc, char** argv, const std::string& calcExe) {
         code = 2;
         break;
       }
-      out += "Записан файл " + f.name + "\n";
+      out += TextF(TextId::CliFileWritten, {f.name}) + "\n";
     }
   }
   window.reset();  // the points still to come are cancelled

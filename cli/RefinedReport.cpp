@@ -8,6 +8,7 @@
 #include "catalogue/TextEscapes.h"
 #include "catalogue/TextRules.h"
 #include "engine/Refined.h"
+#include "text/Text.h"
 
 namespace kolvar::cli {
 
@@ -104,30 +105,35 @@ std::string WithRefinedJson(const std::string& figures, const CKolvarDlg& dlg) {
 std::string RefinedText(const CKolvarDlg& dlg) {
   const CRefinedOutcome r = RefinedOfLastRun(dlg);
   const CRunOutcome& run = dlg.LastRun();
-  std::string out = "\nУточненный расчет (оценка):\n";
-  if (!r.computed) return out + "  не выполнен: расчет не дошел до температуры\n";
-  out += "  Материал (температурные коэффициенты по умолчанию): " + r.material + "\n";
-  out += "  " + Padded("", 33) + "  расчет   уточн.\n";
-  auto row = [&](const char* label, const CFigure& spec, double refined, const char* fmt,
-                 bool over) {
+  const std::string over = "  " + std::string(Text(TextId::CliReportOverLimit));
+  std::string out = "\n" + std::string(Text(TextId::CliRefinedTitle)) + "\n";
+  if (!r.computed) return out + "  " + Text(TextId::CliRefinedNotRun) + "\n";
+  out += "  " + TextF(TextId::CliRefinedMaterial, {r.material}) + "\n";
+  out += "  " + Padded("", 33) + Text(TextId::CliRefinedColumns) + "\n";
+  auto row = [&](TextId label, const CFigure& spec, double refined, const char* fmt, bool marked) {
     std::string s = spec.computed ? Format(fmt, spec.value) : std::string("-");
-    out += "  " + Padded(label, 33) + Format("%8s %8s", s.c_str(), Format(fmt, refined).c_str()) +
-           (over ? "  (превышение!)" : "") + "\n";
+    out += "  " + Padded(Text(label), 33) +
+           Format("%8s %8s", s.c_str(), Format(fmt, refined).c_str()) + (marked ? over : "") + "\n";
   };
-  row("Потери в магнитопроводе, Вт", run.figures.Pfe, r.Pfe, "%.3f", false);
-  row("Потери в обмотках, Вт", run.figures.Pcu, r.Pcu, "%.3f", false);
-  row("Полные потери, Вт", run.figures.Ptot, r.Ptot, "%.3f", false);
-  row("Превышение температуры, С", run.figures.dT, r.dT, "%.1f", false);
-  row("Температура трансформатора, С", run.figures.Tt, r.Tt, "%.1f", Marked(r, "Tt"));
-  if (r.runaway) out += "  Тепловой разгон: устойчивой температуры нет (превышение!)\n";
-  const char* names[2] = {"мин.", "макс."};
+  row(TextId::CliRefinedPfe, run.figures.Pfe, r.Pfe, "%.3f", false);
+  row(TextId::CliRefinedPcu, run.figures.Pcu, r.Pcu, "%.3f", false);
+  row(TextId::CliRefinedPtot, run.figures.Ptot, r.Ptot, "%.3f", false);
+  row(TextId::CliRefinedDT, run.figures.dT, r.dT, "%.1f", false);
+  row(TextId::CliRefinedTt, run.figures.Tt, r.Tt, "%.1f", Marked(r, "Tt"));
+  if (r.runaway) out += "  " + std::string(Text(TextId::CliRefinedRunaway)) + "\n";
+  const TextId names[2] = {TextId::CliRefinedSupplyMin, TextId::CliRefinedSupplyMax};
   for (int x = 0; x < 2; ++x) {
     const CRefinedLine& l = r.lines[static_cast<size_t>(x)];
-    out += "  Питание " + Padded(names[x], 6) +
-           Format(" D %.3f  Pfe %.3f Вт  Pcu %.3f Вт  T %.1f С\n", l.D, l.thermal.Pfe,
-                  l.thermal.Pcu, l.thermal.Tcore);
+    out += "  " + Padded(Text(names[x]), 14) +
+           TextF(TextId::CliRefinedLine, {Format("%.3f", l.D), Format("%.3f", l.thermal.Pfe),
+                                          Format("%.3f", l.thermal.Pcu),
+                                          Format("%.1f", l.thermal.Tcore)}) +
+           "\n";
   }
-  const char* heads[kWindingCount] = {"Первичная", "Выход 1", "Выход 2", "Выход 3", "Размагн."};
+  const std::string heads[kWindingCount] = {
+      Text(TextId::CliHeadPrimary), TextF(TextId::CliHeadOutput, {"1"}),
+      TextF(TextId::CliHeadOutput, {"2"}), TextF(TextId::CliHeadOutput, {"3"}),
+      Text(TextId::CliHeadReset)};
   for (int k = 0; k < kWindingCount; ++k) {
     const CRefinedWinding& w = r.windings[static_cast<size_t>(k)];
     if (!w.present) continue;
@@ -135,21 +141,26 @@ std::string RefinedText(const CKolvarDlg& dlg) {
     std::string kac = s.kac.computed ? Format("%.3f", s.kac.value) : std::string("-");
     std::string P = s.P.computed ? Format("%.3f", s.P.value) : std::string("-");
     out += "  " + Padded(heads[k], 10) +
-           Format(" Rac/Rdc %s -> %.3f  P %s -> %.3f Вт", kac.c_str(), w.FR, P.c_str(), w.P);
-    if (w.haveLlk) out += Format("  Ls %.3g мкГн", w.Llk);
+           TextF(TextId::CliRefinedWinding, {kac, Format("%.3f", w.FR), P, Format("%.3f", w.P)});
+    if (w.haveLlk) out += TextF(TextId::CliRefinedLeakage, {Format("%.3g", w.Llk)});
     static const char* const marks[kWindingCount] = {"FR11", "FR21", "FR22", "FR23", "FR31"};
     if (Marked(r, marks[k])) out += Format("  (Rac/Rdc > %.2f!)", r.Racdc0);
     out += "\n";
   }
-  out += Format("  Индукция при пуске %.3f Тл, насыщение %.3f Тл%s\n", r.Bstart, r.Bsat,
-                Marked(r, "Bstart") ? "  (превышение!)" : "");
-  out += Format("  Предельный коэффициент заполнения %.3f, сброс сердечника до %.3f%s\n", r.Dlim,
-                r.Dreset, Marked(r, "Dreset") ? "  (превышение!)" : "");
-  out += Format("  Напряжение на ключе %.0f В без выброса; энергия рассеяния %.2f мкДж, %.3f Вт\n",
-                r.Uds, r.Elk, r.Plk);
+  out += "  " +
+         TextF(TextId::CliRefinedStart, {Format("%.3f", r.Bstart), Format("%.3f", r.Bsat)}) +
+         (Marked(r, "Bstart") ? over : "") + "\n";
+  out += "  " +
+         TextF(TextId::CliRefinedDuty, {Format("%.3f", r.Dlim), Format("%.3f", r.Dreset)}) +
+         (Marked(r, "Dreset") ? over : "") + "\n";
+  out += "  " +
+         TextF(TextId::CliRefinedSwitch,
+               {Format("%.0f", r.Uds), Format("%.2f", r.Elk), Format("%.3f", r.Plk)}) +
+         "\n";
   if (r.w11best > 0)
-    out += Format("  Витки первичной обмотки наименьших потерь: %.0f (%.3f Вт)\n", r.w11best,
-                  r.PtotBest);
+    out += "  " +
+           TextF(TextId::CliRefinedBestTurns, {Format("%.0f", r.w11best), Format("%.3f", r.PtotBest)}) +
+           "\n";
   return out;
 }
 

@@ -12,19 +12,13 @@
 #include "sketch/SheetPainter.h"
 #include "sketch/SheetState.h"
 #include "sketch/WindingSheet.h"
+#include "text/Text.h"
 #include "ui/QtWindow.h"
 
 namespace kolvar::cli {
 
 namespace {
 
-constexpr const char* kUsage =
-    "Использование: kolvarqdv-calc report ФАЙЛ.sav [--pdf ПАСПОРТ.pdf] [--svg ЭСКИЗ.svg] "
-    "[--png ЭСКИЗ.png] [--dir ПАПКА]\n"
-    "\n"
-    "Рассчитывает проект как evaluate и записывает то, что задано (хотя бы одно):\n"
-    "паспорт намотки (два листа A4) в PDF, эскиз намотки в SVG, эскиз намотки в PNG.\n"
-    "Формат задает параметр, а не расширение имени файла.\n";
 
 // One output of the command: its option, the file as the user gave it, and
 // the same file named from the starting folder (the flow may enter another).
@@ -48,9 +42,9 @@ bool Render(Kind kind, const sketch::CWindingSheet& sheet, QByteArray& bytes) {
 
 const char* NotMade(Kind kind) {
   switch (kind) {
-    case Kind::Pdf: return "PDF не создается";
-    case Kind::Svg: return "SVG не создается";
-    case Kind::Png: return "PNG не создается";
+    case Kind::Pdf: return Text(TextId::CliReportNoPdf);
+    case Kind::Svg: return Text(TextId::CliReportNoSvg);
+    case Kind::Png: return Text(TextId::CliReportNoPng);
   }
   return "";
 }
@@ -68,17 +62,17 @@ bool ParseReportArguments(const std::vector<std::string>& args, ReportOptions& o
     if (a == "--dir") target = &options.dir;
     if (target != nullptr) {
       if (i + 1 >= args.size() || args[i + 1].empty()) {
-        error = "после " + a + " нужно имя файла";
+        error = TextF(TextId::CliNeedsFileName, {a});
         return false;
       }
       *target = args[++i];
     } else if (!a.empty() && a[0] == '-') {
-      error = "неизвестный параметр \"" + a + "\"";
+      error = TextF(TextId::CliOptionUnknown, {a});
       return false;
     } else if (options.file.empty()) {
       options.file = a;
     } else {
-      error = "лишний аргумент \"" + a + "\"";
+      error = TextF(TextId::CliArgumentExtra, {a});
       return false;
     }
   }
@@ -95,7 +89,7 @@ int ReportMain(int argc, char** argv, const std::string& calcExe) {
   ReportOptions options;
   std::string error;
   if (!ParseReportArguments(args, options, error)) {
-    std::fprintf(stderr, "kolvarqdv-calc: %s\n\n%s", error.c_str(), kUsage);
+    std::fprintf(stderr, "kolvarqdv-calc: %s\n\n%s", error.c_str(), Text(TextId::CliReportUsage));
     return 2;
   }
   // Two outputs into one file would leave only the last: refused before
@@ -175,7 +169,7 @@ int ReportMain(int argc, char** argv, const std::string& calcExe) {
         code = 2;
         break;
       }
-      out += "Записан файл " + o.given + "\n";
+      out += TextF(TextId::CliFileWritten, {o.given}) + "\n";
     }
   }
   std::fwrite(out.data(), 1, out.size(), stdout);

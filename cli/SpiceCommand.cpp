@@ -7,19 +7,12 @@
 #include "app/WorkingFolder.h"
 #include "catalogue/FileIO.h"
 #include "catalogue/Messages.h"
+#include "text/Text.h"
 
 namespace kolvar::cli {
 
 namespace {
 
-constexpr const char* kUsage =
-    "Использование: kolvarqdv-calc spice ФАЙЛ.sav [--out ФАЙЛ.lib] [--testbench ФАЙЛ.cir] "
-    "[--dir ПАПКА]\n"
-    "\n"
-    "Рассчитывает проект как evaluate и записывает SPICE-модель трансформатора (подсхема\n"
-    "связанных индуктивностей для ngspice и LTspice) в ФАЙЛ.lib, без --out - на\n"
-    "стандартный вывод; с --testbench еще и полную схему прямоходового преобразователя\n"
-    "для ngspice (ngspice -b ФАЙЛ.cir) при минимальном питании.\n";
 
 }  // namespace
 
@@ -33,7 +26,7 @@ int RunExport(const std::vector<std::string>& args, std::vector<ExportFile> file
       if (a == f.option) target = &f.given;
     if (target != nullptr) {
       if (i + 1 >= args.size() || args[i + 1].empty()) {
-        error = "после " + a + " нужно имя " + (target == &dir ? "папки" : "файла");
+        error = TextF(target == &dir ? TextId::CliNeedsFolderName : TextId::CliNeedsFileName, {a});
       } else {
         *target = args[++i];
       }
@@ -41,14 +34,14 @@ int RunExport(const std::vector<std::string>& args, std::vector<ExportFile> file
       std::fputs(usage, stdout);
       return 0;
     } else if (!a.empty() && a[0] == '-') {
-      error = "неизвестный параметр \"" + a + "\"";
+      error = TextF(TextId::CliOptionUnknown, {a});
     } else if (file.empty()) {
       file = a;
     } else {
-      error = "лишний аргумент \"" + a + "\"";
+      error = TextF(TextId::CliArgumentExtra, {a});
     }
   }
-  if (error.empty() && file.empty()) error = "нужен файл проекта (.sav)";
+  if (error.empty() && file.empty()) error = Text(TextId::CliNeedsDesignFile);
   for (size_t i = 0; error.empty() && i < files.size(); ++i) {
     for (size_t j = 0; j < i; ++j) {
       if (!files[i].given.empty() && !files[j].given.empty() &&
@@ -114,7 +107,7 @@ int RunExport(const std::vector<std::string>& args, std::vector<ExportFile> file
         code = 2;
         break;
       }
-      err += "Записан файл " + files[i].given + "\n";
+      err += TextF(TextId::CliFileWritten, {files[i].given}) + "\n";
     }
   }
   std::fwrite(out.data(), 1, out.size(), stdout);
@@ -123,7 +116,7 @@ int RunExport(const std::vector<std::string>& args, std::vector<ExportFile> file
 }
 
 int SpiceMain(const std::vector<std::string>& args) {
-  return RunExport(args, {{"--out", {}}, {"--testbench", {}}}, kUsage, /*diskText=*/true,
+  return RunExport(args, {{"--out", {}}, {"--testbench", {}}}, Text(TextId::CliSpiceUsage), /*diskText=*/true,
                    [](const exchange::CExportDesign& design, int file, std::string& text) {
                      if (file == 0) {
                        text = exchange::SpiceModel(design);

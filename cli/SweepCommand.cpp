@@ -14,6 +14,7 @@
 #include "cli/CalcReport.h"
 #include "design/DesignFile.h"
 #include "explorer/OrderedPool.h"
+#include "text/Text.h"
 #include "ui/Headless.h"
 
 namespace kolvar::cli {
@@ -33,7 +34,7 @@ bool OptionValue(const std::vector<std::string>& args, size_t& i, const std::str
   found = false;
   if (a == name) {
     if (i + 1 >= args.size()) {
-      error = "после " + name + " нужно значение";
+      error = TextF(TextId::CliNeedsValue, {name});
       return false;
     }
     value = args[++i];
@@ -72,7 +73,7 @@ bool ParseSweepArguments(const std::vector<std::string>& args, SweepOptions& opt
       else if (value == "design") options.run = RunKind::Design;
       else if (value == "autoselect") options.run = RunKind::Autoselect;
       else {
-        error = "неизвестная команда \"" + value + "\": допустимы evaluate, design, autoselect";
+        error = TextF(TextId::CliSweepCommandUnknown, {value});
         return false;
       }
       continue;
@@ -82,7 +83,7 @@ bool ParseSweepArguments(const std::vector<std::string>& args, SweepOptions& opt
       const int n = CAtoi(value);
       if (value.empty() || value.find_first_not_of("0123456789") != std::string::npos || n < 1 ||
           n > kMaxThreads) {
-        error = Format("число потоков должно быть от 1 до %i", kMaxThreads);
+        error = TextF(TextId::CliSweepThreads, {Format("%i", kMaxThreads)});
         return false;
       }
       options.threads = n;
@@ -98,7 +99,7 @@ bool ParseSweepArguments(const std::vector<std::string>& args, SweepOptions& opt
       if (value == "specified") options.refined = false;
       else if (value == "refined") options.refined = true;
       else {
-        error = "неизвестная модель: " + value + " (specified или refined)";
+        error = TextF(TextId::CliSweepModelUnknown, {value});
         return false;
       }
       continue;
@@ -109,24 +110,24 @@ bool ParseSweepArguments(const std::vector<std::string>& args, SweepOptions& opt
       else if (value == "csv") options.format = RowFormat::Csv;
       else if (value == "json") options.format = RowFormat::Json;
       else {
-        error = "неизвестный формат \"" + value + "\": допустимы tsv, csv, json";
+        error = TextF(TextId::CliSweepFormatUnknown, {value});
         return false;
       }
       continue;
     }
     if (!a.empty() && a[0] == '-') {
-      error = "неизвестный параметр \"" + a + "\"";
+      error = TextF(TextId::CliOptionUnknown, {a});
       return false;
     }
     if (haveFile) {
-      error = "лишний аргумент \"" + a + "\"";
+      error = TextF(TextId::CliArgumentExtra, {a});
       return false;
     }
     options.file = a;
     haveFile = true;
   }
   if (!haveFile) {
-    error = "нужен файл проекта (.sav)";
+    error = Text(TextId::CliNeedsDesignFile);
     return false;
   }
   if (std::string why = CheckAxes(options.axes); !why.empty()) {
@@ -137,31 +138,7 @@ bool ParseSweepArguments(const std::vector<std::string>& args, SweepOptions& opt
 }
 
 std::string SweepUsageText() {
-  return "Использование: kolvarqdv-calc sweep ФАЙЛ.sav --vary КЛЮЧ=ОТ:ДО:ШАГ [--vary КЛЮЧ2=ОТ:ДО:ШАГ]\n"
-         "                             [--run evaluate|design|autoselect] [--threads N]\n"
-         "                             [--format tsv|csv|json] [--dir ПАПКА]\n"
-         "                             [--model specified|refined]\n"
-         "\n"
-         "Расчет сохраненного проекта по сетке значений одного или двух числовых ключей\n"
-         "проекта (w11, F, stek, d11, U2_1, ...): в каждой точке выполняется команда --run\n"
-         "(по умолчанию evaluate) над проектом с этими значениями, как kolvarqdv-calc КОМАНДА.\n"
-         "Числа пишутся с десятичной точкой; первый ключ меняется медленнее второго.\n"
-         "У целых ключей (rds, setevoe, stab, pri_sec, stek, n11, n21, n22, n23) ОТ и ШАГ -\n"
-         "целые числа, а значения - в пределах от -2147483648 до 2147483647.\n"
-         "\n"
-         "Вывод: строка заголовка и по строке на точку сетки в порядке сетки при любом числе\n"
-         "потоков: значения ключей, status (код результата), dB (Т), Pfe, Pcu, Ptot (Вт),\n"
-         "dT, Tt (град.), eta (доля), kfill, core, w1 (витки первичной обмотки), message.\n"
-         "Невычисленная величина - пустое поле (null в JSON).\n"
-         "\n"
-         "  --threads N  число потоков (по умолчанию - число ядер)\n"
-         "  --dir ПАПКА  папка программы, как у других команд (ФАЙЛ.sav ищется в ней же)\n"
-         "  --model refined  еще столбцы уточненной модели: Tt_refined, Ptot_refined,\n"
-         "               Pcu_refined, Pfe_refined, Bstart_refined (Т), marks_refined\n"
-         "\n"
-         "Коды завершения: 0 - все точки рассчитаны и выведены, 2 - ошибка в аргументах,\n"
-         "файл проекта не читается, магнитопровод не найден, программа не смогла запуститься\n"
-         "или вывод не удалось записать.\n";
+  return Text(TextId::CliSweepUsage);
 }
 
 int RunSweep(const SweepOptions& options, std::FILE* out, std::FILE* err, bool progress) {
@@ -231,7 +208,7 @@ int RunSweep(const SweepOptions& options, std::FILE* out, std::FILE* err, bool p
     const auto now = std::chrono::steady_clock::now();
     if (!force && now - lastShown < kProgressPeriod) return;
     lastShown = now;
-    std::fprintf(err, "\rточек рассчитано: %zu из %zu", done, grid.Size());
+    std::fputs(TextF(TextId::CliSweepProgress, {Format("%zu", done), Format("%zu", grid.Size())}).c_str(), err);
     std::fflush(err);
   };
 
@@ -258,7 +235,7 @@ int RunSweep(const SweepOptions& options, std::FILE* out, std::FILE* err, bool p
   }
   if (progress) std::fputs("\n", err);
   if (std::fflush(out) != 0 || std::ferror(out) || writeFailed) {
-    std::fputs("kolvarqdv-calc: не удалось записать результаты\n", err);
+    std::fputs(Text(TextId::CliSweepWriteFailed), err);
     return 2;
   }
   return 0;

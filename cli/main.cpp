@@ -1,9 +1,11 @@
 // kolvarqdv-calc: computes a saved transformer design from the command line.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "CalcReport.h"
+#include "Language.h"
 #include "MasCommand.h"
 #include "SpiceCommand.h"
 #include "SweepCommand.h"
@@ -14,6 +16,12 @@
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
+  // The language first: every text below, the errors too, follows it.
+  std::string languageError;
+  if (!kolvar::cli::TakeLanguage(args, std::getenv("KOLVARQDV_LANG"), languageError)) {
+    std::fprintf(stderr, "kolvarqdv-calc: %s\n", languageError.c_str());
+    return 2;
+  }
   if (!args.empty() && args[0] == "--version") {
     std::fputs(kolvar::cli::VersionText().c_str(), stdout);
     return 0;

@@ -564,3 +564,113 @@ TEST_F(CalcFolder, SweepWithTheRefinedModel) {
 }
 
 }  // namespace
+
+namespace {
+
+bool HasCyrillic(const std::string& s) {
+  // U+0400..U+04FF are the UTF-8 lead bytes 0xD0..0xD3.
+  return std::any_of(s.begin(), s.end(), [](char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return b >= 0xD0 && b <= 0xD3;
+  });
+}
+
+// The lines of a TSV dump but the message, result and tip records and the
+// lists' entry texts, whose texts follow the language.
+std::string MachineLines(const std::string& tsv) {
+  std::istringstream in(tsv);
+  std::string line, out;
+  while (std::getline(in, line)) {
+    if (line.rfind("message\t", 0) == 0 || line.rfind("result\t", 0) == 0 ||
+        line.rfind("tip\t", 0) == 0)
+      continue;
+    if (line.rfind("list\t", 0) == 0) line = line.substr(0, line.rfind('\t'));
+    out += line + "\n";
+  }
+  return out;
+}
+
+// A JSON report with every string value emptied: its keys, numbers and
+// layout, which do not change with the language.
+std::string Unworded(const std::string& json) {
+  return std::regex_replace(json, std::regex(R"(: "(?:[^"\\]|\\.)*")"), ": \"\"");
+}
+
+struct LangEnv {
+  explicit LangEnv(const char* value) {
+    if (value) setenv("KOLVARQDV_LANG", value, 1);
+    else unsetenv("KOLVARQDV_LANG");
+  }
+  ~LangEnv() { unsetenv("KOLVARQDV_LANG"); }
+};
+
+}  // namespace
+
+// --lang en (anywhere on the line) or KOLVARQDV_LANG=en turn the usage, the
+// errors and the report's own lines English; the option wins over the
+// environment; Russian stays the default; the machine records and the
+// saved design do not change with the language.
+TEST_F(CalcFolder, LanguageOptionAndEnvironment) {
+  CDesignInputs in;
+  in.U2_1 = "12";
+  Save(in, "d.sav");
+  std::string before;
+  ReadFileBytes("d.sav", before);
+  std::string out, err;
+
+  {
+    LangEnv env(nullptr);
+    std::string ru, ruExplicit;
+    ASSERT_EQ(RunExe("evaluate d.sav", ru, err), 0);
+    ASSERT_EQ(RunExe("evaluate d.sav --lang ru", ruExplicit, err), 0);
+    EXPECT_EQ(ru, ruExplicit);
+    EXPECT_NE(ru.find("Исходные данные:"), std::string::npos);
+
+    // English: the usage and the errors hold no Cyrillic letter.
+    for (const char* args : {"--lang en --help", "--help --lang=en", "sweep --help --lang en",
+                             "spice --lang en --help", "mas --help --lang en"}) {
+      ASSERT_EQ(RunExe(args, out, err), 0) << args;
+      EXPECT_FALSE(out.empty()) << args;
+      EXPECT_FALSE(HasCyrillic(out)) << args << "\n" << out;
+    }
+    for (const char* args : {"--lang en bogus d.sav", "--lang en evaluate", "evaluate d.sav --zz --lang en",
+                             "--lang en evaluate d.sav --format xml", "--lang en evaluate d.sav extra",
+                             "--lang de evaluate d.sav", "evaluate d.sav --lang"}) {
+      EXPECT_EQ(RunExe(args, out, err), 2) << args;
+      EXPECT_FALSE(err.empty()) << args;
+      if (std::string(args).find("--lang en") != std::string::npos) {
+        EXPECT_FALSE(HasCyrillic(err)) << args << "\n" << err;
+      }
+    }
+
+    std::string en, enAfter;
+    ASSERT_EQ(RunExe("--lang en evaluate d.sav", en, err), 0);
+    ASSERT_EQ(RunExe("evaluate d.sav --lang en", enAfter, err), 0);
+    EXPECT_EQ(en, enAfter);
+    EXPECT_NE(en.find("Input data:"), std::string::npos);
+    EXPECT_NE(en.find("Refined design (estimate):"), std::string::npos);
+    EXPECT_FALSE(HasCyrillic(en)) << en;
+    // The same report line by line: the languages differ in texts only.
+    EXPECT_EQ(std::count(en.begin(), en.end(), '\n'), std::count(ru.begin(), ru.end(), '\n'));
+
+    std::string tsvRu, tsvEn, jsonRu, jsonEn;
+    ASSERT_EQ(RunExe("evaluate d.sav --format tsv", tsvRu, err), 0);
+    ASSERT_EQ(RunExe("--lang en evaluate d.sav --format tsv", tsvEn, err), 0);
+    EXPECT_EQ(MachineLines(tsvEn), MachineLines(tsvRu));
+    EXPECT_FALSE(HasCyrillic(tsvEn)) << tsvEn;
+    ASSERT_EQ(RunExe("evaluate d.sav --format json", jsonRu, err), 0);
+    ASSERT_EQ(RunExe("--lang en evaluate d.sav --format json", jsonEn, err), 0);
+    EXPECT_EQ(Unworded(jsonEn), Unworded(jsonRu));
+    EXPECT_FALSE(HasCyrillic(jsonEn)) << jsonEn;
+
+    LangEnv english("en");
+    std::string fromEnv, overridden;
+    ASSERT_EQ(RunExe("evaluate d.sav", fromEnv, err), 0);
+    EXPECT_EQ(fromEnv, en);
+    ASSERT_EQ(RunExe("--lang ru evaluate d.sav", overridden, err), 0);
+    EXPECT_EQ(overridden, ru);
+  }
+  std::string after;
+  ReadFileBytes("d.sav", after);
+  EXPECT_EQ(after, before);
+}

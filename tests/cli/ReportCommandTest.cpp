@@ -326,4 +326,30 @@ TEST_F(ReportRun, FailingDiskKeepsTheOldFile) {
   EXPECT_GT(fs::file_size(dir_.Path("out/sheet.pdf")), 1000u);
 }
 
+// The drawing program takes the calculator's --lang (anywhere on the line)
+// and KOLVARQDV_LANG as the calculator does: its own lines and errors
+// follow them, the option above the environment; the design stays as it was.
+TEST_F(ReportRun, TakesTheLanguageOfTheCalculator) {
+  std::string before, after;
+  ReadFileBytes(dir_.Path("design.sav"), before);
+  auto cyrillic = [](const std::string& s) {
+    return std::any_of(s.begin(), s.end(), [](char c) {
+      return static_cast<unsigned char>(c) >= 0xD0 && static_cast<unsigned char>(c) <= 0xD3;
+    });
+  };
+  ASSERT_EQ(Run("design.sav --lang en --svg sketch.svg"), 0) << err_;
+  EXPECT_EQ(out_, "Written: sketch.svg\n");
+  ASSERT_EQ(Run("design.sav --svg sketch.svg", "", "KOLVARQDV_LANG=en"), 0) << err_;
+  EXPECT_EQ(out_, "Written: sketch.svg\n");
+  ASSERT_EQ(Run("--lang=ru design.sav --svg sketch.svg", "", "KOLVARQDV_LANG=en"), 0) << err_;
+  EXPECT_EQ(out_, "Записан файл sketch.svg\n");
+  EXPECT_EQ(Run("design.sav --svg sketch.svg --bogus", "", "KOLVARQDV_LANG=en"), 2);
+  EXPECT_EQ(err_.rfind("kolvarqdv-calc: unknown option \"--bogus\"\n\nUsage:", 0), 0u) << err_;
+  EXPECT_FALSE(cyrillic(err_)) << err_;
+  EXPECT_EQ(Run("design.sav --svg sketch.svg --lang"), 2);
+  EXPECT_NE(err_.find("--lang"), std::string::npos) << err_;
+  ReadFileBytes(dir_.Path("design.sav"), after);
+  EXPECT_EQ(after, before);
+}
+
 }  // namespace

@@ -15,15 +15,6 @@ CYRILLIC = re.compile('[\u0400-\u04FF]')
 
 PENDING = {
     "bench/BenchCatalogue.cpp",
-    "cli/CalcReport.cpp",
-    "cli/DrawLaunch.cpp",
-    "cli/DrawMain.cpp",
-    "cli/MasCommand.cpp",
-    "cli/PlotCommand.cpp",
-    "cli/RefinedReport.cpp",
-    "cli/ReportCommand.cpp",
-    "cli/SpiceCommand.cpp",
-    "cli/SweepCommand.cpp",
 }
 
 SKIP_DIRS = {'text', 'tests', 'build', '.git'}
