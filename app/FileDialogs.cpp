@@ -121,7 +121,7 @@ void CSaveFileDlg::OnAccept() {
     std::string entry = w_->ListText(kIdcFileList, i);
     if (entry != fileName) continue;
     int answer =
-        w_->MessageBox(msg::ReplaceFile(entry), msg::kCaptionWarning, ui::MsgButtons::OkCancel);
+        w_->MessageBox(msg::ReplaceFile(entry), Text(TextId::MsgCaptionWarning), ui::MsgButtons::OkCancel);
     if (answer != ui::IDOK) return;
     break;
   }

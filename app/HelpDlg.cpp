@@ -59,8 +59,8 @@ void CHelpDlg::OnInitDialog(ui::IWindow& w) {
   if (!read.ok()) {
     // The help window names its file in quotes.
     const std::string why = read.IsTooLarge() ? TooLargeMessage("\"" + file + "\"", kTextFileCap)
-                                              : std::string(msg::kNoHelpFile);
-    w.MessageBox(msg::HelpNotLoaded(why), msg::kCaptionError, ui::MsgButtons::Ok);
+                                              : std::string(kolvar::Text(TextId::MsgNoHelpFile));
+    w.MessageBox(msg::HelpNotLoaded(why), kolvar::Text(TextId::MsgCaptionError), ui::MsgButtons::Ok);
     w.EndDialog(ui::IDCANCEL);
     return;
   }

@@ -267,10 +267,10 @@ std::string NotAFileReason(const std::string& target) {
   struct stat st {};
   if (::lstat(target.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return "";
   if (S_ISDIR(st.st_mode)) return WriteErrorText(EISDIR);
-  if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return msg::kWriteToDevice;
-  if (S_ISFIFO(st.st_mode)) return msg::kWriteToFifo;
-  if (S_ISSOCK(st.st_mode)) return msg::kWriteToSocket;
-  return msg::kWriteToNonFile;
+  if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return Text(TextId::MsgWriteToDevice);
+  if (S_ISFIFO(st.st_mode)) return Text(TextId::MsgWriteToFifo);
+  if (S_ISSOCK(st.st_mode)) return Text(TextId::MsgWriteToSocket);
+  return Text(TextId::MsgWriteToNonFile);
 }
 
 // WriteFileAtomic with the reason of a failure in `error`.

@@ -5,24 +5,15 @@
 // runs' notices about the design take their caption from here too; the
 // readers' own refusals (Status) carry their message with them.
 //
-// The functions follow the current language (Text.h). The constants are
-// the Russian texts of their ids (TextId::Msg...), whatever the language:
-// a caller that follows the language reads Text(TextId::Msg...) instead.
+// The functions follow the current language (text/Text.h); a message box's
+// plain text or caption is Text(TextId::Msg...) itself.
 #pragma once
 
 #include <string>
 
-#include "text/RussianText.h"
-
 namespace kolvar::msg {
 
-constexpr const char* kCaptionWarning = RussianText(TextId::MsgCaptionWarning);
-constexpr const char* kCaptionError = RussianText(TextId::MsgCaptionError);
-
 // Start-up, exit and the series loader.
-constexpr const char* kNoSeriesList = RussianText(TextId::MsgNoSeriesList);
-constexpr const char* kNoDatabase = RussianText(TextId::MsgNoDatabase);
-constexpr const char* kExitWithoutState = RussianText(TextId::MsgExitWithoutState);
 // A value of `key` in `file` not ended by a line break.
 std::string UnterminatedValue(const std::string& file, const std::string& key);
 // "Файл <name> не является файлом проекта."
@@ -39,11 +30,6 @@ std::string FileWarning(const std::string& file, const std::string& warning);
 std::string WriteFailed(const std::string& file, const std::string& reason);
 
 // The core-selection flows.
-constexpr const char* kNoCoreSelected = RussianText(TextId::MsgNoCoreSelected);
-constexpr const char* kSwitchDropAuto = RussianText(TextId::MsgSwitchDropAuto);
-constexpr const char* kNoCoreFits = RussianText(TextId::MsgNoCoreFits);
-constexpr const char* kLargest = RussianText(TextId::MsgLargest);
-constexpr const char* kSmallest = RussianText(TextId::MsgSmallest);
 // A loaded design's core that its series lacks.
 std::string CoreNotInSeries(const std::string& core, const std::string& series);
 
@@ -52,13 +38,10 @@ std::string CoreNotInSeries(const std::string& core, const std::string& series);
 std::string SaveFailed(const std::string& name, const std::string& reason);
 // "Заменить файл <entry> ?"
 std::string ReplaceFile(const std::string& entry);
-// The help file's missing text (its too-large message comes from its read).
-constexpr const char* kNoHelpFile = RussianText(TextId::MsgNoHelpFile);
 // The help window's refusal: "<why>\nПомощь не загружена".
 std::string HelpNotLoaded(const std::string& why);
 
 // The command-line calculator's refusals, after its "kolvarqdv-calc: ".
-constexpr const char* kCalcNoStart = RussianText(TextId::MsgCalcNoStart);
 // "не удается перейти в папку \"<dir>\""
 std::string CalcNoFolder(const std::string& dir);
 // "не удается прочитать файл проекта \"<file>\"" (a file that is missing
@@ -67,15 +50,7 @@ std::string CalcUnreadableDesign(const std::string& file);
 // "магнитопровода \"<core>\" нет в серии \"<series>\""
 std::string CalcCoreNotInSeries(const std::string& core, const std::string& series);
 
-// Reasons of a refused write besides the system's own (WriteErrorText): the
-// name leads to something that is not a file and is never replaced.
-constexpr const char* kWriteToDevice = RussianText(TextId::MsgWriteToDevice);
-constexpr const char* kWriteToFifo = RussianText(TextId::MsgWriteToFifo);
-constexpr const char* kWriteToSocket = RussianText(TextId::MsgWriteToSocket);
-constexpr const char* kWriteToNonFile = RussianText(TextId::MsgWriteToNonFile);
-
 // kolvarqdv-calc report's refusals, after its "kolvarqdv-calc: ".
-constexpr const char* kReportNeeds = RussianText(TextId::MsgReportNeeds);
 // "<first> и <second> заданы одним файлом \"<file>\"": two outputs that
 // would replace one file (`file` as given for the second).
 std::string ReportSameFile(const std::string& first, const std::string& second,

@@ -534,7 +534,7 @@ int RunFlow(const CalcOptions& options, const FlowDone& done, std::string& out, 
   if (w->Ended()) {
     // The initialisation ended the program.
     printMessagesOnly();
-    err += std::string("kolvarqdv-calc: ") + msg::kCalcNoStart + "\n";
+    err += std::string("kolvarqdv-calc: ") + Text(TextId::MsgCalcNoStart) + "\n";
     return 2;
   }
 

@@ -78,7 +78,7 @@ bool ParseReportArguments(const std::vector<std::string>& args, ReportOptions& o
   }
   if (options.file.empty() ||
       (options.pdf.empty() && options.svg.empty() && options.png.empty())) {
-    error = msg::kReportNeeds;
+    error = Text(TextId::MsgReportNeeds);
     return false;
   }
   return true;

@@ -153,7 +153,7 @@ int RunSweep(const SweepOptions& options, std::FILE* out, std::FILE* err, bool p
   };
   if (w->Ended()) {
     tellMessages();
-    std::fprintf(err, "kolvarqdv-calc: %s\n", msg::kCalcNoStart);
+    std::fprintf(err, "kolvarqdv-calc: %s\n", Text(TextId::MsgCalcNoStart));
     return 2;
   }
   const Status loaded = dlg.LoadDesign(options.file);
@@ -174,7 +174,7 @@ int RunSweep(const SweepOptions& options, std::FILE* out, std::FILE* err, bool p
     if (core < 0 && dlg.selectedCore >= 0 && dlg.selectedCore <= dlg.series.lastCore) {
       core = dlg.selectedCore;
     } else if (core < 0 && dlg.series.lastCore >= 0 && w->ListCount(layout::kListCore) > 0) {
-      std::fprintf(err, "kolvarqdv-calc: [%s] %s\n", msg::kCaptionWarning,
+      std::fprintf(err, "kolvarqdv-calc: [%s] %s\n", Text(TextId::MsgCaptionWarning),
                    msg::CoreNotInSeries(dlg.inputs.core, dlg.inputs.series).c_str());
       core = 0;
     }

@@ -1079,8 +1079,6 @@ TEST(RunsTest, EnglishRefusalsNoticesAndResultsHoldNoCyrillic) {
       msg::SweepOutOfRange("stek", "1", "9"),
   };
   for (const std::string& text : boxes) EXPECT_FALSE(HasCyrillic(text)) << text;
-  // The Russian constants stay Russian for the callers not yet moved.
-  EXPECT_TRUE(HasCyrillic(msg::kCaptionWarning));
 }
 
 }  // namespace
