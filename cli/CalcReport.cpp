@@ -95,23 +95,6 @@ constexpr WindingRow kWindingRows[] = {
       layout::kResultLoss[3], 0}},
 };
 
-// A field's label in the written report, in the current language. The
-// field keeps its report label as the Russian text of a table entry; the
-// entry is found by that text (a "Report..." entry first, then any).
-std::string ReportLabel(const CDesignField& f) {
-  if (f.report == nullptr) return f.Label();
-  const Language language = CurrentLanguage();
-  if (language == Language::Russian) return f.report;
-  int found = -1;
-  for (int i = 0; i < kTextCount; ++i) {
-    const TextId id = static_cast<TextId>(i);
-    if (std::strcmp(TextIn(Language::Russian, id), f.report) != 0) continue;
-    if (std::strncmp(TextIdName(id), "Report", 6) == 0) return TextIn(language, id);
-    if (found < 0) found = i;
-  }
-  return found >= 0 ? TextIn(language, static_cast<TextId>(found)) : f.report;
-}
-
 std::string InputText(const CDesignInputs& in, const CDesignField& f) {
   if (f.text) return in.*(f.text);
   return Format("%i", in.*(f.integer));
@@ -199,7 +182,7 @@ std::string FormatText(const CalcOptions& o, const CKolvarDlg& dlg, const ui::He
 
   out += "\n" + std::string(Text(TextId::CliReportInputs)) + "\n";
   for (const CDesignField& f : kDesignFields)
-    out += "  " + ReportLabel(f) + ": " + InputText(dlg.inputs, f) + "\n";
+    out += "  " + std::string(f.ReportLabel()) + ": " + InputText(dlg.inputs, f) + "\n";
 
   out += "\n" + std::string(Text(TextId::CliReportResults)) + "\n";
   for (const auto& r : kOperating) out += "  " + std::string(Text(r.label)) + ": " + WithUnit(w, r) + "\n";

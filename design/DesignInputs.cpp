@@ -10,12 +10,18 @@ namespace {
 using In = CDesignInputs;
 
 constexpr CDesignField TextField(const char* key, std::string In::*member, TextId label,
-                                 const char* qualifier = "", const char* report = nullptr) {
-  return CDesignField{key, member, nullptr, RussianText(label), qualifier, report, label};
+                                 const char* qualifier = "") {
+  return CDesignField{key, member, nullptr, RussianText(label), qualifier, label, label, false};
 }
-constexpr CDesignField IntegerField(const char* key, int In::*member, TextId label,
-                                    const char* report = nullptr) {
-  return CDesignField{key, nullptr, member, RussianText(label), "", report, label};
+constexpr CDesignField TextField(const char* key, std::string In::*member, TextId label,
+                                 const char* qualifier, TextId report) {
+  return CDesignField{key, member, nullptr, RussianText(label), qualifier, label, report, true};
+}
+constexpr CDesignField IntegerField(const char* key, int In::*member, TextId label) {
+  return CDesignField{key, nullptr, member, RussianText(label), "", label, label, false};
+}
+constexpr CDesignField IntegerField(const char* key, int In::*member, TextId label, TextId report) {
+  return CDesignField{key, nullptr, member, RussianText(label), "", label, report, true};
 }
 
 constexpr TextId kSupply = TextId::FieldSupply;
@@ -94,48 +100,52 @@ const CDesignField kDesignFields[kDesignFieldCount] = {
     TextField("ki", &In::ki, TextId::FieldDutyCycle),
     TextField("Rds", &In::Rds, TextId::FieldRdsOn),
     TextField("Unas", &In::Unas, TextId::FieldUsat),
-    IntegerField("rds", &In::rds, TextId::FieldSwitchModel, RussianText(TextId::ReportSwitchModel)),
+    IntegerField("rds", &In::rds, TextId::FieldSwitchModel, TextId::ReportSwitchModel),
     TextField("ko", &In::ko, TextId::FieldWindowFill),
     TextField("j", &In::j, TextId::FieldCurrentDensity),
     TextField("Umin", &In::Umin, kSupply, RussianText(TextId::QualMin),
-              RussianText(TextId::ReportSupplyMin)),
+              TextId::ReportSupplyMin),
     TextField("Unom", &In::Unom, kSupply, RussianText(TextId::QualRated),
-              RussianText(TextId::ReportSupplyRated)),
+              TextId::ReportSupplyRated),
     TextField("Umax", &In::Umax, kSupply, RussianText(TextId::QualMax),
-              RussianText(TextId::ReportSupplyMax)),
+              TextId::ReportSupplyMax),
     IntegerField("setevoe", &In::setevoe, TextId::FieldSupplyKind,
-                 RussianText(TextId::ReportSupplyKind)),
+                 TextId::ReportSupplyKind),
     IntegerField("stab", &In::stab, TextId::FieldStabilisation,
-                 RussianText(TextId::ReportStabilisation)),
-    TextField("U2_1", &In::U2_1, kOutputVoltage, kOut1, RussianText(TextId::ReportOutput1Voltage)),
-    TextField("U2_2", &In::U2_2, kOutputVoltage, kOut2, RussianText(TextId::ReportOutput2Voltage)),
-    TextField("U2_3", &In::U2_3, kOutputVoltage, kOut3, RussianText(TextId::ReportOutput3Voltage)),
-    TextField("I2_1", &In::I2_1, kOutputCurrent, kOut1, RussianText(TextId::ReportOutput1Current)),
-    TextField("I2_2", &In::I2_2, kOutputCurrent, kOut2, RussianText(TextId::ReportOutput2Current)),
-    TextField("I2_3", &In::I2_3, kOutputCurrent, kOut3, RussianText(TextId::ReportOutput3Current)),
-    TextField("Ud1", &In::Ud1, kDiodeDrop, kOut1, RussianText(TextId::ReportOutput1DiodeDrop)),
-    TextField("Ud2", &In::Ud2, kDiodeDrop, kOut2, RussianText(TextId::ReportOutput2DiodeDrop)),
-    TextField("Ud3", &In::Ud3, kDiodeDrop, kOut3, RussianText(TextId::ReportOutput3DiodeDrop)),
+                 TextId::ReportStabilisation),
+    TextField("U2_1", &In::U2_1, kOutputVoltage, kOut1, TextId::ReportOutput1Voltage),
+    TextField("U2_2", &In::U2_2, kOutputVoltage, kOut2, TextId::ReportOutput2Voltage),
+    TextField("U2_3", &In::U2_3, kOutputVoltage, kOut3, TextId::ReportOutput3Voltage),
+    TextField("I2_1", &In::I2_1, kOutputCurrent, kOut1, TextId::ReportOutput1Current),
+    TextField("I2_2", &In::I2_2, kOutputCurrent, kOut2, TextId::ReportOutput2Current),
+    TextField("I2_3", &In::I2_3, kOutputCurrent, kOut3, TextId::ReportOutput3Current),
+    TextField("Ud1", &In::Ud1, kDiodeDrop, kOut1, TextId::ReportOutput1DiodeDrop),
+    TextField("Ud2", &In::Ud2, kDiodeDrop, kOut2, TextId::ReportOutput2DiodeDrop),
+    TextField("Ud3", &In::Ud3, kDiodeDrop, kOut3, TextId::ReportOutput3DiodeDrop),
     IntegerField("pri_sec", &In::pri_sec, TextId::FieldWindingOrder,
-                 RussianText(TextId::ReportWindingOrder)),
-    TextField("stek", &In::stek, TextId::FieldStack, "", RussianText(TextId::ReportStack)),
-    TextField("tamax", &In::tamax, TextId::FieldAmbient, "", RussianText(TextId::ReportAmbient)),
+                 TextId::ReportWindingOrder),
+    TextField("stek", &In::stek, TextId::FieldStack, "", TextId::ReportStack),
+    TextField("tamax", &In::tamax, TextId::FieldAmbient, "", TextId::ReportAmbient),
     TextField("tdmax", &In::tdmax, TextId::FieldMaxTemperature, "",
-              RussianText(TextId::ReportMaxTemperature)),
+              TextId::ReportMaxTemperature),
     TextField("Racdc0", &In::Racdc0, TextId::FieldRacRdcLimit),
     TextField("w11", &In::w11, TextId::FieldPrimaryTurns),
-    TextField("d11", &In::d11, kWire, kPrimary, RussianText(TextId::ReportPrimaryWire)),
-    TextField("d21", &In::d21, kWire, kOut1, RussianText(TextId::ReportOutput1Wire)),
-    TextField("d22", &In::d22, kWire, kOut2, RussianText(TextId::ReportOutput2Wire)),
-    TextField("d23", &In::d23, kWire, kOut3, RussianText(TextId::ReportOutput3Wire)),
+    TextField("d11", &In::d11, kWire, kPrimary, TextId::ReportPrimaryWire),
+    TextField("d21", &In::d21, kWire, kOut1, TextId::ReportOutput1Wire),
+    TextField("d22", &In::d22, kWire, kOut2, TextId::ReportOutput2Wire),
+    TextField("d23", &In::d23, kWire, kOut3, TextId::ReportOutput3Wire),
     TextField("d31", &In::d31, TextId::FieldResetWire),
-    TextField("n11", &In::n11, kWires, kPrimary, RussianText(TextId::ReportPrimaryStrands)),
-    TextField("n21", &In::n21, kWires, kOut1, RussianText(TextId::ReportOutput1Strands)),
-    TextField("n22", &In::n22, kWires, kOut2, RussianText(TextId::ReportOutput2Strands)),
-    TextField("n23", &In::n23, kWires, kOut3, RussianText(TextId::ReportOutput3Strands)),
+    TextField("n11", &In::n11, kWires, kPrimary, TextId::ReportPrimaryStrands),
+    TextField("n21", &In::n21, kWires, kOut1, TextId::ReportOutput1Strands),
+    TextField("n22", &In::n22, kWires, kOut2, TextId::ReportOutput2Strands),
+    TextField("n23", &In::n23, kWires, kOut3, TextId::ReportOutput3Strands),
 };
 
 const char* CDesignField::Label() const { return kolvar::Text(labelText); }
+
+const char* CDesignField::ReportLabel() const {
+  return kolvar::Text(hasReportText ? reportText : labelText);
+}
 
 const char* CDesignField::Qualifier() const {
   for (TextId id : {TextId::QualOutput1, TextId::QualOutput2, TextId::QualOutput3,

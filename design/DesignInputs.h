@@ -71,10 +71,13 @@ struct CDesignField {
   int CDesignInputs::*integer;
   const char* label;
   const char* qualifier;
-  const char* report;
   TextId labelText;
+  // The label of the command-line report where it differs from the
+  // window's (hasReportText), in the current language by ReportLabel.
+  TextId reportText;
+  bool hasReportText;
 
-  const char* ReportLabel() const { return report != nullptr ? report : label; }
+  const char* ReportLabel() const;
   const char* Label() const;
   // The qualifier in the current language ("" when the label has none).
   const char* Qualifier() const;

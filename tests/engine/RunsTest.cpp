@@ -1046,7 +1046,9 @@ TEST(RunsTest, EnglishRefusalsNoticesAndResultsHoldNoCyrillic) {
       EXPECT_FALSE(HasCyrillic(text)) << text;
       EXPECT_FALSE(HasCyrillic(caption)) << caption;
     }
-    if (!automatic) EXPECT_FALSE(o.host.messages.empty());  // the primary wire snapped
+    if (!automatic) {
+      EXPECT_FALSE(o.host.messages.empty());  // the primary wire snapped
+    }
   }
 
   // The flows' notices for every status, and the message boxes' texts.
