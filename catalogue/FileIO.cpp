@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <string_view>
 #include <utility>
 
@@ -352,12 +353,13 @@ std::string Resolved(const std::string& path) {
   if (real != nullptr) {
     dir = real;
     std::free(real);
-  } else if (dir[0] != '/') {
-    char* cwd = ::getcwd(nullptr, 0);
-    if (cwd != nullptr) {
-      dir = std::string(cwd) + "/" + dir;
-      std::free(cwd);
-    }
+  } else {
+    // A folder that does not exist (yet) is named from the root with its
+    // "." and ".." taken away by their names alone.
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(dir, ec);
+    if (!ec) dir = absolute.lexically_normal().string();
+    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
   }
   return (dir == "/" ? "" : dir) + "/" + base;
 }

@@ -10,6 +10,7 @@
 
 #include "CalcReport.h"
 #include "app/WorkingFolder.h"
+#include "catalogue/FileIO.h"
 #include "plots/PlotsWindow.h"
 #include "text/Text.h"
 #include "ui/QtWindow.h"
@@ -76,14 +77,12 @@ bool ParsePlotArguments(const std::vector<std::string>& args, PlotOptions& optio
     error = Text(TextId::CliPlotNeedsOutput);
     return false;
   }
-  // Two outputs to one file: the second would silently replace the first.
+  // Two outputs to one file (by name, through links or hard links): the
+  // second would silently replace the first.
   const std::string* outs[] = {&options.svg, &options.png, &options.csv};
   for (int i = 0; i < 3; ++i) {
     for (int j = i + 1; j < 3; ++j) {
-      std::error_code ec1, ec2;
-      if (!outs[i]->empty() && !outs[j]->empty() &&
-          std::filesystem::absolute(*outs[i], ec1).lexically_normal() ==
-              std::filesystem::absolute(*outs[j], ec2).lexically_normal()) {
+      if (!outs[i]->empty() && !outs[j]->empty() && SameFileWritten(*outs[i], *outs[j])) {
         error = TextF(TextId::CliPlotSameFile, {*outs[j]});
         return false;
       }
