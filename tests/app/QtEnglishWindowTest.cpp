@@ -7,6 +7,7 @@
 // writes into the result fields belong to the calculation's reports.
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -212,6 +213,26 @@ class QtEnglishWindowTest : public QObject {
     QVERIFY(walked > 50);
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QStringLiteral("\n"))));
     QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join(QStringLiteral("\n"))));
+  }
+
+  // After the first run every text the window shows — results, their
+  // tooltips, the lists' entries, the fields — is English (the shipped
+  // catalogue's names are Latin).
+  void everyTextAfterARunHoldsNoCyrillic() {
+    QTRY_VERIFY_WITH_TIMEOUT(!w_->GetText(1041).empty(), 3000);  // the first run is over
+    QStringList found;
+    for (const ControlDef& def : dlg_->WindowTemplate().controls) {
+      if (def.id <= 0) continue;
+      for (const std::string& text : {w_->GetText(def.id), w_->ToolText(def.id)}) {
+        if (HasCyrillic(QString::fromStdString(text)))
+          found << QStringLiteral("%1: ").arg(def.id) + QString::fromStdString(text).left(60);
+      }
+    }
+    for (const QComboBox* list : w_->Client()->findChildren<QComboBox*>()) {
+      for (int i = 0; i < list->count(); ++i)
+        if (HasCyrillic(list->itemText(i))) found << QStringLiteral("list entry: ") + list->itemText(i);
+    }
+    QVERIFY2(found.isEmpty(), qPrintable(found.join(QStringLiteral("\n"))));
   }
 
  private:
