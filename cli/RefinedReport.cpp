@@ -110,8 +110,8 @@ std::string RefinedText(const CKolvarDlg& dlg) {
   if (!r.computed) return out + "  " + Text(TextId::CliRefinedNotRun) + "\n";
   out += "  " + TextF(TextId::CliRefinedMaterial, {r.material}) + "\n";
   out += "  " + Padded("", 33) + Text(TextId::CliRefinedColumns) + "\n";
-  auto row = [&](TextId label, const CFigure& spec, double refined, const char* fmt, bool marked) {
-    std::string s = spec.computed ? Format(fmt, spec.value) : std::string("-");
+  auto row = [&](TextId label, const CFigure& specified, double refined, const char* fmt, bool marked) {
+    std::string s = specified.computed ? Format(fmt, specified.value) : std::string("-");
     out += "  " + Padded(Text(label), 33) +
            Format("%8s %8s", s.c_str(), Format(fmt, refined).c_str()) + (marked ? over : "") + "\n";
   };

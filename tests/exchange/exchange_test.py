@@ -237,15 +237,14 @@ def schema_validator(uri):
         schemas[s["$id"]] = s
     schema = schemas[uri]
     try:
-        from referencing import Registry, Resource
+        from referencing import Registry
         from referencing.jsonschema import DRAFT202012
     except ImportError:
         # Debian 12's jsonschema: the store of local schemas by their $id.
         resolver = jsonschema.RefResolver(base_uri=uri, referrer=schema, store=schemas)
         return jsonschema.Draft202012Validator(schema, resolver=resolver)
     registry = Registry().with_resources(
-        [(k, Resource.from_contents(v, default_specification=DRAFT202012))
-         for k, v in schemas.items()])
+        [(k, DRAFT202012.create_resource(v)) for k, v in schemas.items()])
     return jsonschema.Draft202012Validator(schema, registry=registry)
 
 

@@ -721,7 +721,7 @@ TEST(WindingSheet, EnglishSheetHoldsNoCyrillicLetter) {
   for (const std::string& s : SheetTexts(sh)) {
     EXPECT_FALSE(HasCyrillic(s)) << s;
   }
-  EXPECT_EQ(sh.title, "Pulse transformer winding specification");
+  EXPECT_EQ(sh.title, "Pulse transformer winding sheet");
   EXPECT_NE(sh.instructions[1].find(" turns, wire PETV-2 "), std::string::npos) << sh.instructions[1];
   EXPECT_EQ(sh.testTable.back()[0].rfind("Hi-pot test, pins ", 0), 0u);
 }
