@@ -15,9 +15,9 @@ namespace {
 using physics::kPi;
 
 // The harmonics are summed one by one at least to the 16th and until the
-// energy not yet summed is below 1 % of the RMS current squared; the rest
+// energy not yet summed is below 2 % of the RMS current squared; the rest
 // by TailFactor.
-constexpr double kHarmonicRest = 1e-2;
+constexpr double kHarmonicRest = 2e-2;
 constexpr int kMinHarmonics = 16;
 // Rounds of the skin depth's temperature, and the difference between the
 // temperature the factors were taken at and the loop's at which they stop, K.
