@@ -344,6 +344,36 @@ std::string FormatJson(const CalcOptions& o, const CKolvarDlg& dlg, const ui::He
 
 // A figure as a JSON number: a whole number (the turns, a core's size) as
 // an integer, any other the shortest text that reads back exactly.
+bool ParseFileAndOptions(const std::vector<std::string>& args,
+                         const std::vector<CValueOption>& options, std::string& file,
+                         std::string& error, bool* help) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    const CValueOption* option = nullptr;
+    for (const CValueOption& o : options)
+      if (a == o.name) option = &o;
+    if (option != nullptr) {
+      if (i + 1 >= args.size() || args[i + 1].empty()) {
+        error = TextF(option->missing, {a});
+        return false;
+      }
+      *option->value = args[++i];
+    } else if (help != nullptr && (a == "--help" || a == "-h")) {
+      *help = true;
+      return true;
+    } else if (!a.empty() && a[0] == '-') {
+      error = TextF(TextId::CliOptionUnknown, {a});
+      return false;
+    } else if (file.empty()) {
+      file = a;
+    } else {
+      error = TextF(TextId::CliArgumentExtra, {a});
+      return false;
+    }
+  }
+  return true;
+}
+
 std::string JsonNumber(double x) {
   // Whole numbers up to 2^53 are exact; "%.0f" writes them without an
   // exponent ("20", not "2e+01", which readers take for a real number).

@@ -10,6 +10,7 @@
 
 #include "app/KolvarDlg.h"
 #include "catalogue/Status.h"
+#include "text/Text.h"
 #include "ui/Headless.h"
 
 namespace kolvar::cli {
@@ -18,6 +19,22 @@ enum class Command { Evaluate, Design, Autoselect };
 // A figure as a JSON number: a whole number (the turns, a core's size) as
 // an integer, any other the shortest text that reads back exactly.
 std::string JsonNumber(double x);
+
+// An option of a command that takes a value (a file or a folder), with the
+// refusal when the value is missing.
+struct CValueOption {
+  const char* name;
+  std::string* value;
+  TextId missing = TextId::CliNeedsFileName;
+};
+
+// Reads a command's words after its name as the design file and `options`,
+// in order. Returns false with `error` at the first value missing, option
+// unknown or second file; with `help` given, "--help" or "-h" sets it and
+// ends the reading (true). A missing design file is the caller's to refuse.
+bool ParseFileAndOptions(const std::vector<std::string>& args,
+                         const std::vector<CValueOption>& options, std::string& file,
+                         std::string& error, bool* help = nullptr);
 
 enum class OutputFormat { Text, Json, Tsv };
 

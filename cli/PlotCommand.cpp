@@ -37,30 +37,14 @@ constexpr qint64 kPointsTimeoutMs = 600000;
 }  // namespace
 
 bool ParsePlotArguments(const std::vector<std::string>& args, PlotOptions& options, std::string& error) {
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    std::string* target = nullptr;
-    if (a == "--chart") target = &options.chart;
-    if (a == "--svg") target = &options.svg;
-    if (a == "--png") target = &options.png;
-    if (a == "--csv") target = &options.csv;
-    if (a == "--dir") target = &options.dir;
-    if (target != nullptr) {
-      if (i + 1 >= args.size() || args[i + 1].empty()) {
-        error = TextF(a == "--chart" ? TextId::CliPlotNeedsChartName : TextId::CliNeedsFileName, {a});
-        return false;
-      }
-      *target = args[++i];
-    } else if (!a.empty() && a[0] == '-') {
-      error = TextF(TextId::CliOptionUnknown, {a});
-      return false;
-    } else if (options.file.empty()) {
-      options.file = a;
-    } else {
-      error = TextF(TextId::CliArgumentExtra, {a});
-      return false;
-    }
-  }
+  if (!ParseFileAndOptions(args,
+                           {{"--chart", &options.chart, TextId::CliPlotNeedsChartName},
+                            {"--svg", &options.svg},
+                            {"--png", &options.png},
+                            {"--csv", &options.csv},
+                            {"--dir", &options.dir}},
+                           options.file, error))
+    return false;
   if (options.file.empty()) {
     error = Text(TextId::CliNeedsDesignFile);
     return false;

@@ -53,29 +53,13 @@ const char* NotMade(Kind kind) {
 
 bool ParseReportArguments(const std::vector<std::string>& args, ReportOptions& options,
                           std::string& error) {
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    std::string* target = nullptr;
-    if (a == "--pdf") target = &options.pdf;
-    if (a == "--svg") target = &options.svg;
-    if (a == "--png") target = &options.png;
-    if (a == "--dir") target = &options.dir;
-    if (target != nullptr) {
-      if (i + 1 >= args.size() || args[i + 1].empty()) {
-        error = TextF(TextId::CliNeedsFileName, {a});
-        return false;
-      }
-      *target = args[++i];
-    } else if (!a.empty() && a[0] == '-') {
-      error = TextF(TextId::CliOptionUnknown, {a});
-      return false;
-    } else if (options.file.empty()) {
-      options.file = a;
-    } else {
-      error = TextF(TextId::CliArgumentExtra, {a});
-      return false;
-    }
-  }
+  if (!ParseFileAndOptions(args,
+                           {{"--pdf", &options.pdf},
+                            {"--svg", &options.svg},
+                            {"--png", &options.png},
+                            {"--dir", &options.dir}},
+                           options.file, error))
+    return false;
   if (options.file.empty() ||
       (options.pdf.empty() && options.svg.empty() && options.png.empty())) {
     error = Text(TextId::MsgReportNeeds);

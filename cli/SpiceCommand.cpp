@@ -11,35 +11,15 @@
 
 namespace kolvar::cli {
 
-namespace {
-
-
-}  // namespace
-
 int RunExport(const std::vector<std::string>& args, std::vector<ExportFile> files,
               const char* usage, bool diskText, const ExportMaker& make) {
   std::string file, dir, error;
-  for (size_t i = 0; i < args.size() && error.empty(); ++i) {
-    const std::string& a = args[i];
-    std::string* target = a == "--dir" ? &dir : nullptr;
-    for (ExportFile& f : files)
-      if (a == f.option) target = &f.given;
-    if (target != nullptr) {
-      if (i + 1 >= args.size() || args[i + 1].empty()) {
-        error = TextF(target == &dir ? TextId::CliNeedsFolderName : TextId::CliNeedsFileName, {a});
-      } else {
-        *target = args[++i];
-      }
-    } else if (a == "--help" || a == "-h") {
-      std::fputs(usage, stdout);
-      return 0;
-    } else if (!a.empty() && a[0] == '-') {
-      error = TextF(TextId::CliOptionUnknown, {a});
-    } else if (file.empty()) {
-      file = a;
-    } else {
-      error = TextF(TextId::CliArgumentExtra, {a});
-    }
+  bool help = false;
+  std::vector<CValueOption> options{{"--dir", &dir, TextId::CliNeedsFolderName}};
+  for (ExportFile& f : files) options.push_back({f.option, &f.given});
+  if (ParseFileAndOptions(args, options, file, error, &help) && help) {
+    std::fputs(usage, stdout);
+    return 0;
   }
   if (error.empty() && file.empty()) error = Text(TextId::CliNeedsDesignFile);
   for (size_t i = 0; error.empty() && i < files.size(); ++i) {
