@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/Companions.h"
+#include "presentation/Companions.h"
 #include "app/StartupReadAhead.h"
 #include "ui/Window.h"
 

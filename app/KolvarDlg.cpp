@@ -58,7 +58,7 @@ ui::DialogTemplate CKolvarDlg::WindowTemplate() const {
   // The companions' commands follow the two fixed ones after a separator.
   for (const ICompanionWindow* c : companions_) {
     t.menu.push_back({0, ""});
-    for (const ui::MenuCommandDef& m : c->MenuCommands()) t.menu.push_back(m);
+    for (const CMenuCommand& m : c->MenuCommands()) t.menu.push_back({m.command, m.text});
   }
   return t;
 }
@@ -82,7 +82,7 @@ void CKolvarDlg::NotifyCompanions() {
 
 bool CKolvarDlg::CompanionCommand(int id) {
   for (ICompanionWindow* c : companions_) {
-    for (const ui::MenuCommandDef& m : c->MenuCommands()) {
+    for (const CMenuCommand& m : c->MenuCommands()) {
       if (m.command == id) {
         c->OnMenuCommand(id, Snapshot());
         return true;

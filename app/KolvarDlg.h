@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "ResultTexts.h"
+#include "presentation/ResultTexts.h"
 #include "RunPresenter.h"
-#include "app/Companions.h"
+#include "presentation/Companions.h"
 #include "app/StartupReadAhead.h"
 #include "catalogue/CoreSeries.h"
 #include "catalogue/Status.h"

@@ -18,7 +18,7 @@ QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
 
 CLanguageCompanion::CLanguageCompanion(int command) : command_(command) {}
 
-std::vector<ui::MenuCommandDef> CLanguageCompanion::MenuCommands() const {
+std::vector<CMenuCommand> CLanguageCompanion::MenuCommands() const {
   return {{command_, Text(TextId::LanguageMenu)}};
 }
 

@@ -4,7 +4,7 @@
 // windows are built once, in the language chosen at start.
 #pragma once
 
-#include "app/Companions.h"
+#include "presentation/Companions.h"
 
 namespace kolvar {
 
@@ -12,7 +12,7 @@ class CLanguageCompanion : public ICompanionWindow {
  public:
   explicit CLanguageCompanion(int command = kFirstCompanionCommand + 40);
 
-  std::vector<ui::MenuCommandDef> MenuCommands() const override;
+  std::vector<CMenuCommand> MenuCommands() const override;
   void OnMenuCommand(int command, const CDesignSnapshot& design) override;
   void DesignChanged(const CDesignSnapshot&) override {}
 

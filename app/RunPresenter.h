@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "ResultTexts.h"
+#include "presentation/ResultTexts.h"
 #include "catalogue/CoreSeries.h"
 #include "design/DesignInputs.h"
 #include "engine/Outcome.h"

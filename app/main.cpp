@@ -11,7 +11,7 @@
 #include "app/LanguageCompanion.h"
 #include "app/Settings.h"
 #include "app/StartupReadAhead.h"
-#include "app/WorkingFolder.h"
+#include "workfolder/WorkingFolder.h"
 #include "catalogue/Messages.h"
 #include "exchange/ExportCompanion.h"
 #include "plots/PlotsWindow.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "app/WorkingFolder.h"
+#include "workfolder/WorkingFolder.h"
 #include "catalogue/TextRules.h"
 #include "text/Text.h"
 

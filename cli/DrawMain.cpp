@@ -13,7 +13,7 @@
 
 #include "PlotCommand.h"
 #include "ReportCommand.h"
-#include "app/WorkingFolder.h"
+#include "workfolder/WorkingFolder.h"
 #include "text/Text.h"
 
 int main(int argc, char** argv) {

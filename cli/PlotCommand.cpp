@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "CalcReport.h"
-#include "app/WorkingFolder.h"
+#include "workfolder/WorkingFolder.h"
 #include "catalogue/FileIO.h"
 #include "plots/PlotsWindow.h"
 #include "text/Text.h"

@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "CalcReport.h"
-#include "app/WorkingFolder.h"
+#include "workfolder/WorkingFolder.h"
 #include "catalogue/FileIO.h"
 #include "catalogue/Messages.h"
 #include "sketch/SheetPainter.h"

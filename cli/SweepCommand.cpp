@@ -8,7 +8,7 @@
 
 #include "app/KolvarDlg.h"
 #include "app/MainLayout.h"
-#include "app/WorkingFolder.h"
+#include "workfolder/WorkingFolder.h"
 #include "catalogue/Messages.h"
 #include "catalogue/TextRules.h"
 #include "cli/CalcReport.h"

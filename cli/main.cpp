@@ -9,7 +9,7 @@
 #include "MasCommand.h"
 #include "SpiceCommand.h"
 #include "SweepCommand.h"
-#include "app/WorkingFolder.h"
+#include "workfolder/WorkingFolder.h"
 #ifdef KOLVAR_HAVE_REPORT
 #include "DrawLaunch.h"
 #endif

@@ -20,7 +20,7 @@ QString Q(TextId id) { return QString::fromUtf8(Text(id)); }
 
 CExportCompanion::CExportCompanion(int firstCommand) : first_(firstCommand) {}
 
-std::vector<ui::MenuCommandDef> CExportCompanion::MenuCommands() const {
+std::vector<CMenuCommand> CExportCompanion::MenuCommands() const {
   return {{first_, Text(TextId::ExportMenuSpice)}, {first_ + 1, Text(TextId::ExportMenuMas)}};
 }
 

@@ -5,7 +5,7 @@
 // text as kolvarqdv-calc spice / mas, named after the file chosen.
 #pragma once
 
-#include "app/Companions.h"
+#include "presentation/Companions.h"
 
 namespace kolvar::exchange {
 
@@ -14,7 +14,7 @@ class CExportCompanion : public ICompanionWindow {
   // The two commands are `firstCommand` and the next number.
   explicit CExportCompanion(int firstCommand = kFirstCompanionCommand + 20);
 
-  std::vector<ui::MenuCommandDef> MenuCommands() const override;
+  std::vector<CMenuCommand> MenuCommands() const override;
   void OnMenuCommand(int command, const CDesignSnapshot& design) override;
   void DesignChanged(const CDesignSnapshot&) override {}
 

@@ -891,7 +891,7 @@ CPlotsCompanion::CPlotsCompanion(int command) : command_(command) {}
 
 CPlotsCompanion::~CPlotsCompanion() { delete window_.data(); }
 
-std::vector<ui::MenuCommandDef> CPlotsCompanion::MenuCommands() const { return {{command_, Text(TextId::PlotsMenu)}}; }
+std::vector<CMenuCommand> CPlotsCompanion::MenuCommands() const { return {{command_, Text(TextId::PlotsMenu)}}; }
 
 void CPlotsCompanion::OnMenuCommand(int command, const CDesignSnapshot& design) {
   if (command != command_) return;

@@ -23,7 +23,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/Companions.h"
+#include "presentation/Companions.h"
 #include "explorer/DesignRuns.h"
 #include "explorer/MaterialCurves.h"
 #include "explorer/WhatIf.h"
@@ -194,7 +194,7 @@ class CPlotsCompanion : public ICompanionWindow {
   explicit CPlotsCompanion(int command = kFirstCompanionCommand + 10);
   ~CPlotsCompanion() override;
 
-  std::vector<ui::MenuCommandDef> MenuCommands() const override;
+  std::vector<CMenuCommand> MenuCommands() const override;
   void OnMenuCommand(int command, const CDesignSnapshot& design) override;
   void DesignChanged(const CDesignSnapshot& design) override;
 

@@ -288,7 +288,7 @@ CRefinedCompanion::CRefinedCompanion(int command) : command_(command) {}
 
 CRefinedCompanion::~CRefinedCompanion() { delete window_.data(); }
 
-std::vector<ui::MenuCommandDef> CRefinedCompanion::MenuCommands() const {
+std::vector<CMenuCommand> CRefinedCompanion::MenuCommands() const {
   return {{command_, Text(TextId::RefinedMenu)}};
 }
 

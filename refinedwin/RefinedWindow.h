@@ -18,7 +18,7 @@
 #include <thread>
 
 #include "RefinedView.h"
-#include "app/Companions.h"
+#include "presentation/Companions.h"
 
 class QLabel;
 class QPushButton;
@@ -126,7 +126,7 @@ class CRefinedCompanion : public ICompanionWindow {
   explicit CRefinedCompanion(int command = kFirstCompanionCommand + 30);
   ~CRefinedCompanion() override;
 
-  std::vector<ui::MenuCommandDef> MenuCommands() const override;
+  std::vector<CMenuCommand> MenuCommands() const override;
   void OnMenuCommand(int command, const CDesignSnapshot& design) override;
   void DesignChanged(const CDesignSnapshot& design) override;
 

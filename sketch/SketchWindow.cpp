@@ -75,7 +75,7 @@ void CSketchWindow::OnSaveAs() {
 CSketchCompanion::CSketchCompanion(int firstCommand) : first_(firstCommand) {}
 CSketchCompanion::~CSketchCompanion() { delete window_.data(); }
 
-std::vector<ui::MenuCommandDef> CSketchCompanion::MenuCommands() const {
+std::vector<CMenuCommand> CSketchCompanion::MenuCommands() const {
   return {{first_, Text(TextId::SketchTitle)}, {first_ + 1, Text(TextId::SketchMenuSheet)}};
 }
 

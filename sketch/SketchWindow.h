@@ -9,7 +9,7 @@
 #include <QWidget>
 
 #include "WindingSheet.h"
-#include "app/Companions.h"
+#include "presentation/Companions.h"
 
 class QMenuBar;
 
@@ -55,7 +55,7 @@ class CSketchCompanion : public ICompanionWindow {
   explicit CSketchCompanion(int firstCommand = kFirstCompanionCommand);
   ~CSketchCompanion() override;
 
-  std::vector<ui::MenuCommandDef> MenuCommands() const override;
+  std::vector<CMenuCommand> MenuCommands() const override;
   void OnMenuCommand(int command, const CDesignSnapshot& design) override;
   void DesignChanged(const CDesignSnapshot& design) override;
 

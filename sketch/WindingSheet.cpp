@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "app/MainLayout.h"
+#include "presentation/ResultNumbers.h"
 #include "catalogue/TextRules.h"
 #include "text/Text.h"
 

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ResultTexts.h"
+#include "presentation/ResultTexts.h"
 #include "catalogue/CoreSeries.h"
 #include "design/DesignInputs.h"
 #include "engine/Outcome.h"

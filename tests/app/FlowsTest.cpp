@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "app/MainLayout.h"
 #include "app/FileDialogs.h"
 #include "app/KolvarDlg.h"
 #include "catalogue/FileIO.h"
@@ -799,7 +800,7 @@ class RecordingCompanion : public ICompanionWindow {
   std::vector<std::pair<int, int>> commands;             // command, selected core
   std::vector<CRunOutcome> outcomes;                     // the last run's, as told
 
-  std::vector<ui::MenuCommandDef> MenuCommands() const override {
+  std::vector<CMenuCommand> MenuCommands() const override {
     return {{kFirstCompanionCommand, "Эскиз"}, {kFirstCompanionCommand + 1, "Графики"}};
   }
   void OnMenuCommand(int command, const CDesignSnapshot& d) override {

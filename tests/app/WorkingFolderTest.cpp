@@ -13,7 +13,7 @@
 #include <map>
 #include <string>
 
-#include "app/WorkingFolder.h"
+#include "workfolder/WorkingFolder.h"
 #include "catalogue/FileIO.h"
 #include "tests/design/TempDir.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "catalogue/TextRules.h"
-#include "app/ResultTexts.h"
+#include "presentation/ResultTexts.h"
 #include "engine/Layout.h"
 
 namespace kolvar {

@@ -124,7 +124,7 @@ class ExportCompanionTest : public QObject {
   void englishExportHoldsNoCyrillic() {
     // New names: a file there already would make the dialog ask first.
     SetLanguage(Language::English);
-    for (const ui::MenuCommandDef& m : exchange::CExportCompanion().MenuCommands())
+    for (const CMenuCommand& m : exchange::CExportCompanion().MenuCommands())
       QVERIFY2(!HasCyrillic(QString::fromStdString(m.text)), m.text.c_str());
     const struct {
       QString file;

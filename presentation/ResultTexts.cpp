@@ -1,6 +1,6 @@
-#include "ResultTexts.h"
+#include "presentation/ResultTexts.h"
 
-#include "MainLayout.h"
+#include "presentation/ResultNumbers.h"
 #include "catalogue/TextRules.h"
 #include "text/Text.h"
 

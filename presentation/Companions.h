@@ -6,19 +6,25 @@
 // with Qt) and hands them to the main window before it opens.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "catalogue/CoreSeries.h"
 #include "design/DesignInputs.h"
-#include "app/ResultTexts.h"
+#include "presentation/ResultTexts.h"
 #include "engine/Outcome.h"
-#include "ui/Window.h"
 
 namespace kolvar {
 
 // Menu command numbers of the companion windows start here, far from the
 // main window's controls and from the two fixed commands.
 constexpr int kFirstCompanionCommand = 40001;
+
+// A command a companion window adds to the main window's menu bar.
+struct CMenuCommand {
+  int command = 0;
+  std::string text;
+};
 
 // The main window's design as the last run left it. The references stay
 // valid only during the call that receives the snapshot; a window that
@@ -39,7 +45,7 @@ class ICompanionWindow {
   virtual ~ICompanionWindow() = default;
   // The commands this window adds to the menu bar, each with its own number
   // from kFirstCompanionCommand upwards.
-  virtual std::vector<ui::MenuCommandDef> MenuCommands() const = 0;
+  virtual std::vector<CMenuCommand> MenuCommands() const = 0;
   // The user chose `command`, one of MenuCommands().
   virtual void OnMenuCommand(int command, const CDesignSnapshot& design) = 0;
   // A user action ran one or more calculations; `design` is what the main

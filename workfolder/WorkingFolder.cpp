@@ -1,4 +1,4 @@
-#include "app/WorkingFolder.h"
+#include "workfolder/WorkingFolder.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -7,7 +7,7 @@
 #include <array>
 #include <string>
 
-#include "MainLayout.h"
+#include "presentation/ResultNumbers.h"
 #include "catalogue/CoreSeries.h"
 #include "design/DesignInputs.h"
 #include "engine/Outcome.h"
