@@ -148,11 +148,14 @@ if [ "$refined_status" -eq 1 ] && [ "$#" -eq 0 ]; then
   echo "bench: no timing of the refined evaluation" >&2
   exit 1
 fi
-# One optimisation run of the default design against its floor: the
-# instructions executed inside RunOptimisation (callgrind, 10 runs) over the
-# double-precision operations the run executes (lackey's F64 ALU count, 101
-# runs less 1 run, the mathematical library's own included). Both counts are
-# exact and repeatable; skipped without valgrind.
+# One optimisation run of the default design against its floor, the
+# double-precision operations it executes at one per clock cycle: the run's
+# time in cycles of the time-stamp counter (kolvar_run_floor --cycles: the
+# median of 31 rounds of 2000 runs, the counter's rate measured against
+# CLOCK_MONOTONIC_RAW) over its double-precision operations (lackey's F64
+# ALU count, 101 runs less 1 run, the mathematical library's own included).
+# The instructions of one run (callgrind, inside RunOptimisation, 10 runs)
+# are shown beside. Skipped without valgrind.
 floor_status=0
 if command -v valgrind >/dev/null 2>&1; then
   floor_bin=build/bench/bench/kolvar_run_floor
@@ -163,13 +166,18 @@ if command -v valgrind >/dev/null 2>&1; then
   f64() { valgrind --tool=lackey --detailed-counts=yes "$floor_bin" "$1" 2>&1 >/dev/null |
             awk '$2 == "F64" { gsub(/,/, "", $5); print $5 }'; }
   f64_1="$(f64 1)"; f64_101="$(f64 101)"
-  awk -v ir="$floor_ir" -v a="$f64_1" -v b="$f64_101" 'BEGIN {
-    if (ir == "" || a == "" || b == "" || b <= a) exit 1
-    run = ir / 10; flops = (b - a) / 100; ratio = run / flops; ok = ratio <= 4
+  "$floor_bin" --cycles >"$work/floor.tsc" 2>"$work/floor.err" || { cat "$work/floor.err" >&2; exit 1; }
+  awk -v ir="$floor_ir" -v a="$f64_1" -v b="$f64_101" '
+    { v[$1] = $2 }
+    END {
+    hz = v["tsc-hz"]; cyc = v["cycles-median"]
+    if (ir == "" || a == "" || b == "" || b <= a || hz == "" || cyc == "") exit 1
+    run = ir / 10; flops = (b - a) / 100; ratio = cyc / flops; ok = ratio <= 4
     printf "%-48s %12d  instructions, one run (callgrind)\n", "calc: optimisation run", run
+    printf "%-48s %12.0f  TSC cycles, one run (%.0f ns, median of 31 x 2000; TSC %.1f MHz)\n", "calc: optimisation run", cyc, v["ns-median"], hz / 1e6
     printf "%-48s %12d  F64 operations, one run (lackey)\n", "calc: its floor", flops
     printf "goal\trun-floor\t%.2f\t4\t%s\n", ratio, ok ? "ok" : "MISSED"
-    exit ok ? 0 : 3 }' || floor_status=$?
+    exit ok ? 0 : 3 }' "$work/floor.tsc" || floor_status=$?
   if [ "$floor_status" -eq 1 ]; then echo "bench: no count of the run's floor" >&2; exit 1; fi
 fi
 if [ "$qt_status" -eq 3 ] || [ "$refined_status" -eq 3 ] || [ "$floor_status" -eq 3 ]; then
