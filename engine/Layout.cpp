@@ -98,7 +98,11 @@ void FillLayers(CLayerTable& t, double x, int passes) {
 
 int LayWindings(const CDesignInputs& in, const CWireTable& wires, CRunValues& res,
                 CRunOutcome& out) {
-  const CDesignValues& v = in.v;
+  return LayWindings(in.v, in.pri_sec, wires, res, out);
+}
+
+int LayWindings(const CDesignValues& v, int priSec, const CWireTable& wires, CRunValues& res,
+                CRunOutcome& out) {
   CWindingRefs w[kWindingCount];
   // clang-format off
   //              passes                 wires  wire      present      layers     length    resistance
@@ -111,7 +115,7 @@ int LayWindings(const CDesignInputs& in, const CWireTable& wires, CRunValues& re
 
   static constexpr Winding kPrimaryFirst[] = {kPrimary, kOut1, kOut2, kOut3, kDemag};
   static constexpr Winding kOutputsFirst[] = {kOut1, kOut2, kOut3, kPrimary, kDemag};
-  const Winding* order = in.pri_sec == 0 ? kPrimaryFirst : kOutputsFirst;
+  const Winding* order = priSec == 0 ? kPrimaryFirst : kOutputsFirst;
 
   res.R11 = res.R21 = res.R22 = res.R23 = 0;
   res.Dt = res.OD;

@@ -50,5 +50,9 @@ void FillLayers(CLayerTable& t, double x, int passes);
 // their lengths and resistances.
 int LayWindings(const CDesignInputs& in, const CWireTable& wires, CRunValues& res,
                 CRunOutcome& out);
+// The same on the converted inputs `v` and the winding order `priSec`
+// (CDesignInputs::pri_sec).
+int LayWindings(const CDesignValues& v, int priSec, const CWireTable& wires, CRunValues& res,
+                CRunOutcome& out);
 
 }  // namespace kolvar

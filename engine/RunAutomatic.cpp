@@ -138,10 +138,10 @@ int CAutomaticRun::Prepare(int selectedCore) {
 int CAutomaticRun::SwitchDrop() {
   if (in_.rds == 1) {
     v_.Unas = v_.Rds * res_.I1load;
-    if (!Check(res_.I1load, kolvar::Text(TextId::RunFaultI1Load)) ||
-        !Check(v_.Unas, kolvar::Text(TextId::RunFaultSwitchDrop)))
+    if (!Check(res_.I1load, TextId::RunFaultI1Load) ||
+        !Check(v_.Unas, TextId::RunFaultSwitchDrop))
       return OutOfRange();
-    in_.Unas = Text("%.3f", v_.Unas);
+    SetText(kTextUnas, "%.3f", v_.Unas);
     if (kDropShare * v_.Umin < v_.Unas) return CalcSwitchDropTooLarge;
     Status why = SupplyRefusal(v_.Umin, v_.Unom, v_.Umax, v_.Unas);
     if (!why.ok()) return Refuse(std::move(why));
@@ -170,7 +170,8 @@ int CAutomaticRun::PassStart() {
   res_.Acu21 = res_.Acu22 = res_.Acu23 = res_.Acu31 = 0;
   res_.kac11 = res_.kac21 = res_.kac22 = res_.kac23 = 1;
   EmptyPassTexts();
-  for (std::string* t : {&in_.d21, &in_.d22, &in_.d23, &in_.n21, &in_.n22, &in_.n23}) t->clear();
+  for (ECorrectable t : {kTextD21, kTextD22, kTextD23, kTextN21, kTextN22, kTextN23})
+    SetText(t, std::string_view());
   if (v_.d31 != 0) Winding(kWindingDemag).d = {v_.d31, true};
   res_.kiUmin = res_.kiUnom = res_.kiUmax = v_.ki;
   if (int s = SwitchDrop(); s != kGoOn) return s;
@@ -192,7 +193,7 @@ int CAutomaticRun::OutputWinding(int k) {
     v_.w11 = std::trunc(w2 * v_.ki * Ux / x);
     // Rounding may cut a whole turn below 1; the primary keeps one.
     if (v_.w11 < 1) v_.w11 = 1;
-    if (!Check(w2, kolvar::Text(TextId::RunFaultW2)) || !CheckPrimaryTurns()) return OutOfRange();
+    if (!Check(w2, TextId::RunFaultW2) || !CheckPrimaryTurns()) return OutOfRange();
     if (in_.stab == 1) {
       res_.kiUmin = x * v_.w11 / (res_.U1min * w2);
       res_.kiUnom = x * v_.w11 / (res_.U1nom * w2);
@@ -203,7 +204,7 @@ int CAutomaticRun::OutputWinding(int k) {
                                : x * v_.w11 / (res_.kiUnom * res_.U1nom);
     double n = std::trunc(raw);
     w2 = raw > n + 0.01 ? n + 1 : n;
-    if (!Check(w2, kolvar::Text(TextId::RunFaultW2))) return OutOfRange();
+    if (!Check(w2, TextId::RunFaultW2)) return OutOfRange();
   }
   res_.*o.w = w2;
   double w1 = v_.w11;
@@ -218,7 +219,7 @@ int CAutomaticRun::OutputWinding(int k) {
   // The output's wire by current density and Rac/Rdc limit.
   res_.*o.Irms = std::sqrt(res_.kiUnom) * v_.*o.I2;
   double A = res_.*o.Irms / v_.j;
-  if (!Check(A, kolvar::Text(TextId::RunFaultIrms2))) return OutOfRange();
+  if (!Check(A, TextId::RunFaultIrms2)) return OutOfRange();
   int n = CWireTable::ParallelWires(A, res_.Aeff);
   v_.*o.n = n;
   int iw = wires_.ChooseWire(A / n, res_.delta, ac_);
@@ -229,8 +230,8 @@ int CAutomaticRun::OutputWinding(int k) {
   W.wire = iw;
   W.spinSet = true;
   res_.*o.Acu = n * (res_.*o.Aw) * w2;
-  in_.*o.dText = CWireTable::FormatDiameter(v_.*o.d);
-  in_.*o.nText = Format("%i", n);
+  SetText(o.dText, CWireTable::DiameterText(iw));
+  SetText(o.nText, n);
   res_.*o.J = res_.*o.Irms / (res_.*o.Aw) / n * (res_.*o.kac);
   Show(W.J, res_.*o.J);
   W.d = {v_.*o.d, true};
@@ -250,8 +251,8 @@ void CAutomaticRun::PrimaryWire(double A) {
   W.spinSet = true;
   ++out_.primaryWires;
   res_.Acu11 = v_.n11 * res_.Aw11 * v_.w11;
-  in_.d11 = CWireTable::FormatDiameter(v_.d11);
-  in_.n11 = Format("%i", v_.n11);
+  SetText(kTextD11, CWireTable::DiameterText(res_.iw11));
+  SetText(kTextN11, v_.n11);
   W.d = {v_.d11, true};
   W.n = {static_cast<double>(v_.n11), true};
   res_.J11 = res_.Irms11 / res_.Aw11 / v_.n11 * res_.kac11;
@@ -266,7 +267,7 @@ int CAutomaticRun::Pass(bool& restart) {
   }
 
   if (!fault.empty()) return OutOfRange();
-  in_.w11 = Text("%.0f", v_.w11);
+  SetText(kTextW11, "%.0f", v_.w11);
   PrimaryInductance(1.0);
   if (!fault.empty()) return OutOfRange();
 
@@ -286,7 +287,7 @@ int CAutomaticRun::Pass(bool& restart) {
   DutyAndLoad();
   PrimaryCurrents();
   double A = res_.Irms11 / v_.j;
-  if (!Check(A, kolvar::Text(TextId::RunFaultIrms1)) || !fault.empty()) return OutOfRange();
+  if (!Check(A, TextId::RunFaultIrms1) || !fault.empty()) return OutOfRange();
   PrimaryWire(A);
 
   DemagWireCheck();

@@ -39,7 +39,7 @@ class COptimisationRun : public CRun {
   bool Prepare(int selectedCore);
   // The user's wire of winding `k` snapped to the standard wires: the
   // index of the wire.
-  int Snap(int k, double& d, TextId msg, std::string& text);
+  int Snap(int k, double& d, TextId msg, ECorrectable text);
   // One pass; CalcOk when it went through.
   int Pass();
   // The primary voltages behind the switch drop of the previous pass, then
@@ -63,7 +63,7 @@ int COptimisationRun::OutOfRange() {
   return Refuse(RangeRefusal());
 }
 
-int COptimisationRun::Snap(int k, double& d, TextId msg, std::string& text) {
+int COptimisationRun::Snap(int k, double& d, TextId msg, ECorrectable text) {
   if (d > kLargestWire) d = kLargestWire;
   int i = CWireTable::SnapToStandard(d);
   double standard = CWireTable::bareDiameter[i];
@@ -71,7 +71,7 @@ int COptimisationRun::Snap(int k, double& d, TextId msg, std::string& text) {
     Notice(kolvar::TextF(msg, {Format("%.3f", d), Format("%.3f", standard)}),
            ENoticePoint::WireSnap, k);
   d = standard;
-  text = CWireTable::FormatDiameter(standard);
+  SetText(text, CWireTable::DiameterText(i));
   Winding(k).wire = i;
   Winding(k).spinSet = true;
   return i;
@@ -89,17 +89,17 @@ bool COptimisationRun::Prepare(int selectedCore) {
   SkinDepth();
   // The raised limit shows from now on; this run keeps comparing with the
   // number that was read.
-  if (v_.tdmax - v_.tamax < 10) in_.tdmax = Text("%.0f", v_.tamax + 10);
+  if (v_.tdmax - v_.tamax < 10) SetText(kTextTdmax, "%.0f", v_.tamax + 10);
   res_.kac11 = res_.kac21 = res_.kac22 = res_.kac23 = 1;
 
-  res_.iw11 = Snap(kWindingPrimary, v_.d11, TextId::RunSnapPrimary, in_.d11);
+  res_.iw11 = Snap(kWindingPrimary, v_.d11, TextId::RunSnapPrimary, kTextD11);
   res_.Aw11 = wires_.copperArea[res_.iw11];
   res_.Acu11 = v_.n11 * res_.Aw11 * v_.w11;
   res_.kac11 = ac_.AcFactor(v_.d11, res_.delta);
   for (int k = 0; k < 3; ++k) {
     const COutput& o = kOutputs[k];
     if (v_.*o.U2 == 0) continue;
-    int i = Snap(k + 1, v_.*o.d, o.snapMsg, in_.*o.dText);
+    int i = Snap(k + 1, v_.*o.d, o.snapMsg, o.dText);
     res_.*o.iw = i;
     res_.*o.Aw = wires_.copperArea[i];
     res_.*o.kac = ac_.AcFactor(v_.*o.d, res_.delta);
@@ -128,10 +128,10 @@ int COptimisationRun::SwitchDrop() {
   if (in_.rds == 1) {
     v_.Unas = v_.Rds * res_.I1load;
     res_.Usw = v_.Unas;
-    if (!Check(res_.I1load, kolvar::Text(TextId::RunFaultI1Load)) ||
-        !Check(v_.Unas, kolvar::Text(TextId::RunFaultSwitchDrop)))
+    if (!Check(res_.I1load, TextId::RunFaultI1Load) ||
+        !Check(v_.Unas, TextId::RunFaultSwitchDrop))
       return OutOfRange();
-    in_.Unas = Text("%.3f", v_.Unas);
+    SetText(kTextUnas, "%.3f", v_.Unas);
     if (kDropShare * v_.Umin < v_.Unas)
       return Fail(CalcSwitchDropTooLarge, CalcStatusMessage(CalcSwitchDropTooLarge));
   }

@@ -7,7 +7,10 @@
 // and stops as a refusal naming it before the figure is shown.
 #include "RunSteps.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "Layout.h"
@@ -22,17 +25,17 @@ using physics::kPi;
 
 const COutput kOutputs[3] = {
     {&CDesignValues::U2_1, &CDesignValues::I2_1, &CDesignValues::Ud1, &CDesignValues::d21,
-     &CDesignValues::n21, &CDesignInputs::d21, &CDesignInputs::n21, &CRunValues::w21,
+     &CDesignValues::n21, kTextD21, kTextN21, &CRunValues::w21,
      &CRunValues::U21, &CRunValues::Irms21, &CRunValues::Aw21, &CRunValues::kac21,
      &CRunValues::Acu21, &CRunValues::J21, &CRunValues::iw21,
      TextId::RunSnapOutput1},
     {&CDesignValues::U2_2, &CDesignValues::I2_2, &CDesignValues::Ud2, &CDesignValues::d22,
-     &CDesignValues::n22, &CDesignInputs::d22, &CDesignInputs::n22, &CRunValues::w22,
+     &CDesignValues::n22, kTextD22, kTextN22, &CRunValues::w22,
      &CRunValues::U22, &CRunValues::Irms22, &CRunValues::Aw22, &CRunValues::kac22,
      &CRunValues::Acu22, &CRunValues::J22, &CRunValues::iw22,
      TextId::RunSnapOutput2},
     {&CDesignValues::U2_3, &CDesignValues::I2_3, &CDesignValues::Ud3, &CDesignValues::d23,
-     &CDesignValues::n23, &CDesignInputs::d23, &CDesignInputs::n23, &CRunValues::w23,
+     &CDesignValues::n23, kTextD23, kTextN23, &CRunValues::w23,
      &CRunValues::U23, &CRunValues::Irms23, &CRunValues::Aw23, &CRunValues::kac23,
      &CRunValues::Acu23, &CRunValues::J23, &CRunValues::iw23,
      TextId::RunSnapOutput3},
@@ -47,15 +50,14 @@ CRun::CRun(ERunKind kind, const CDesignInputs& design, const CCoreSeries& series
            const CWireTable& wires, const CRunModels& models, const CRunValues& previous,
            CRunOutcome& out)
     : in_(design),
-      v_(in_.v),
+      v_(design.v),
       series_(series),
       wires_(wires),
       coreLoss_(models.coreLoss),
       ac_(models.ac),
       out_(out),
       res_(out_.run),
-      fig_(out_.figures),
-      start_(design) {
+      fig_(out_.figures) {
   out_.kind = kind;
   out_.run = previous;
   Winding(kWindingPrimary).present = true;
@@ -67,7 +69,7 @@ namespace {
 
 // The texts a run may correct (the core, the switch drop, the raised
 // temperature limit, the turns, wires and parallel wires), in the order of
-// the design's fields, with their keys.
+// the design's fields (ECorrectable), with their keys.
 struct CCorrectable {
   const char* key;
   std::string CDesignInputs::*text;
@@ -81,34 +83,65 @@ constexpr CCorrectable kCorrectable[] = {
     {"n21", &CDesignInputs::n21},     {"n22", &CDesignInputs::n22},
     {"n23", &CDesignInputs::n23},
 };
-
-// The corrections that turn the texts `from(i)` into `to(i)`.
-template <typename From, typename To>
-void AddCorrections(From from, To to, bool preparation, std::vector<CCorrection>& out) {
-  for (size_t i = 0; i < std::size(kCorrectable); ++i) {
-    if (from(i) != to(i))
-      out.push_back({kCorrectable[i].key, to(i), preparation, kCorrectable[i].text});
-  }
-}
+static_assert(std::size(kCorrectable) == kCorrectableCount);
 
 }  // namespace
 
-CRun::CTexts CRun::Texts() const {
-  static_assert(std::size(kCorrectable) == kCorrectable_);
-  CTexts t;
-  for (size_t i = 0; i < t.size(); ++i) t[i] = in_.*kCorrectable[i].text;
-  return t;
+std::string CTextRecipe::Text() const {
+  switch (kind_) {
+    case EKind::View:
+      return std::string(view_);
+    case EKind::Fixed:
+      return Format(fmt_, x_);
+    case EKind::Integer:
+      return Format("%i", n_);
+    case EKind::Given:
+      break;
+  }
+  return {};
+}
+
+bool CTextRecipe::Same(const CTextRecipe& other) const {
+  if (kind_ != other.kind_) return false;
+  switch (kind_) {
+    case EKind::View:
+      return view_ == other.view_;
+    case EKind::Fixed:
+      return std::strcmp(fmt_, other.fmt_) == 0 &&
+             std::bit_cast<std::uint64_t>(x_) == std::bit_cast<std::uint64_t>(other.x_);
+    case EKind::Integer:
+      return n_ == other.n_;
+    case EKind::Given:
+      break;
+  }
+  return true;
 }
 
 void CRun::Finish() {
-  auto given = [&](size_t i) -> const std::string& { return start_.*kCorrectable[i].text; };
-  auto prepared = [&](size_t i) -> const std::string& { return prepared_[i]; };
-  auto now = [&](size_t i) -> const std::string& { return in_.*kCorrectable[i].text; };
+  // The preparation's corrections (its texts against the design's) come
+  // first, then those of the end (the texts now against the preparation's,
+  // or against the design's where the preparation left a field alone).
+  auto given = [&](int i) -> const std::string& { return in_.*kCorrectable[i].text; };
+  std::array<std::string, kCorrectableCount> preparedText;
   if (out_.prepared) {
-    AddCorrections(given, prepared, true, out_.corrections);
-    AddCorrections(prepared, now, false, out_.corrections);
-  } else {
-    AddCorrections(given, now, false, out_.corrections);
+    for (int i = 0; i < kCorrectableCount; ++i) {
+      const CTextRecipe& prepared = prepared_[static_cast<size_t>(i)];
+      if (!prepared.Written()) continue;
+      std::string& text = preparedText[static_cast<size_t>(i)];
+      text = prepared.Text();
+      if (text != given(i))
+        out_.corrections.push_back({kCorrectable[i].key, text, true, kCorrectable[i].text});
+    }
+  }
+  for (int i = 0; i < kCorrectableCount; ++i) {
+    const CTextRecipe& prepared = prepared_[static_cast<size_t>(i)];
+    const CTextRecipe& now = texts_[static_cast<size_t>(i)];
+    if (!now.Written()) continue;
+    const bool fromPrepared = out_.prepared && prepared.Written();
+    if (fromPrepared && now.Same(prepared)) continue;
+    std::string text = now.Text();
+    if (text != (fromPrepared ? preparedText[static_cast<size_t>(i)] : given(i)))
+      out_.corrections.push_back({kCorrectable[i].key, std::move(text), false, kCorrectable[i].text});
   }
   Winding(kWindingDemag).present = v_.d31 != 0;
   out_.values = v_;
@@ -116,16 +149,16 @@ void CRun::Finish() {
 
 void CRun::Prepared() {
   out_.prepared = true;
-  prepared_ = Texts();
+  prepared_ = texts_;
 }
 
 void CRun::Notice(const std::string& text, ENoticePoint point, int winding) {
   out_.notices.push_back({kolvar::Text(TextId::MsgCaptionWarning), text, point, winding});
 }
 
-bool CRun::Check(double x, const char* what) {
+bool CRun::Check(double x, TextId what) {
   if (std::isfinite(x)) return true;
-  if (fault.empty()) fault = what;
+  if (fault.empty()) fault = kolvar::Text(what);
   return false;
 }
 
@@ -136,25 +169,26 @@ bool CRun::CheckPrimaryTurns() {
 }
 
 CFigure CRun::Shown(double x) {
-  if (!Check(x, kolvar::Text(TextId::RunFaultResults))) return {x, false};
+  if (!Check(x, TextId::RunFaultResults)) return {x, false};
   return {x, true};
 }
 
-std::string CRun::Text(const char* fmt, double x) {
-  if (!Check(x, kolvar::Text(TextId::RunFaultResults))) return {};
-  return Format(fmt, x);
+void CRun::SetText(ECorrectable field, const char* fmt, double x) {
+  if (!Check(x, TextId::RunFaultResults)) {
+    texts_[field].SetView({});
+    return;
+  }
+  texts_[field].SetFixed(fmt, x);
 }
 
 bool CRun::CheckLayout() {
   const struct {
     double value;
-    const char* what;
+    TextId what;
   } figures[] = {
-      {res_.Pcu, kolvar::Text(TextId::RunFaultCopperLoss)},
-      {res_.Ptot, kolvar::Text(TextId::RunFaultTotalLoss)},
-      {res_.Tt, kolvar::Text(TextId::RunFaultTemperature)},
-      {res_.Dt, kolvar::Text(TextId::RunFaultSize)},
-      {res_.Ht, kolvar::Text(TextId::RunFaultSize)},
+      {res_.Pcu, TextId::RunFaultCopperLoss}, {res_.Ptot, TextId::RunFaultTotalLoss},
+      {res_.Tt, TextId::RunFaultTemperature}, {res_.Dt, TextId::RunFaultSize},
+      {res_.Ht, TextId::RunFaultSize},
   };
   for (const auto& f : figures)
     if (!Check(f.value, f.what)) return false;
@@ -169,12 +203,12 @@ bool CRun::CheckLayout() {
     const CWindingOutcome& w = Winding(k);
     badText = badText || bad(w.l) || bad(w.R, 1000) || bad(w.P) || (k > 0 && bad(w.kac));
   }
-  if (badText) return Check(std::nan(""), kolvar::Text(TextId::RunFaultWinding));
+  if (badText) return Check(std::nan(""), TextId::RunFaultWinding);
   if (out_.tips.layers) {
     for (const CFigure& nl : out_.tips.layer)
       if (bad(nl)) {
         out_.tips.layersCleared = true;
-        return Check(std::nan(""), kolvar::Text(TextId::RunFaultWinding));
+        return Check(std::nan(""), TextId::RunFaultWinding);
       }
   }
   return true;
@@ -184,7 +218,7 @@ bool CRun::CheckLayout() {
 // list's selection.
 void CRun::StackGeometry(int selectedCore) {
   const CCoreRecord& core = series_.cores[static_cast<size_t>(selectedCore)];
-  in_.core = core.name;
+  SetText(kTextCore, core.name);
   double stek = v_.stek;
   res_.OD = core.OD;
   res_.ID = core.ID;
@@ -221,7 +255,7 @@ void CRun::DemagWireSnap() {
            ENoticePoint::WireSnap, kWindingDemag);
   v_.d31 = standard;
   res_.Aw31 = wires_.copperArea[res_.iw31];
-  in_.d31 = CWireTable::FormatDiameter(v_.d31);
+  SetText(kTextD31, CWireTable::DiameterText(res_.iw31));
   Winding(kWindingDemag).wire = res_.iw31;
 }
 
@@ -302,7 +336,7 @@ void CRun::PrimaryInductance(double unitLimit) {
   double w1 = v_.w11;
   Show(Winding(kWindingPrimary).w, w1);
   res_.L1 = res_.muF * kMu0 * (w1 * w1) * res_.Aestack / res_.le;
-  Check(res_.L1, kolvar::Text(TextId::RunFaultL1));
+  Check(res_.L1, TextId::RunFaultL1);
   out_.tips.inductanceUnit = true;
   out_.tips.millihenry = res_.L1 >= unitLimit;
   if (out_.tips.millihenry) {
@@ -320,11 +354,11 @@ void CRun::PrimaryInductance(double unitLimit) {
 // loss table has no data there.
 bool CRun::CoreLossAtWork() {
   res_.dBwork = res_.U1max * res_.kiUmax * 1000 / (v_.F * v_.w11 * res_.Aestack);
-  if (!Check(res_.dBwork, kolvar::Text(TextId::RunFaultSwing))) return false;
+  if (!Check(res_.dBwork, TextId::RunFaultSwing)) return false;
   Show(fig_.dB, res_.dBwork);
   if (!coreLoss_.CoreLoss(v_.F, res_.dBwork / 2, res_.Ve, res_.pFe, res_.Pfe))
     return false;
-  Check(res_.Pfe, kolvar::Text(TextId::RunFaultCoreLoss));
+  Check(res_.Pfe, TextId::RunFaultCoreLoss);
   Show(fig_.Pfe, res_.Pfe);
   return true;
 }
@@ -351,18 +385,18 @@ void CRun::DutyAndLoad() {
 void CRun::PrimaryCurrents() {
   double w1 = v_.w11;
   res_.I1load = (v_.I2_1 * res_.w21 + v_.I2_2 * res_.w22 + v_.I2_3 * res_.w23) / w1;
-  Check(res_.I1load, kolvar::Text(TextId::RunFaultI1Load));
+  Check(res_.I1load, TextId::RunFaultI1Load);
   res_.I1dc = res_.I1load * res_.kiUnom + res_.Ptot / res_.U1nom;
   Show(fig_.I1dc, res_.I1dc);
   res_.Imag = res_.U1nom * res_.kiUnom / (res_.L1 * v_.F);
-  Check(res_.Imag, kolvar::Text(TextId::RunFaultImag));
+  Check(res_.Imag, TextId::RunFaultImag);
   Show(fig_.Imag, res_.Imag);
   res_.I1max = res_.I1load + res_.Imag;
   Show(fig_.I1max, res_.I1max);
   res_.Irms11 =
       std::sqrt(res_.kiUnom) *
       std::sqrt(res_.I1load * res_.I1load + res_.I1load * res_.Imag + res_.Imag * res_.Imag / 3);
-  if (Check(res_.Irms11, kolvar::Text(TextId::RunFaultIrms1)) && fault.empty()) res_.haveRun = true;
+  if (Check(res_.Irms11, TextId::RunFaultIrms1) && fault.empty()) res_.haveRun = true;
 }
 
 // The demagnetising wire enlarged, without a message, to what the
@@ -375,7 +409,7 @@ void CRun::DemagWireCheck() {
     res_.iw31 = CWireTable::SnapToStandard(d);
     v_.d31 = CWireTable::bareDiameter[res_.iw31];
     res_.Aw31 = wires_.copperArea[res_.iw31];
-    in_.d31 = CWireTable::FormatDiameter(v_.d31);
+    SetText(kTextD31, CWireTable::DiameterText(res_.iw31));
   }
   CWindingOutcome& W = Winding(kWindingDemag);
   W.d = {v_.d31, true};
@@ -416,7 +450,7 @@ void CRun::OverallPower() {
 }
 
 int CRun::Layout() {
-  const int code = LayWindings(in_, wires_, res_, out_);
+  const int code = LayWindings(v_, in_.pri_sec, wires_, res_, out_);
   // A winding that does not fit leaves the copper loss unknown: the figures
   // that need it (the supply current and through it the efficiency, the
   // mains current and the overall power) would show the design without it.

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 
 #include "Outcome.h"
 #include "RunModels.h"
@@ -44,6 +45,64 @@ Status FieldRefusal(const char* key, const char* reason);
 constexpr double kDropShare = 0.05;   // largest switch drop / Umin
 
 
+// The texts of the design that a run may correct, in the order of the
+// design's fields.
+enum ECorrectable : int {
+  kTextCore,
+  kTextUnas,
+  kTextTdmax,
+  kTextW11,
+  kTextD11,
+  kTextD21,
+  kTextD22,
+  kTextD23,
+  kTextD31,
+  kTextN11,
+  kTextN21,
+  kTextN22,
+  kTextN23,
+  kCorrectableCount
+};
+
+// A corrected text kept as what it is made of until the run ends: the
+// passes correct the same fields again and again, and only the texts the
+// run leaves are seen, so they are formatted once, when the run is done.
+class CTextRecipe {
+ public:
+  // Not written by the run: the design's own text stays.
+  bool Written() const { return kind_ != EKind::Given; }
+  // A text that outlives the run (a literal, the series' core name).
+  void SetView(std::string_view text) {
+    kind_ = EKind::View;
+    view_ = text;
+  }
+  // Format(fmt, x) with a "%.Nf" conversion.
+  void SetFixed(const char* fmt, double x) {
+    kind_ = EKind::Fixed;
+    fmt_ = fmt;
+    x_ = x;
+  }
+  // Format("%i", n).
+  void SetInteger(int n) {
+    kind_ = EKind::Integer;
+    n_ = n;
+  }
+  // The text. REQUIRES: Written().
+  std::string Text() const;
+  // Whether the two make the same text without making it: the same kind
+  // and the same figure to the last bit (sign of zero included).
+  bool Same(const CTextRecipe& other) const;
+
+ private:
+  enum class EKind : unsigned char { Given, View, Fixed, Integer };
+  EKind kind_ = EKind::Given;
+  std::string_view view_;
+  const char* fmt_ = nullptr;
+  double x_ = 0;
+  int n_ = 0;
+};
+using CTextRecipes = std::array<CTextRecipe, kCorrectableCount>;
+
 // Everything that differs between the three outputs: their inputs and
 // their working values.
 struct COutput {
@@ -52,8 +111,8 @@ struct COutput {
   double CDesignValues::*Ud;
   double CDesignValues::*d;
   int CDesignValues::*n;
-  std::string CDesignInputs::*dText;
-  std::string CDesignInputs::*nText;
+  ECorrectable dText;
+  ECorrectable nText;
   double CRunValues::*w;
   double CRunValues::*U;
   double CRunValues::*Irms;
@@ -92,17 +151,21 @@ class CRun {
   // The refusal text once a figure of the run is out of range (`fault`).
   Status RangeRefusal() const;
 
-  // True iff `x` is a number; otherwise records `what` (the first such
-  // quantity of the run) in `fault`.
-  bool Check(double x, const char* what);
+  // True iff `x` is a number; otherwise records the text `what` (the first
+  // such quantity of the run) in `fault`, looked up only then.
+  bool Check(double x, TextId what);
   // True iff the primary turns are a number within kMaxPrimaryTurns.
   bool CheckPrimaryTurns();
   // `x` as a figure the window shows; not computed (and a fault) when it
   // is not a number, so that no result shows "nan" or "inf".
   CFigure Shown(double x);
   void Show(CFigure& f, double x) { f = Shown(x); }
-  // "%.Nf"-style text of a correction; "" (and a fault) when not a number.
-  std::string Text(const char* fmt, double x);
+  // The correction of text `field` to Format(fmt, x) ("%.Nf"); to ""
+  // (and a fault) when x is not a number.
+  void SetText(ECorrectable field, const char* fmt, double x);
+  // The correction of text `field` to a text that outlives the run.
+  void SetText(ECorrectable field, std::string_view text) { texts_[field].SetView(text); }
+  void SetText(ECorrectable field, int n) { texts_[field].SetInteger(n); }
   // Checks what the winding layout computed.
   bool CheckLayout();
 
@@ -134,8 +197,10 @@ class CRun {
 
   CWindingOutcome& Winding(int k) { return out_.windings[static_cast<size_t>(k)]; }
 
-  CDesignInputs in_;
-  CDesignValues& v_;
+  // The design as given (its texts are corrected in `texts_`) and its
+  // numbers, which the run changes.
+  const CDesignInputs& in_;
+  CDesignValues v_;
   const CCoreSeries& series_;
   const CWireTable& wires_;
   // The material models: the core loss and permeability, the copper's
@@ -152,12 +217,10 @@ class CRun {
   std::string fault;
 
  private:
-  // The texts that a run may correct, in the order of the design's fields.
-  static constexpr int kCorrectable_ = 13;
-  using CTexts = std::array<std::string, kCorrectable_>;
-  CTexts Texts() const;
-  const CDesignInputs& start_;  // the design as given
-  CTexts prepared_;
+  // The corrections of the design's texts so far, and as the preparation
+  // left them.
+  CTextRecipes texts_{};
+  CTextRecipes prepared_{};
 };
 
 }  // namespace kolvar::detail

@@ -28,6 +28,16 @@ const double CWireTable::insulatedDiameter[kWireCount] = {
     0.489, 0.516, 0.543, 0.569, 0.601, 0.632, 0.676, 0.706, 0.749, 0.79,  0.832, 0.885, 0.937,
     0.99,  1.041, 1.093, 1.155, 1.217, 1.279, 1.351, 1.423, 1.506, 1.608};
 
+namespace {
+// The bare diameters as the window writes them (FormatDiameter).
+constexpr std::string_view kDiameterTexts[kWireCount] = {
+    "0.063", "0.071", "0.08", "0.09", "0.1",  "0.112", "0.125", "0.14", "0.15", "0.16",
+    "0.17",  "0.18",  "0.19", "0.2",  "0.21", "0.224", "0.236", "0.25", "0.265", "0.28",
+    "0.3",   "0.315", "0.335", "0.355", "0.38", "0.4",  "0.425", "0.45", "0.475", "0.5",
+    "0.53",  "0.56",  "0.6",  "0.63", "0.67", "0.71",  "0.75",  "0.8",  "0.85", "0.9",
+    "0.95",  "1",     "1.06", "1.12", "1.18", "1.25",  "1.32",  "1.4",  "1.5"};
+}  // namespace
+
 void CWireTable::FillCopperAreas() {
   for (int i = 0; i < kWireCount; ++i) {
     const double d = bareDiameter[i];
@@ -79,6 +89,12 @@ int CWireTable::ChooseWire(double a, double delta, const IAcResistance& ac) cons
     if (copperArea[i] / ac.AcFactor(bareDiameter[i], delta) >= a) return i;
   }
   return kLastWire;
+}
+
+std::string_view CWireTable::DiameterText(int i) {
+  if (i < 0) i = 0;
+  if (i > kLastWire) i = kLastWire;
+  return kDiameterTexts[i];
 }
 
 std::string CWireTable::FormatDiameter(double d) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace kolvar {
 
@@ -40,6 +41,9 @@ struct CWireTable {
   int ChooseWire(double a, double delta, const IAcResistance& ac) const;
   // "%.3f" with trailing zeros and then a trailing point removed.
   static std::string FormatDiameter(double d);
+  // FormatDiameter(bareDiameter[i]), without formatting; i clamped to
+  // 0..48.
+  static std::string_view DiameterText(int i);
 };
 
 }  // namespace kolvar

@@ -170,6 +170,15 @@ TEST(WireTable, FormatDiameter) {
     SCOPED_TRACE(c.expected);
     EXPECT_EQ(CWireTable::FormatDiameter(c.d), c.expected);
   }
+  // The written texts of the standard wires, which the runs take without
+  // formatting, are those FormatDiameter makes; an index out of the table
+  // is the nearest wire's.
+  for (int i = 0; i < kWireCount; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(CWireTable::DiameterText(i), CWireTable::FormatDiameter(CWireTable::bareDiameter[i]));
+  }
+  EXPECT_EQ(CWireTable::DiameterText(-1), "0.063");
+  EXPECT_EQ(CWireTable::DiameterText(kWireCount), "1.5");
 }
 
 }  // namespace
