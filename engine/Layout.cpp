@@ -101,18 +101,14 @@ int LayWindings(const CDesignInputs& in, const CWireTable& wires, CRunValues& re
   return LayWindings(in.v, in.pri_sec, wires, res, out);
 }
 
-int LayWindings(const CDesignValues& v, int priSec, const CWireTable& wires, CRunValues& res,
-                CRunOutcome& out) {
-  CWindingRefs w[kWindingCount];
-  // clang-format off
-  //              passes                 wires  wire      present      layers     length    resistance
-  w[kPrimary] = {Passes(v.w11, v.n11),  v.n11, res.iw11, true,        &res.nl11, &res.l11, &res.R11};
-  w[kOut1]    = {Passes(res.w21, v.n21), v.n21, res.iw21, v.U2_1 != 0, &res.nl21, &res.l21, &res.R21};
-  w[kOut2]    = {Passes(res.w22, v.n22), v.n22, res.iw22, v.U2_2 != 0, &res.nl22, &res.l22, &res.R22};
-  w[kOut3]    = {Passes(res.w23, v.n23), v.n23, res.iw23, v.U2_3 != 0, &res.nl23, &res.l23, &res.R23};
-  w[kDemag]   = {Passes(v.w11, 1),       1,     res.iw31, v.d31 != 0,  &res.nl31, nullptr,  nullptr};
-  // clang-format on
+namespace {
 
+// The windings laid one after another in the winding order `priSec`: their
+// layer counts (also into `layers`), lengths and resistances, what the
+// outcome records of each, the outline and the cooling surface. Returns 0
+// when every winding fits, else the code of the first that does not.
+int LayGeometry(CWindingRefs (&w)[kWindingCount], int priSec, const CWireTable& wires,
+                CRunValues& res, CRunOutcome& out, CFigure (&layers)[kWindingCount]) {
   static constexpr Winding kPrimaryFirst[] = {kPrimary, kOut1, kOut2, kOut3, kDemag};
   static constexpr Winding kOutputsFirst[] = {kOut1, kOut2, kOut3, kPrimary, kDemag};
   const Winding* order = priSec == 0 ? kPrimaryFirst : kOutputsFirst;
@@ -124,8 +120,6 @@ int LayWindings(const CDesignValues& v, int priSec, const CWireTable& wires, CRu
   const double ID = res.ID;
   double x = ID;
   double baseLength = res.OD + 2 * res.H - ID;
-  // The layer counts of the tooltips: only the windings laid have one.
-  CFigure layers[kWindingCount];
   int laid = 0;
 
   CLayerTable t;
@@ -222,6 +216,93 @@ int LayWindings(const CDesignValues& v, int priSec, const CWireTable& wires, CRu
     x = xNext;
     baseLength = t.turnLength[t.layer] + 4 * t.pitch;
   }
+
+  return 0;
+}
+
+}  // namespace
+
+bool CLayoutMemo::CKey::Same(const CKey& o) const {
+  if (priSec != o.priSec || !(OD == o.OD) || !(ID == o.ID) || !(H == o.H)) return false;
+  for (int i = 0; i < kWindingCount; ++i) {
+    if (present[i] != o.present[i] || !(passes[i] == o.passes[i]) || wires[i] != o.wires[i] ||
+        wire[i] != o.wire[i])
+      return false;
+  }
+  return true;
+}
+
+void CLayoutMemo::Keep(const CKey& k, const CRunValues& res, const CFigure (&shownLayers)[kWindingCount]) {
+  key = k;
+  const CRunValues* r = &res;
+  for (int i = 0; i < kWindingCount; ++i) layers[i] = shownLayers[i];
+  nl = {r->nl11, r->nl21, r->nl22, r->nl23, r->nl31};
+  l = {r->l11, r->l21, r->l22, r->l23};
+  R = {r->R11, r->R21, r->R22, r->R23};
+  Dw = r->Dw;
+  Hw = r->Hw;
+  Sw = r->Sw;
+  Dt = r->Dt;
+  Ht = r->Ht;
+  valid = true;
+}
+
+void CLayoutMemo::Replay(CRunValues& res, CRunOutcome& out) const {
+  double* nlOf[kWindingCount] = {&res.nl11, &res.nl21, &res.nl22, &res.nl23, &res.nl31};
+  double* lOf[4] = {&res.l11, &res.l21, &res.l22, &res.l23};
+  double* ROf[4] = {&res.R11, &res.R21, &res.R22, &res.R23};
+  for (int i = 0; i < 4; ++i) *ROf[i] = 0;
+  for (int i = 0; i < kWindingCount; ++i) {
+    if (!key.present[i]) continue;
+    CWindingOutcome& shown = out.windings[static_cast<size_t>(i)];
+    *nlOf[i] = nl[static_cast<size_t>(i)];
+    shown.nl = {nl[static_cast<size_t>(i)], true};
+    if (i < 4) {
+      *lOf[i] = l[static_cast<size_t>(i)];
+      *ROf[i] = R[static_cast<size_t>(i)];
+      shown.l = {*lOf[i], true};
+      shown.R = {*ROf[i], true};
+    }
+  }
+  res.Dw = Dw;
+  res.Hw = Hw;
+  res.Sw = Sw;
+  res.Dt = Dt;
+  res.Ht = Ht;
+}
+
+int LayWindings(const CDesignValues& v, int priSec, const CWireTable& wires, CRunValues& res,
+                CRunOutcome& out, CLayoutMemo* memo) {
+  CWindingRefs w[kWindingCount];
+  // clang-format off
+  //              passes                 wires  wire      present      layers     length    resistance
+  w[kPrimary] = {Passes(v.w11, v.n11),  v.n11, res.iw11, true,        &res.nl11, &res.l11, &res.R11};
+  w[kOut1]    = {Passes(res.w21, v.n21), v.n21, res.iw21, v.U2_1 != 0, &res.nl21, &res.l21, &res.R21};
+  w[kOut2]    = {Passes(res.w22, v.n22), v.n22, res.iw22, v.U2_2 != 0, &res.nl22, &res.l22, &res.R22};
+  w[kOut3]    = {Passes(res.w23, v.n23), v.n23, res.iw23, v.U2_3 != 0, &res.nl23, &res.l23, &res.R23};
+  w[kDemag]   = {Passes(v.w11, 1),       1,     res.iw31, v.d31 != 0,  &res.nl31, nullptr,  nullptr};
+  // clang-format on
+
+  // The layer counts of the tooltips: only the windings laid have one.
+  CFigure layers[kWindingCount];
+  CLayoutMemo::CKey key{priSec, res.OD, res.ID, res.H, {}, {}, {}, {}};
+  for (int i = 0; i < kWindingCount; ++i) {
+    key.passes[i] = w[i].passes;
+    key.wires[i] = w[i].wires;
+    key.wire[i] = w[i].wire;
+    key.present[i] = w[i].present;
+  }
+  if (memo != nullptr && memo->valid && memo->key.Same(key)) {
+    memo->Replay(res, out);
+    for (int i = 0; i < kWindingCount; ++i) layers[i] = memo->layers[i];
+  } else {
+    // Kept only for a layout that every winding fits, and only while the
+    // outcome holds its winding records.
+    if (memo != nullptr) memo->valid = false;
+    if (int code = LayGeometry(w, priSec, wires, res, out, layers); code > 0) return code;
+    if (memo != nullptr) memo->Keep(key, res, layers);
+  }
+
 
   // Losses and temperature: the copper resistance depends on the winding
   // temperature, which depends on the losses.

@@ -4,6 +4,8 @@
 // copper losses and the expected temperature.
 #pragma once
 
+#include <array>
+
 #include "Outcome.h"
 #include "Results.h"
 #include "WireTable.h"
@@ -50,9 +52,39 @@ void FillLayers(CLayerTable& t, double x, int passes);
 // their lengths and resistances.
 int LayWindings(const CDesignInputs& in, const CWireTable& wires, CRunValues& res,
                 CRunOutcome& out);
+// A layout of the windings kept between the passes of one run: a pass that
+// lays the same turns and wires in the same order on the same stack takes
+// its layer counts, lengths, resistances and outline over instead of laying
+// the windings again (the same figures to the last bit), and the winding
+// records of the outcome stay as that layout left them. Only a layout that
+// every winding fits is kept, and one memo serves one outcome.
+struct CLayoutMemo {
+  // What the geometry of a layout depends on.
+  struct CKey {
+    int priSec = 0;
+    double OD = 0, ID = 0, H = 0;
+    double passes[kWindingCount] = {};
+    int wires[kWindingCount] = {};
+    int wire[kWindingCount] = {};
+    bool present[kWindingCount] = {};
+    bool Same(const CKey& other) const;
+  };
+  bool valid = false;
+  CKey key;
+  std::array<double, kWindingCount> nl{};
+  std::array<double, 4> l{}, R{};  // the primary and the outputs
+  CFigure layers[kWindingCount];
+  double Dw = 0, Hw = 0, Sw = 0, Dt = 0, Ht = 0;
+
+  void Keep(const CKey& k, const CRunValues& res, const CFigure (&shownLayers)[kWindingCount]);
+  // Writes the kept figures into `res` and the windings' shown figures.
+  void Replay(CRunValues& res, CRunOutcome& out) const;
+};
+
 // The same on the converted inputs `v` and the winding order `priSec`
-// (CDesignInputs::pri_sec).
+// (CDesignInputs::pri_sec), with the layout of an earlier pass of the same
+// run in `memo` when one is given.
 int LayWindings(const CDesignValues& v, int priSec, const CWireTable& wires, CRunValues& res,
-                CRunOutcome& out);
+                CRunOutcome& out, CLayoutMemo* memo = nullptr);
 
 }  // namespace kolvar

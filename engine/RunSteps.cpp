@@ -450,7 +450,7 @@ void CRun::OverallPower() {
 }
 
 int CRun::Layout() {
-  const int code = LayWindings(v_, in_.pri_sec, wires_, res_, out_);
+  const int code = LayWindings(v_, in_.pri_sec, wires_, res_, out_, &layout_);
   // A winding that does not fit leaves the copper loss unknown: the figures
   // that need it (the supply current and through it the efficiency, the
   // mains current and the overall power) would show the design without it.

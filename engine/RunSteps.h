@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "Layout.h"
 #include "Outcome.h"
 #include "RunModels.h"
 #include "WireTable.h"
@@ -217,6 +218,8 @@ class CRun {
   std::string fault;
 
  private:
+  // The last layout of the windings, for the passes that lay the same.
+  CLayoutMemo layout_;
   // The corrections of the design's texts so far, and as the preparation
   // left them.
   CTextRecipes texts_{};

@@ -440,5 +440,78 @@ TEST_F(LayoutTest, WindingsWithoutPassesGiveNoNan) {
   EXPECT_TRUE(std::isfinite(res.dT));
 }
 
+// Layouts with a memo kept from one to the next, each against the same
+// layout laid afresh from the same state: the memo gives the same figures
+// and winding records to the last bit, and a change of any turns, wire,
+// parallel wires or the order lays the windings anew. After a layout that
+// does not fit (which leaves the records of the windings laid before it
+// rewritten), the one before it is laid again, not replayed.
+TEST_F(LayoutTest, KeptLayoutOnlyForTheSameWindings) {
+  in.v.U2_1 = 12;
+  res.w21 = 30;
+  in.v.d31 = 0.3;
+  res.iw31 = 20;
+  res.Irms11 = 2;
+  res.Irms21 = 1;
+  struct Step {
+    const char* what;
+    double w11;
+    double w21;
+    int n21;
+    int iw21;
+    int priSec;
+    int code;
+  } steps[] = {
+      {"first", 10, 30, 1, kWire05, 0, 0},
+      {"the same", 10, 30, 1, kWire05, 0, 0},
+      {"primary turns", 11, 30, 1, kWire05, 0, 0},
+      {"output turns", 11, 31, 1, kWire05, 0, 0},
+      {"parallel wires", 11, 31, 2, kWire05, 0, 0},
+      {"wire", 11, 31, 2, kWire05 + 3, 0, 0},
+      {"order", 11, 31, 2, kWire05 + 3, 1, 0},
+      {"the same again", 11, 31, 2, kWire05 + 3, 1, 0},
+      {"primary too long after another output", 5000, 40, 2, kWire05 + 3, 1, 1},
+      {"before it", 11, 31, 2, kWire05 + 3, 1, 0},
+  };
+  CLayoutMemo memo;
+  CRunOutcome kept;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    in.v.w11 = step.w11;
+    res.w21 = step.w21;
+    in.v.n21 = step.n21;
+    res.iw21 = step.iw21;
+    // A pass empties the shown figures before it lays the windings.
+    for (CWindingOutcome& w : kept.windings) w.nl.computed = w.l.computed = w.R.computed = false;
+    CRunValues fresh = res;
+    CRunOutcome freshOut = kept;
+    ASSERT_EQ(LayWindings(in.v, step.priSec, wires, fresh, freshOut), step.code);
+    ASSERT_EQ(LayWindings(in.v, step.priSec, wires, res, kept, &memo), step.code);
+    for (double CRunValues::*f :
+         {&CRunValues::nl11, &CRunValues::nl21, &CRunValues::nl31, &CRunValues::l11,
+          &CRunValues::l21, &CRunValues::R11, &CRunValues::R21, &CRunValues::Dw, &CRunValues::Hw,
+          &CRunValues::Sw, &CRunValues::Dt, &CRunValues::Ht, &CRunValues::Pcu, &CRunValues::Tt})
+      EXPECT_EQ(res.*f, fresh.*f);
+    for (size_t k = 0; k < kWindingCount; ++k) {
+      SCOPED_TRACE(k);
+      const CWindingOutcome& a = kept.windings[k];
+      const CWindingOutcome& b = freshOut.windings[k];
+      EXPECT_EQ(a.laid, b.laid);
+      EXPECT_EQ(a.order, b.order);
+      EXPECT_EQ(a.freeDiameterBefore, b.freeDiameterBefore);
+      EXPECT_EQ(a.freeDiameterAfter, b.freeDiameterAfter);
+      EXPECT_EQ(a.pitch, b.pitch);
+      EXPECT_EQ(a.turnsPerLayer, b.turnsPerLayer);
+      EXPECT_EQ(a.turnLength, b.turnLength);
+      for (CFigure CWindingOutcome::*f : {&CWindingOutcome::nl, &CWindingOutcome::l, &CWindingOutcome::R}) {
+        EXPECT_EQ((a.*f).computed, (b.*f).computed);
+        EXPECT_EQ((a.*f).value, (b.*f).value);
+      }
+      EXPECT_EQ(kept.tips.layer[k].computed, freshOut.tips.layer[k].computed);
+      EXPECT_EQ(kept.tips.layer[k].value, freshOut.tips.layer[k].value);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kolvar
