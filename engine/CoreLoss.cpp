@@ -1,7 +1,9 @@
 // The core loss model: log-log interpolation of the series' loss grid.
 #include "CoreLoss.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 namespace kolvar {
 
@@ -106,19 +108,29 @@ double CCoreLossModel::FluxSwingForLoss(double F, double pFeMax) const {
 }
 
 bool CCoreLossModel::CoreLoss(double F, double B, double Ve, double& pFe, double& Pfe) const {
+  CCoreLossMemo memo;
+  return CoreLoss(F, B, Ve, pFe, Pfe, memo);
+}
+
+bool CCoreLossModel::CoreLoss(double F, double B, double Ve, double& pFe, double& Pfe,
+                              CCoreLossMemo& memo) const {
   const CCoreSeries& s = series_;
   if (!HasGrid(s)) return false;
   const int r = LossRowInterval(s, F);
   const int c = FluxInterval(s, B);
-  if (s.lossTable[r][c] == 0 || s.lossTable[r + 1][c] == 0 || s.lossTable[r][c + 1] == 0 ||
-      s.lossTable[r + 1][c + 1] == 0) {
-    return false;
+  if (!memo.valid || std::bit_cast<std::uint64_t>(memo.F) != std::bit_cast<std::uint64_t>(F) ||
+      memo.r != r || memo.c != c) {
+    memo.valid = false;
+    if (s.lossTable[r][c] == 0 || s.lossTable[r + 1][c] == 0 || s.lossTable[r][c + 1] == 0 ||
+        s.lossTable[r + 1][c + 1] == 0) {
+      return false;
+    }
+    const double Pc = LossAtFrequency(s, r, c, F);
+    const double Pc1 = LossAtFrequency(s, r, c + 1, F);
+    const double Bc = s.lossTable[0][c];
+    memo = {true, F, r, c, Pc, Bc, std::log(Pc1 / Pc) / std::log(s.lossTable[0][c + 1] / Bc)};
   }
-  const double Pc = LossAtFrequency(s, r, c, F);
-  const double Pc1 = LossAtFrequency(s, r, c + 1, F);
-  const double Bc = s.lossTable[0][c];
-  const double b = std::log(Pc1 / Pc) / std::log(s.lossTable[0][c + 1] / Bc);
-  const double p = Pc * std::pow(B / Bc, b);
+  const double p = memo.Pc * std::pow(B / memo.Bc, memo.b);
   const double P = p * Ve * s.ro / 1000000;
   if (!std::isfinite(p) || !std::isfinite(P)) return false;
   pFe = p;

@@ -9,6 +9,17 @@
 
 namespace kolvar {
 
+// What a core-loss evaluation at one frequency keeps for the next in the
+// same cells of the table: the interpolation over frequency and the slope
+// over the flux density, which depend on the frequency and the cells alone.
+// One memo serves one caller on one table.
+struct CCoreLossMemo {
+  bool valid = false;
+  double F = 0;
+  int r = 0, c = 0;
+  double Pc = 0, Bc = 0, b = 0;
+};
+
 class CCoreLossModel {
  public:
   explicit CCoreLossModel(const CCoreSeries& series) : series_(series) {}
@@ -30,6 +41,10 @@ class CCoreLossModel {
   // or the table has fewer than two rows or columns, or the result would
   // not be finite.
   bool CoreLoss(double F, double B, double Ve, double& pFe, double& Pfe) const;
+  // The same, taking from `memo` what a call before it at the same F in
+  // the same cells computed (the same figures to the last bit), and keeping
+  // its own there.
+  bool CoreLoss(double F, double B, double Ve, double& pFe, double& Pfe, CCoreLossMemo& memo) const;
 
  private:
   const CCoreSeries& series_;

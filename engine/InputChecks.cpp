@@ -118,7 +118,7 @@ Status CRun::RangeRefusal() const {
   return Status::Refused("", TextF(TextId::CheckRangeRefused, {in_.series, fault}));
 }
 
-Status CRun::Refusal(int selectedCore) const {
+Status CRun::Refusal(int selectedCore) {
   const bool optimisation = out_.kind == ERunKind::Optimisation;
   if (series_.lastCore < 0) return SeriesRefusal(kolvar::Text(TextId::CheckSeriesEmpty));
   if (!series_.lossDataUsable)
@@ -244,7 +244,8 @@ Status CRun::Refusal(int selectedCore) const {
 
   // The permeability at the working frequency sets the inductance and the
   // magnetising current.
-  double muF = coreLoss_.MuAtFrequency(v_.F);
+  const double muF = coreLoss_.MuAtFrequency(v_.F);
+  checkedMuF = muF;
   if (!Positive(muF)) return FieldRefusal("F", kolvar::Text(TextId::CheckMuZero));
   // No magnetic material comes near a permeability of a million (the best
   // nickel alloys and nanocrystalline tapes stay below); a larger figure

@@ -124,7 +124,7 @@ int CAutomaticRun::Prepare(int selectedCore) {
   res_.Ptot = res_.Pallow;
   res_.pFeMax = 0.5 * rise * res_.Sw * 1000 / (res_.Ve * series_.ro);
 
-  res_.muF = coreLoss_.MuAtFrequency(v_.F);
+  res_.muF = checkedMuF;  // at the same frequency
   res_.dBdesign = coreLoss_.FluxSwingForLoss(v_.F, res_.pFeMax);
   if (!Positive(res_.dBdesign))
     return Refuse(SeriesRefusal(kolvar::Text(TextId::RunRefuseSwingZero)));

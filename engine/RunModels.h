@@ -21,6 +21,15 @@ class ICoreLoss {
   // Specific loss pFe at F and peak flux density B, and the loss Pfe of a
   // stack of volume Ve. False, both unchanged, where the data have none.
   virtual bool CoreLoss(double F, double B, double Ve, double& pFe, double& Pfe) const = 0;
+  // The same for one caller that evaluates the loss again and again,
+  // which keeps `memo` between the calls: a model may keep there what it
+  // can take over to the next call (the same figures to the last bit).
+  // Without an override, the memo is not used.
+  virtual bool CoreLossReusing(double F, double B, double Ve, double& pFe, double& Pfe,
+                               CCoreLossMemo& memo) const {
+    (void)memo;
+    return CoreLoss(F, B, Ve, pFe, Pfe);
+  }
   // Design flux swing for the specific-loss budget pFeMax at F (never nan
   // or infinite).
   virtual double FluxSwingForLoss(double F, double pFeMax) const = 0;
@@ -46,6 +55,10 @@ class CTableCoreLoss final : public ICoreLoss {
   explicit CTableCoreLoss(const CCoreSeries& series) : table_(series) {}
   bool CoreLoss(double F, double B, double Ve, double& pFe, double& Pfe) const override {
     return table_.CoreLoss(F, B, Ve, pFe, Pfe);
+  }
+  bool CoreLossReusing(double F, double B, double Ve, double& pFe, double& Pfe,
+                       CCoreLossMemo& memo) const override {
+    return table_.CoreLoss(F, B, Ve, pFe, Pfe, memo);
   }
   double FluxSwingForLoss(double F, double pFeMax) const override {
     return table_.FluxSwingForLoss(F, pFeMax);

@@ -113,7 +113,7 @@ bool COptimisationRun::Prepare(int selectedCore) {
   res_.eta = 0.93;
   res_.I1load =
       (v_.U2_1 * v_.I2_1 + v_.U2_2 * v_.I2_2 + v_.U2_3 * v_.I2_3) / 0.93 / v_.Unom / v_.ki;
-  res_.muF = coreLoss_.MuAtFrequency(v_.F);
+  res_.muF = checkedMuF;  // at the same frequency
   res_.Ptot = 0;
   return true;
 }

@@ -356,7 +356,7 @@ bool CRun::CoreLossAtWork() {
   res_.dBwork = res_.U1max * res_.kiUmax * 1000 / (v_.F * v_.w11 * res_.Aestack);
   if (!Check(res_.dBwork, TextId::RunFaultSwing)) return false;
   Show(fig_.dB, res_.dBwork);
-  if (!coreLoss_.CoreLoss(v_.F, res_.dBwork / 2, res_.Ve, res_.pFe, res_.Pfe))
+  if (!coreLoss_.CoreLossReusing(v_.F, res_.dBwork / 2, res_.Ve, res_.pFe, res_.Pfe, coreLossMemo_))
     return false;
   Check(res_.Pfe, TextId::RunFaultCoreLoss);
   Show(fig_.Pfe, res_.Pfe);

@@ -142,8 +142,9 @@ class CRun {
 
   // Input checks (InputChecks.cpp).
   // The refusal text for inputs the run cannot compute on, or "" when the
-  // inputs are sound.
-  Status Refusal(int selectedCore) const;
+  // inputs are sound; keeps the permeability at the working frequency
+  // that it checked in `checkedMuF`.
+  Status Refusal(int selectedCore);
   // The refusal text when a supply voltage (DC at the switch) is not above
   // the switch drop `Usw`.
   Status SupplyRefusal(double Umin, double Unom, double Umax, double Usw) const;
@@ -216,10 +217,14 @@ class CRun {
   CFigure amplitude[3][3];
   // The first quantity of the run that came out of range, or "".
   std::string fault;
+  // The permeability at the working frequency, once Refusal checked it.
+  double checkedMuF = 0;
 
  private:
   // The last layout of the windings, for the passes that lay the same.
   CLayoutMemo layout_;
+  // The last core-loss evaluation, for the passes at the same frequency.
+  CCoreLossMemo coreLossMemo_;
   // The corrections of the design's texts so far, and as the preparation
   // left them.
   CTextRecipes texts_{};

@@ -3,7 +3,9 @@
 // the grid and, with the slope of the end intervals, beyond it.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "engine/CoreLoss.h"
 #include "tests/support/SteinmetzLaw.h"
@@ -117,6 +119,37 @@ TEST_F(CoreLossTest, IntervalChoiceShownByMissingCells) {
       // Nothing is written when the loss cannot be computed.
       EXPECT_EQ(pFe, -1);
       EXPECT_EQ(Pfe, -2);
+    }
+  }
+}
+
+// Evaluations one after another with one memo, as the passes of a run
+// make them, give what each gives alone, to the last bit: the memo is
+// taken over only at the same frequency in the same cells, and a point
+// whose cells miss data is refused whatever came before it.
+TEST_F(CoreLossTest, MemoGivesWhatEachEvaluationGivesAlone) {
+  s.lossTable[4][4] = 0;  // no data at 200 kHz, 0.3 T
+  CCoreLossModel model(s);
+  struct Point {
+    double F, B;
+    bool ok;
+  } points[] = {
+      {70, 0.15, true},  {70, 0.15, true},  {70, 0.17, true},  // one cell
+      {60, 0.17, true},                                        // the same cells, another F
+      {60, 0.25, true},                                        // the next column
+      {150, 0.15, true},                                       // the next row
+      {150, 0.25, false}, {150, 0.15, true},                   // a missing cell and back
+  };
+  CCoreLossMemo memo;
+  for (const Point& p : points) {
+    SCOPED_TRACE(::testing::Message() << "F=" << p.F << " B=" << p.B);
+    double alone = -1, aloneP = -2, kept = -1, keptP = -2;
+    EXPECT_EQ(model.CoreLoss(p.F, p.B, 20000, alone, aloneP), p.ok);
+    EXPECT_EQ(model.CoreLoss(p.F, p.B, 20000, kept, keptP, memo), p.ok);
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(kept), std::bit_cast<std::uint64_t>(alone));
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(keptP), std::bit_cast<std::uint64_t>(aloneP));
+    if (p.ok) {
+      EXPECT_NEAR(kept, Law(p.F, p.B), 1e-9 * Law(p.F, p.B));
     }
   }
 }
