@@ -130,8 +130,18 @@ bool CCoreLossModel::CoreLoss(double F, double B, double Ve, double& pFe, double
     const double Bc = s.lossTable[0][c];
     memo = {true, F, r, c, Pc, Bc, std::log(Pc1 / Pc) / std::log(s.lossTable[0][c + 1] / Bc)};
   }
-  const double p = memo.Pc * std::pow(B / memo.Bc, memo.b);
-  const double P = p * Ve * s.ro / 1000000;
+  auto same = [](double a, double b) {
+    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+  };
+  if (!memo.haveLoss || !same(memo.B, B) || !same(memo.Ve, Ve)) {
+    memo.p = memo.Pc * std::pow(B / memo.Bc, memo.b);
+    memo.P = memo.p * Ve * s.ro / 1000000;
+    memo.B = B;
+    memo.Ve = Ve;
+    memo.haveLoss = true;
+  }
+  const double p = memo.p;
+  const double P = memo.P;
   if (!std::isfinite(p) || !std::isfinite(P)) return false;
   pFe = p;
   Pfe = P;

@@ -11,13 +11,16 @@ namespace kolvar {
 
 // What a core-loss evaluation at one frequency keeps for the next in the
 // same cells of the table: the interpolation over frequency and the slope
-// over the flux density, which depend on the frequency and the cells alone.
-// One memo serves one caller on one table.
+// over the flux density, which depend on the frequency and the cells alone,
+// and the loss itself at its flux density and volume. One memo serves one
+// caller on one table.
 struct CCoreLossMemo {
   bool valid = false;
   double F = 0;
   int r = 0, c = 0;
   double Pc = 0, Bc = 0, b = 0;
+  bool haveLoss = false;
+  double B = 0, Ve = 0, p = 0, P = 0;
 };
 
 class CCoreLossModel {

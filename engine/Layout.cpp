@@ -1,7 +1,10 @@
 // The winding layout on the toroidal stack.
 #include "Layout.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <iterator>
 #include <string>
 
 #include "Physics.h"
@@ -222,6 +225,28 @@ int LayGeometry(CWindingRefs (&w)[kWindingCount], int priSec, const CWireTable& 
 
 }  // namespace
 
+bool CHeatMemo::Holds(const CInputs& in) const {
+  if (!valid) return false;
+  for (size_t i = 0; i < in.size(); ++i) {
+    if (std::bit_cast<std::uint64_t>(in[i]) != std::bit_cast<std::uint64_t>(inputs[i])) return false;
+  }
+  return true;
+}
+
+void CHeatMemo::Keep(const CInputs& in, const CRunValues& res) {
+  inputs = in;
+  outputs = {res.Rac11, res.P11, res.Rac21, res.P21, res.Rac22, res.P22, res.Rac23,
+             res.P23,   res.Pcu, res.Ptot, res.dT,  res.Tt};
+  valid = true;
+}
+
+void CHeatMemo::Replay(CRunValues& res) const {
+  double* to[] = {&res.Rac11, &res.P11, &res.Rac21, &res.P21, &res.Rac22, &res.P22,
+                  &res.Rac23, &res.P23, &res.Pcu,   &res.Ptot, &res.dT,  &res.Tt};
+  static_assert(std::size(to) == std::tuple_size_v<COutputs>);
+  for (size_t i = 0; i < outputs.size(); ++i) *to[i] = outputs[i];
+}
+
 bool CLayoutMemo::CKey::Same(const CKey& o) const {
   if (priSec != o.priSec || !(OD == o.OD) || !(ID == o.ID) || !(H == o.H)) return false;
   for (int i = 0; i < kWindingCount; ++i) {
@@ -305,27 +330,36 @@ int LayWindings(const CDesignValues& v, int priSec, const CWireTable& wires, CRu
 
 
   // Losses and temperature: the copper resistance depends on the winding
-  // temperature, which depends on the losses.
+  // temperature, which depends on the losses. A pass with the same figures
+  // as the one before to the last bit takes its result over.
   const double tamax = v.tamax;
-  res.dT = 0;
-  for (int iteration = 0; iteration < 5; ++iteration) {
-    const double kT = 1 + kTempCoeff * (res.dT + tamax - 20);
-    res.Rac11 = res.kac11 * res.R11 * kT;
-    res.P11 = res.Rac11 * res.Irms11 * res.Irms11;
-    res.Rac21 = res.kac21 * res.R21 * kT;
-    res.P21 = res.Rac21 * res.Irms21 * res.Irms21;
-    res.Rac22 = res.kac22 * res.R22 * kT;
-    res.P22 = res.Rac22 * res.Irms22 * res.Irms22;
-    res.Rac23 = res.kac23 * res.R23 * kT;
-    res.P23 = res.Rac23 * res.Irms23 * res.Irms23;
-    res.Pcu = ((res.P11 + res.P21) + res.P22) + res.P23;
-    res.Ptot = res.Pcu + res.Pfe;
-    // No cooling surface or no loss: no rise (never a power of a negative
-    // number or a division by zero).
-    const double load = res.Sw > 0 ? 1000 * res.Ptot / res.Sw : 0;
-    res.dT = load > 0 ? std::pow(load, 0.9) : 0;
-    if (!std::isfinite(res.dT)) res.dT = 0;
-    res.Tt = res.dT + tamax;
+  const CHeatMemo::CInputs heat = {tamax,      res.kac11,  res.R11, res.Irms11, res.kac21,
+                                   res.R21,    res.Irms21, res.kac22, res.R22,  res.Irms22,
+                                   res.kac23,  res.R23,    res.Irms23, res.Pfe, res.Sw};
+  if (memo != nullptr && memo->heat.Holds(heat)) {
+    memo->heat.Replay(res);
+  } else {
+    res.dT = 0;
+    for (int iteration = 0; iteration < 5; ++iteration) {
+      const double kT = 1 + kTempCoeff * (res.dT + tamax - 20);
+      res.Rac11 = res.kac11 * res.R11 * kT;
+      res.P11 = res.Rac11 * res.Irms11 * res.Irms11;
+      res.Rac21 = res.kac21 * res.R21 * kT;
+      res.P21 = res.Rac21 * res.Irms21 * res.Irms21;
+      res.Rac22 = res.kac22 * res.R22 * kT;
+      res.P22 = res.Rac22 * res.Irms22 * res.Irms22;
+      res.Rac23 = res.kac23 * res.R23 * kT;
+      res.P23 = res.Rac23 * res.Irms23 * res.Irms23;
+      res.Pcu = ((res.P11 + res.P21) + res.P22) + res.P23;
+      res.Ptot = res.Pcu + res.Pfe;
+      // No cooling surface or no loss: no rise (never a power of a negative
+      // number or a division by zero).
+      const double load = res.Sw > 0 ? 1000 * res.Ptot / res.Sw : 0;
+      res.dT = load > 0 ? std::pow(load, 0.9) : 0;
+      if (!std::isfinite(res.dT)) res.dT = 0;
+      res.Tt = res.dT + tamax;
+    }
+    if (memo != nullptr) memo->heat.Keep(heat, res);
   }
 
   CTipFigures& tips = out.tips;

@@ -52,6 +52,25 @@ void FillLayers(CLayerTable& t, double x, int passes);
 // their lengths and resistances.
 int LayWindings(const CDesignInputs& in, const CWireTable& wires, CRunValues& res,
                 CRunOutcome& out);
+// The losses and the temperature of a layout kept between the passes of
+// one run: a pass whose figures they depend on are those of the pass
+// before to the last bit takes them over.
+struct CHeatMemo {
+  // The ambient temperature, per winding (primary, outputs) the Rac/Rdc
+  // factor, the resistance and the RMS current, the core loss and the
+  // cooling surface.
+  using CInputs = std::array<double, 15>;
+  // Per winding the resistance at temperature and the loss, the copper
+  // and the total loss, the rise and the temperature.
+  using COutputs = std::array<double, 12>;
+  bool valid = false;
+  CInputs inputs{};
+  COutputs outputs{};
+  bool Holds(const CInputs& in) const;
+  void Keep(const CInputs& in, const CRunValues& res);
+  void Replay(CRunValues& res) const;
+};
+
 // A layout of the windings kept between the passes of one run: a pass that
 // lays the same turns and wires in the same order on the same stack takes
 // its layer counts, lengths, resistances and outline over instead of laying
@@ -75,6 +94,8 @@ struct CLayoutMemo {
   std::array<double, 4> l{}, R{};  // the primary and the outputs
   CFigure layers[kWindingCount];
   double Dw = 0, Hw = 0, Sw = 0, Dt = 0, Ht = 0;
+  // Kept apart from the layout, which it outlives.
+  CHeatMemo heat;
 
   void Keep(const CKey& k, const CRunValues& res, const CFigure (&shownLayers)[kWindingCount]);
   // Writes the kept figures into `res` and the windings' shown figures.

@@ -133,8 +133,10 @@ TEST_F(CoreLossTest, MemoGivesWhatEachEvaluationGivesAlone) {
   struct Point {
     double F, B;
     bool ok;
+    double Ve = 20000;
   } points[] = {
       {70, 0.15, true},  {70, 0.15, true},  {70, 0.17, true},  // one cell
+      {70, 0.17, true, 30000},                                 // another stack
       {60, 0.17, true},                                        // the same cells, another F
       {60, 0.25, true},                                        // the next column
       {150, 0.15, true},                                       // the next row
@@ -144,8 +146,8 @@ TEST_F(CoreLossTest, MemoGivesWhatEachEvaluationGivesAlone) {
   for (const Point& p : points) {
     SCOPED_TRACE(::testing::Message() << "F=" << p.F << " B=" << p.B);
     double alone = -1, aloneP = -2, kept = -1, keptP = -2;
-    EXPECT_EQ(model.CoreLoss(p.F, p.B, 20000, alone, aloneP), p.ok);
-    EXPECT_EQ(model.CoreLoss(p.F, p.B, 20000, kept, keptP, memo), p.ok);
+    EXPECT_EQ(model.CoreLoss(p.F, p.B, p.Ve, alone, aloneP), p.ok);
+    EXPECT_EQ(model.CoreLoss(p.F, p.B, p.Ve, kept, keptP, memo), p.ok);
     EXPECT_EQ(std::bit_cast<std::uint64_t>(kept), std::bit_cast<std::uint64_t>(alone));
     EXPECT_EQ(std::bit_cast<std::uint64_t>(keptP), std::bit_cast<std::uint64_t>(aloneP));
     if (p.ok) {

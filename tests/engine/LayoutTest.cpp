@@ -443,16 +443,16 @@ TEST_F(LayoutTest, WindingsWithoutPassesGiveNoNan) {
 // Layouts with a memo kept from one to the next, each against the same
 // layout laid afresh from the same state: the memo gives the same figures
 // and winding records to the last bit, and a change of any turns, wire,
-// parallel wires or the order lays the windings anew. After a layout that
-// does not fit (which leaves the records of the windings laid before it
-// rewritten), the one before it is laid again, not replayed.
+// parallel wires or the order lays the windings anew; a change of a
+// current, the core loss or the ambient temperature computes the losses
+// and the temperature anew. After a layout that does not fit (which
+// leaves the records of the windings laid before it rewritten), the one
+// before it is laid again, not replayed.
 TEST_F(LayoutTest, KeptLayoutOnlyForTheSameWindings) {
   in.v.U2_1 = 12;
-  res.w21 = 30;
   in.v.d31 = 0.3;
   res.iw31 = 20;
   res.Irms11 = 2;
-  res.Irms21 = 1;
   struct Step {
     const char* what;
     double w11;
@@ -460,18 +460,22 @@ TEST_F(LayoutTest, KeptLayoutOnlyForTheSameWindings) {
     int n21;
     int iw21;
     int priSec;
-    int code;
+    double Irms21 = 1, Pfe = 1, tamax = 55;
+    int code = 0;
   } steps[] = {
-      {"first", 10, 30, 1, kWire05, 0, 0},
-      {"the same", 10, 30, 1, kWire05, 0, 0},
-      {"primary turns", 11, 30, 1, kWire05, 0, 0},
-      {"output turns", 11, 31, 1, kWire05, 0, 0},
-      {"parallel wires", 11, 31, 2, kWire05, 0, 0},
-      {"wire", 11, 31, 2, kWire05 + 3, 0, 0},
-      {"order", 11, 31, 2, kWire05 + 3, 1, 0},
-      {"the same again", 11, 31, 2, kWire05 + 3, 1, 0},
-      {"primary too long after another output", 5000, 40, 2, kWire05 + 3, 1, 1},
-      {"before it", 11, 31, 2, kWire05 + 3, 1, 0},
+      {"first", 10, 30, 1, kWire05, 0},
+      {"the same", 10, 30, 1, kWire05, 0},
+      {"output current", 10, 30, 1, kWire05, 0, 1.5},
+      {"core loss", 10, 30, 1, kWire05, 0, 1.5, 1.25},
+      {"ambient", 10, 30, 1, kWire05, 0, 1.5, 1.25, 40},
+      {"primary turns", 11, 30, 1, kWire05, 0},
+      {"output turns", 11, 31, 1, kWire05, 0},
+      {"parallel wires", 11, 31, 2, kWire05, 0},
+      {"wire", 11, 31, 2, kWire05 + 3, 0},
+      {"order", 11, 31, 2, kWire05 + 3, 1},
+      {"the same again", 11, 31, 2, kWire05 + 3, 1},
+      {"primary too long after another output", 5000, 40, 2, kWire05 + 3, 1, 1, 1, 55, 1},
+      {"before it", 11, 31, 2, kWire05 + 3, 1},
   };
   CLayoutMemo memo;
   CRunOutcome kept;
@@ -481,6 +485,9 @@ TEST_F(LayoutTest, KeptLayoutOnlyForTheSameWindings) {
     res.w21 = step.w21;
     in.v.n21 = step.n21;
     res.iw21 = step.iw21;
+    res.Irms21 = step.Irms21;
+    res.Pfe = step.Pfe;
+    in.v.tamax = step.tamax;
     // A pass empties the shown figures before it lays the windings.
     for (CWindingOutcome& w : kept.windings) w.nl.computed = w.l.computed = w.R.computed = false;
     CRunValues fresh = res;
@@ -490,7 +497,9 @@ TEST_F(LayoutTest, KeptLayoutOnlyForTheSameWindings) {
     for (double CRunValues::*f :
          {&CRunValues::nl11, &CRunValues::nl21, &CRunValues::nl31, &CRunValues::l11,
           &CRunValues::l21, &CRunValues::R11, &CRunValues::R21, &CRunValues::Dw, &CRunValues::Hw,
-          &CRunValues::Sw, &CRunValues::Dt, &CRunValues::Ht, &CRunValues::Pcu, &CRunValues::Tt})
+          &CRunValues::Sw, &CRunValues::Dt, &CRunValues::Ht, &CRunValues::Rac11, &CRunValues::P11,
+          &CRunValues::Rac21, &CRunValues::P21, &CRunValues::Pcu, &CRunValues::Ptot,
+          &CRunValues::dT, &CRunValues::Tt})
       EXPECT_EQ(res.*f, fresh.*f);
     for (size_t k = 0; k < kWindingCount; ++k) {
       SCOPED_TRACE(k);
