@@ -154,28 +154,58 @@ fi
 # median of 31 rounds of 2000 runs, the counter's rate measured against
 # CLOCK_MONOTONIC_RAW) over its double-precision operations (lackey's F64
 # ALU count, 101 runs less 1 run, the mathematical library's own included).
-# The instructions of one run (callgrind, inside RunOptimisation, 10 runs)
-# are shown beside. Skipped without valgrind.
+# Lackey files the scalar SSE arithmetic (addsd, mulsd, divsd ...) under
+# V128, not F64: its F64 count holds mostly the library's fused
+# multiply-adds and the conversions. So the run's double-precision
+# instructions are also counted one by one (callgrind's count of each
+# executed instruction inside RunOptimisation, 10 runs, by objdump's
+# mnemonic: scalar arithmetic, fused multiply-adds, compares and
+# conversions, packed ones by their lanes) and the cycles shown over them,
+# beside the goal. Skipped without valgrind.
 floor_status=0
 if command -v valgrind >/dev/null 2>&1; then
   floor_bin=build/bench/bench/kolvar_run_floor
-  valgrind --tool=callgrind --callgrind-out-file="$work/floor.cg" \
+  valgrind --tool=callgrind --dump-instr=yes --dump-line=no --compress-pos=no --compress-strings=no \
+      --callgrind-out-file="$work/floor.cg" \
       "--toggle-collect=kolvar::RunOptimisation(*CRunModels const&, kolvar::CRunValues const&)" \
       "$floor_bin" 10 >/dev/null 2>"$work/floor.err" || { cat "$work/floor.err" >&2; exit 1; }
   floor_ir="$(awk '/^(summary|totals):/ { print $2; exit }' "$work/floor.cg")"
+  # Executions per instruction: "object address count", the costs of calls
+  # (the line after calls=) left out.
+  awk '/^ob=/ { ob = substr($0, 4); next }
+       /^calls=/ { call = 1; next }
+       /^0x[0-9a-f]+ [0-9]+$/ { if (!call) n[ob " " $1] += $2 }
+       { call = 0 }
+       END { for (k in n) print k, n[k] }' "$work/floor.cg" >"$work/floor.instr"
+  floor_dp="$(awk '{ print $1 }' "$work/floor.instr" | sort -u | while IFS= read -r ob; do
+    [ -f "$ob" ] || continue
+    objdump -d --no-show-raw-insn "$ob" | awk -v ob="$ob" '
+      FNR == NR { if ($1 == ob) n[$2] = $3; next }
+      /^ +[0-9a-f]+:/ {
+        a = "0x" substr($1, 1, length($1) - 1); m = $2
+        if (!(a in n)) next
+        if (m ~ /^v?(add|sub|mul|div|sqrt|min|max)sd$/ || m ~ /^vfn?m(add|sub)[0-9]+sd$/ ||
+            m ~ /^v?u?comisd$/ || m ~ /^v?cvtt?sd2si[lq]?$/ || m ~ /^v?cvtsi2sd[lq]?$/ ||
+            m ~ /^v?cvt(sd2ss|ss2sd)$/ || m ~ /^v?roundsd$/) s += n[a]
+        else if (m ~ /^v?(add|sub|mul|div|sqrt|min|max)pd$/ || m ~ /^vfn?m(add|sub)[0-9]+pd$/ ||
+                 m ~ /^v?cvtt?(pd2dq|dq2pd)$/) s += ($0 ~ /%ymm/ ? 4 : 2) * n[a]
+      }
+      END { print s + 0 }' "$work/floor.instr" -
+  done | awk '{ t += $1 } END { print t / 10 }')"
   f64() { valgrind --tool=lackey --detailed-counts=yes "$floor_bin" "$1" 2>&1 >/dev/null |
             awk '$2 == "F64" { gsub(/,/, "", $5); print $5 }'; }
   f64_1="$(f64 1)"; f64_101="$(f64 101)"
   "$floor_bin" --cycles >"$work/floor.tsc" 2>"$work/floor.err" || { cat "$work/floor.err" >&2; exit 1; }
-  awk -v ir="$floor_ir" -v a="$f64_1" -v b="$f64_101" '
+  awk -v ir="$floor_ir" -v a="$f64_1" -v b="$f64_101" -v dp="$floor_dp" '
     { v[$1] = $2 }
     END {
     hz = v["tsc-hz"]; cyc = v["cycles-median"]
-    if (ir == "" || a == "" || b == "" || b <= a || hz == "" || cyc == "") exit 1
+    if (ir == "" || a == "" || b == "" || b <= a || hz == "" || cyc == "" || !(dp > 0)) exit 1
     run = ir / 10; flops = (b - a) / 100; ratio = cyc / flops; ok = ratio <= 4
     printf "%-48s %12d  instructions, one run (callgrind)\n", "calc: optimisation run", run
     printf "%-48s %12.0f  TSC cycles, one run (%.0f ns, median of 31 x 2000; TSC %.1f MHz)\n", "calc: optimisation run", cyc, v["ns-median"], hz / 1e6
     printf "%-48s %12d  F64 operations, one run (lackey)\n", "calc: its floor", flops
+    printf "%-48s %12d  double-precision instructions, one run (%.2f cycles each)\n", "calc: its floor, instruction by instruction", dp, cyc / dp
     printf "goal\trun-floor\t%.2f\t4\t%s\n", ratio, ok ? "ok" : "MISSED"
     exit ok ? 0 : 3 }' "$work/floor.tsc" || floor_status=$?
   if [ "$floor_status" -eq 1 ]; then echo "bench: no count of the run's floor" >&2; exit 1; fi
