@@ -8,6 +8,7 @@
 #include "RunSteps.h"
 
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -91,10 +92,24 @@ std::string CTextRecipe::Text() const {
   switch (kind_) {
     case EKind::View:
       return std::string(view_);
-    case EKind::Fixed:
+    case EKind::Fixed: {
+      // A whole number of turns prints as its digits: "%.0f" of a whole
+      // number below 2^53 is that of the same integer (a zero with its
+      // sign).
+      const double kExact = 9007199254740992.0;  // 2^53
+      if (std::strcmp(fmt_, "%.0f") == 0 && std::fabs(x_) < kExact && std::trunc(x_) == x_ &&
+          !(x_ == 0 && std::signbit(x_))) {
+        char digits[24];
+        const auto r = std::to_chars(digits, digits + sizeof digits, static_cast<long long>(x_));
+        return std::string(digits, r.ptr);
+      }
       return Format(fmt_, x_);
-    case EKind::Integer:
-      return Format("%i", n_);
+    }
+    case EKind::Integer: {
+      char digits[16];
+      const auto r = std::to_chars(digits, digits + sizeof digits, n_);
+      return std::string(digits, r.ptr);
+    }
     case EKind::Given:
       break;
   }
@@ -122,6 +137,11 @@ void CRun::Finish() {
   // first, then those of the end (the texts now against the preparation's,
   // or against the design's where the preparation left a field alone).
   auto given = [&](int i) -> const std::string& { return in_.*kCorrectable[i].text; };
+  // Room for one correction of each field at the first one.
+  auto add = [&](int i, std::string text, bool preparation) {
+    if (out_.corrections.capacity() == 0) out_.corrections.reserve(kCorrectableCount);
+    out_.corrections.push_back({kCorrectable[i].key, std::move(text), preparation, kCorrectable[i].text});
+  };
   std::array<std::string, kCorrectableCount> preparedText;
   if (out_.prepared) {
     for (int i = 0; i < kCorrectableCount; ++i) {
@@ -129,8 +149,7 @@ void CRun::Finish() {
       if (!prepared.Written()) continue;
       std::string& text = preparedText[static_cast<size_t>(i)];
       text = prepared.Text();
-      if (text != given(i))
-        out_.corrections.push_back({kCorrectable[i].key, text, true, kCorrectable[i].text});
+      if (text != given(i)) add(i, text, true);
     }
   }
   for (int i = 0; i < kCorrectableCount; ++i) {
@@ -141,7 +160,7 @@ void CRun::Finish() {
     if (fromPrepared && now.Same(prepared)) continue;
     std::string text = now.Text();
     if (text != (fromPrepared ? preparedText[static_cast<size_t>(i)] : given(i)))
-      out_.corrections.push_back({kCorrectable[i].key, std::move(text), false, kCorrectable[i].text});
+      add(i, std::move(text), false);
   }
   Winding(kWindingDemag).present = v_.d31 != 0;
   out_.values = v_;

@@ -21,6 +21,7 @@
 #include "app/RunPresenter.h"
 #include "engine/Runs.h"
 #include "engine/Flows.h"
+#include "engine/RunSteps.h"
 #include "catalogue/Messages.h"
 #include "text/Text.h"
 
@@ -1081,6 +1082,36 @@ TEST(RunsTest, EnglishRefusalsNoticesAndResultsHoldNoCyrillic) {
       msg::SweepOutOfRange("stek", "1", "9"),
   };
   for (const std::string& text : boxes) EXPECT_FALSE(HasCyrillic(text)) << text;
+}
+
+// The corrected texts a run formats when it ends are those the formats
+// give: whole turns by their digits (a zero with its sign), the rest and
+// anything beyond 2^53 as printf rounds it, the parallel wires as "%i".
+TEST(CorrectionTexts, AsTheFormatsPrintThem) {
+  for (double x : {185.0, 0.0, -0.0, 1.0, -3.0, 1e6, 9007199254740991.0, 9007199254740992.0, 1e20,
+                   -1e20, 0.5, 1.5, 2.5, -0.5, 184.999999}) {
+    SCOPED_TRACE(x);
+    detail::CTextRecipe turns, drop;
+    turns.SetFixed("%.0f", x);
+    drop.SetFixed("%.3f", x);
+    EXPECT_EQ(turns.Text(), Format("%.0f", x));
+    EXPECT_EQ(drop.Text(), Format("%.3f", x));
+  }
+  for (int n : {0, 1, -7, 2147483647, -2147483647 - 1}) {
+    detail::CTextRecipe wires;
+    wires.SetInteger(n);
+    EXPECT_EQ(wires.Text(), Format("%i", n));
+  }
+  // The same recipe makes the same text; another figure or kind does not
+  // count as the same, even where its text would be.
+  detail::CTextRecipe a, b;
+  a.SetFixed("%.0f", 0.0);
+  b.SetFixed("%.0f", -0.0);
+  EXPECT_FALSE(a.Same(b));
+  b.SetFixed("%.0f", 0.0);
+  EXPECT_TRUE(a.Same(b));
+  b.SetInteger(0);
+  EXPECT_FALSE(a.Same(b));
 }
 
 }  // namespace
