@@ -228,21 +228,22 @@ int LayGeometry(CWindingRefs (&w)[kWindingCount], int priSec, const CWireTable& 
 bool CHeatMemo::Holds(const CInputs& in) const {
   if (!valid) return false;
   for (size_t i = 0; i < in.size(); ++i) {
-    if (std::bit_cast<std::uint64_t>(in[i]) != std::bit_cast<std::uint64_t>(inputs[i])) return false;
+    if (std::bit_cast<std::uint64_t>(in[i]) != std::bit_cast<std::uint64_t>(inputs[i]))
+      return false;
   }
   return true;
 }
 
 void CHeatMemo::Keep(const CInputs& in, const CRunValues& res) {
   inputs = in;
-  outputs = {res.Rac11, res.P11, res.Rac21, res.P21, res.Rac22, res.P22, res.Rac23,
-             res.P23,   res.Pcu, res.Ptot, res.dT,  res.Tt};
+  outputs = {res.Rac11, res.P11, res.Rac21, res.P21,  res.Rac22, res.P22,
+             res.Rac23, res.P23, res.Pcu,   res.Ptot, res.dT,    res.Tt};
   valid = true;
 }
 
 void CHeatMemo::Replay(CRunValues& res) const {
-  double* to[] = {&res.Rac11, &res.P11, &res.Rac21, &res.P21, &res.Rac22, &res.P22,
-                  &res.Rac23, &res.P23, &res.Pcu,   &res.Ptot, &res.dT,  &res.Tt};
+  double* to[] = {&res.Rac11, &res.P11, &res.Rac21, &res.P21,  &res.Rac22, &res.P22,
+                  &res.Rac23, &res.P23, &res.Pcu,   &res.Ptot, &res.dT,    &res.Tt};
   static_assert(std::size(to) == std::tuple_size_v<COutputs>);
   for (size_t i = 0; i < outputs.size(); ++i) *to[i] = outputs[i];
 }
@@ -257,7 +258,8 @@ bool CLayoutMemo::CKey::Same(const CKey& o) const {
   return true;
 }
 
-void CLayoutMemo::Keep(const CKey& k, const CRunValues& res, const CFigure (&shownLayers)[kWindingCount]) {
+void CLayoutMemo::Keep(const CKey& k, const CRunValues& res,
+                       const CFigure (&shownLayers)[kWindingCount]) {
   key = k;
   const CRunValues* r = &res;
   for (int i = 0; i < kWindingCount; ++i) layers[i] = shownLayers[i];
@@ -328,14 +330,13 @@ int LayWindings(const CDesignValues& v, int priSec, const CWireTable& wires, CRu
     if (memo != nullptr) memo->Keep(key, res, layers);
   }
 
-
   // Losses and temperature: the copper resistance depends on the winding
   // temperature, which depends on the losses. A pass with the same figures
   // as the one before to the last bit takes its result over.
   const double tamax = v.tamax;
-  const CHeatMemo::CInputs heat = {tamax,      res.kac11,  res.R11, res.Irms11, res.kac21,
-                                   res.R21,    res.Irms21, res.kac22, res.R22,  res.Irms22,
-                                   res.kac23,  res.R23,    res.Irms23, res.Pfe, res.Sw};
+  const CHeatMemo::CInputs heat = {tamax,     res.kac11,  res.R11,    res.Irms11, res.kac21,
+                                   res.R21,   res.Irms21, res.kac22,  res.R22,    res.Irms22,
+                                   res.kac23, res.R23,    res.Irms23, res.Pfe,    res.Sw};
   if (memo != nullptr && memo->heat.Holds(heat)) {
     memo->heat.Replay(res);
   } else {

@@ -138,8 +138,7 @@ int CAutomaticRun::Prepare(int selectedCore) {
 int CAutomaticRun::SwitchDrop() {
   if (in_.rds == 1) {
     v_.Unas = v_.Rds * res_.I1load;
-    if (!Check(res_.I1load, TextId::RunFaultI1Load) ||
-        !Check(v_.Unas, TextId::RunFaultSwitchDrop))
+    if (!Check(res_.I1load, TextId::RunFaultI1Load) || !Check(v_.Unas, TextId::RunFaultSwitchDrop))
       return OutOfRange();
     SetText(kTextUnas, "%.3f", v_.Unas);
     if (kDropShare * v_.Umin < v_.Unas) return CalcSwitchDropTooLarge;

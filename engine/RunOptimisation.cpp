@@ -128,8 +128,7 @@ int COptimisationRun::SwitchDrop() {
   if (in_.rds == 1) {
     v_.Unas = v_.Rds * res_.I1load;
     res_.Usw = v_.Unas;
-    if (!Check(res_.I1load, TextId::RunFaultI1Load) ||
-        !Check(v_.Unas, TextId::RunFaultSwitchDrop))
+    if (!Check(res_.I1load, TextId::RunFaultI1Load) || !Check(v_.Unas, TextId::RunFaultSwitchDrop))
       return OutOfRange();
     SetText(kTextUnas, "%.3f", v_.Unas);
     if (kDropShare * v_.Umin < v_.Unas)

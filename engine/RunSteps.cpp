@@ -26,20 +26,17 @@ using physics::kPi;
 
 const COutput kOutputs[3] = {
     {&CDesignValues::U2_1, &CDesignValues::I2_1, &CDesignValues::Ud1, &CDesignValues::d21,
-     &CDesignValues::n21, kTextD21, kTextN21, &CRunValues::w21,
-     &CRunValues::U21, &CRunValues::Irms21, &CRunValues::Aw21, &CRunValues::kac21,
-     &CRunValues::Acu21, &CRunValues::J21, &CRunValues::iw21,
-     TextId::RunSnapOutput1},
+     &CDesignValues::n21, kTextD21, kTextN21, &CRunValues::w21, &CRunValues::U21,
+     &CRunValues::Irms21, &CRunValues::Aw21, &CRunValues::kac21, &CRunValues::Acu21,
+     &CRunValues::J21, &CRunValues::iw21, TextId::RunSnapOutput1},
     {&CDesignValues::U2_2, &CDesignValues::I2_2, &CDesignValues::Ud2, &CDesignValues::d22,
-     &CDesignValues::n22, kTextD22, kTextN22, &CRunValues::w22,
-     &CRunValues::U22, &CRunValues::Irms22, &CRunValues::Aw22, &CRunValues::kac22,
-     &CRunValues::Acu22, &CRunValues::J22, &CRunValues::iw22,
-     TextId::RunSnapOutput2},
+     &CDesignValues::n22, kTextD22, kTextN22, &CRunValues::w22, &CRunValues::U22,
+     &CRunValues::Irms22, &CRunValues::Aw22, &CRunValues::kac22, &CRunValues::Acu22,
+     &CRunValues::J22, &CRunValues::iw22, TextId::RunSnapOutput2},
     {&CDesignValues::U2_3, &CDesignValues::I2_3, &CDesignValues::Ud3, &CDesignValues::d23,
-     &CDesignValues::n23, kTextD23, kTextN23, &CRunValues::w23,
-     &CRunValues::U23, &CRunValues::Irms23, &CRunValues::Aw23, &CRunValues::kac23,
-     &CRunValues::Acu23, &CRunValues::J23, &CRunValues::iw23,
-     TextId::RunSnapOutput3},
+     &CDesignValues::n23, kTextD23, kTextN23, &CRunValues::w23, &CRunValues::U23,
+     &CRunValues::Irms23, &CRunValues::Aw23, &CRunValues::kac23, &CRunValues::Acu23,
+     &CRunValues::J23, &CRunValues::iw23, TextId::RunSnapOutput3},
 };
 
 double RoundUp(double raw) {
@@ -140,7 +137,8 @@ void CRun::Finish() {
   // Room for one correction of each field at the first one.
   auto add = [&](int i, std::string text, bool preparation) {
     if (out_.corrections.capacity() == 0) out_.corrections.reserve(kCorrectableCount);
-    out_.corrections.push_back({kCorrectable[i].key, std::move(text), preparation, kCorrectable[i].text});
+    out_.corrections.push_back(
+        {kCorrectable[i].key, std::move(text), preparation, kCorrectable[i].text});
   };
   std::array<std::string, kCorrectableCount> preparedText;
   if (out_.prepared) {

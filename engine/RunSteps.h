@@ -16,9 +16,9 @@
 #include "Outcome.h"
 #include "RunModels.h"
 #include "WireTable.h"
-#include "text/Text.h"
 #include "catalogue/CoreSeries.h"
 #include "design/DesignInputs.h"
+#include "text/Text.h"
 
 namespace kolvar::detail {
 
@@ -44,7 +44,6 @@ constexpr double kLargestFill = 0.4;
 // window, for `reason`.
 Status FieldRefusal(const char* key, const char* reason);
 constexpr double kDropShare = 0.05;   // largest switch drop / Umin
-
 
 // The texts of the design that a run may correct, in the order of the
 // design's fields.

@@ -135,12 +135,12 @@ TEST_F(CoreLossTest, MemoGivesWhatEachEvaluationGivesAlone) {
     bool ok;
     double Ve = 20000;
   } points[] = {
-      {70, 0.15, true},  {70, 0.15, true},  {70, 0.17, true},  // one cell
-      {70, 0.17, true, 30000},                                 // another stack
-      {60, 0.17, true},                                        // the same cells, another F
-      {60, 0.25, true},                                        // the next column
-      {150, 0.15, true},                                       // the next row
-      {150, 0.25, false}, {150, 0.15, true},                   // a missing cell and back
+      {70, 0.15, true},        {70, 0.15, true},  {70, 0.17, true},  // one cell
+      {70, 0.17, true, 30000},                                       // another stack
+      {60, 0.17, true},                                              // the same cells, another F
+      {60, 0.25, true},                                              // the next column
+      {150, 0.15, true},                                             // the next row
+      {150, 0.25, false},      {150, 0.15, true},                    // a missing cell and back
   };
   CCoreLossMemo memo;
   for (const Point& p : points) {

@@ -495,11 +495,11 @@ TEST_F(LayoutTest, KeptLayoutOnlyForTheSameWindings) {
     ASSERT_EQ(LayWindings(in.v, step.priSec, wires, fresh, freshOut), step.code);
     ASSERT_EQ(LayWindings(in.v, step.priSec, wires, res, kept, &memo), step.code);
     for (double CRunValues::*f :
-         {&CRunValues::nl11, &CRunValues::nl21, &CRunValues::nl31, &CRunValues::l11,
-          &CRunValues::l21, &CRunValues::R11, &CRunValues::R21, &CRunValues::Dw, &CRunValues::Hw,
-          &CRunValues::Sw, &CRunValues::Dt, &CRunValues::Ht, &CRunValues::Rac11, &CRunValues::P11,
-          &CRunValues::Rac21, &CRunValues::P21, &CRunValues::Pcu, &CRunValues::Ptot,
-          &CRunValues::dT, &CRunValues::Tt})
+         {&CRunValues::nl11,  &CRunValues::nl21, &CRunValues::nl31,  &CRunValues::l11,
+          &CRunValues::l21,   &CRunValues::R11,  &CRunValues::R21,   &CRunValues::Dw,
+          &CRunValues::Hw,    &CRunValues::Sw,   &CRunValues::Dt,    &CRunValues::Ht,
+          &CRunValues::Rac11, &CRunValues::P11,  &CRunValues::Rac21, &CRunValues::P21,
+          &CRunValues::Pcu,   &CRunValues::Ptot, &CRunValues::dT,    &CRunValues::Tt})
       EXPECT_EQ(res.*f, fresh.*f);
     for (size_t k = 0; k < kWindingCount; ++k) {
       SCOPED_TRACE(k);
@@ -512,7 +512,8 @@ TEST_F(LayoutTest, KeptLayoutOnlyForTheSameWindings) {
       EXPECT_EQ(a.pitch, b.pitch);
       EXPECT_EQ(a.turnsPerLayer, b.turnsPerLayer);
       EXPECT_EQ(a.turnLength, b.turnLength);
-      for (CFigure CWindingOutcome::*f : {&CWindingOutcome::nl, &CWindingOutcome::l, &CWindingOutcome::R}) {
+      for (CFigure CWindingOutcome::*f :
+           {&CWindingOutcome::nl, &CWindingOutcome::l, &CWindingOutcome::R}) {
         EXPECT_EQ((a.*f).computed, (b.*f).computed);
         EXPECT_EQ((a.*f).value, (b.*f).value);
       }

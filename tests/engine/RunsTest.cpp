@@ -14,15 +14,15 @@
 #include <utility>
 #include <vector>
 
+#include "app/RunPresenter.h"
 #include "catalogue/CoreSeries.h"
 #include "catalogue/FileIO.h"
+#include "catalogue/Messages.h"
 #include "catalogue/TextRules.h"
 #include "design/DesignInputs.h"
-#include "app/RunPresenter.h"
-#include "engine/Runs.h"
 #include "engine/Flows.h"
 #include "engine/RunSteps.h"
-#include "catalogue/Messages.h"
+#include "engine/Runs.h"
 #include "text/Text.h"
 
 namespace kolvar {
