@@ -221,7 +221,7 @@ int CAutomaticRun::OutputWinding(int k) {
   if (!Check(A, TextId::RunFaultIrms2)) return OutOfRange();
   int n = CWireTable::ParallelWires(A, res_.Aeff);
   v_.*o.n = n;
-  int iw = wires_.ChooseWire(A / n, res_.delta, ac_);
+  int iw = ChooseWire(A / n);
   res_.*o.iw = iw;
   v_.*o.d = CWireTable::bareDiameter[iw];
   res_.*o.Aw = wires_.copperArea[iw];
@@ -241,7 +241,7 @@ int CAutomaticRun::OutputWinding(int k) {
 void CAutomaticRun::PrimaryWire(double A) {
   CWindingOutcome& W = Winding(kWindingPrimary);
   v_.n11 = CWireTable::ParallelWires(A, res_.Aeff);
-  res_.iw11 = wires_.ChooseWire(A / v_.n11, res_.delta, ac_);
+  res_.iw11 = ChooseWire(A / v_.n11);
   res_.kac11 = ac_.AcFactor(CWireTable::bareDiameter[res_.iw11], res_.delta);
   Show(W.kac, res_.kac11);
   v_.d11 = CWireTable::bareDiameter[res_.iw11];

@@ -231,6 +231,19 @@ bool CRun::CheckLayout() {
   return true;
 }
 
+int CRun::ChooseWire(double a) {
+  if (!carryingKnown_) {
+    for (size_t i = 0; i < carrying_.size(); ++i)
+      carrying_[i] =
+          wires_.copperArea[i] / ac_.AcFactor(CWireTable::bareDiameter[i], res_.delta);
+    carryingKnown_ = true;
+  }
+  for (size_t i = 0; i < carrying_.size(); ++i) {
+    if (carrying_[i] >= a) return static_cast<int>(i);
+  }
+  return kWireCount - 1;
+}
+
 // The core stack: the core's name, the stack quantities, and the core
 // list's selection.
 void CRun::StackGeometry(int selectedCore) {

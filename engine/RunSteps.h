@@ -169,6 +169,10 @@ class CRun {
   void SetText(ECorrectable field, int n) { texts_[field].SetInteger(n); }
   // Checks what the winding layout computed.
   bool CheckLayout();
+  // wires_.ChooseWire(a, res_.delta, ac_), from the wires' areas over
+  // their Rac/Rdc factors at the run's skin depth, worked out once in the
+  // run (the skin depth is set before the first choice and stays).
+  int ChooseWire(double a);
 
   void Notice(const std::string& text, ENoticePoint point, int winding = -1);
   // The run writes its preparation to the window.
@@ -220,6 +224,10 @@ class CRun {
   double checkedMuF = 0;
 
  private:
+  // The areas over the factors of the standard wires but the last, once
+  // ChooseWire needed them.
+  std::array<double, kWireCount - 1> carrying_{};
+  bool carryingKnown_ = false;
   // The last layout of the windings, for the passes that lay the same.
   CLayoutMemo layout_;
   // The last core-loss evaluation, for the passes at the same frequency.
