@@ -226,7 +226,7 @@ class CRun {
  private:
   // The areas over the factors of the standard wires but the last, once
   // ChooseWire needed them.
-  std::array<double, kWireCount - 1> carrying_{};
+  std::array<double, kWireCount - 1> carrying_;
   bool carryingKnown_ = false;
   // The last layout of the windings, for the passes that lay the same.
   CLayoutMemo layout_;
