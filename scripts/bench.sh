@@ -152,16 +152,17 @@ fi
 # double-precision operations it executes at one per clock cycle: the run's
 # time in cycles of the time-stamp counter (kolvar_run_floor --cycles: the
 # median of 31 rounds of 2000 runs, the counter's rate measured against
-# CLOCK_MONOTONIC_RAW) over its double-precision operations (lackey's F64
-# ALU count, 101 runs less 1 run, the mathematical library's own included).
-# Lackey files the scalar SSE arithmetic (addsd, mulsd, divsd ...) under
-# V128, not F64: its F64 count holds mostly the library's fused
-# multiply-adds and the conversions. So the run's double-precision
-# instructions are also counted one by one (callgrind's count of each
-# executed instruction inside RunOptimisation, 10 runs, by objdump's
-# mnemonic: scalar arithmetic, fused multiply-adds, compares and
-# conversions, packed ones by their lanes) and the cycles shown over them,
-# beside the goal. Skipped without valgrind.
+# CLOCK_MONOTONIC_RAW) over its double-precision operations, counted
+# instruction by instruction (callgrind's count of each executed instruction
+# inside RunOptimisation, 10 runs, by objdump's mnemonic: scalar arithmetic,
+# square roots, fused multiply-adds, compares and conversions, packed ones by
+# their lanes; the mathematical library's own included). Lackey's F64 count
+# is shown beside it: lackey files the scalar SSE arithmetic (addsd, mulsd,
+# divsd ...) under V128, so its F64 count holds mostly the library's fused
+# multiply-adds and the conversions. The run's time is also shown against a
+# fixed floor of 4000 operations, the least the run was estimated to need, so
+# that removing redundant operations cannot make the figure look worse.
+# Skipped without valgrind.
 floor_status=0
 if command -v valgrind >/dev/null 2>&1; then
   floor_bin=build/bench/bench/kolvar_run_floor
@@ -201,11 +202,12 @@ if command -v valgrind >/dev/null 2>&1; then
     END {
     hz = v["tsc-hz"]; cyc = v["cycles-median"]
     if (ir == "" || a == "" || b == "" || b <= a || hz == "" || cyc == "" || !(dp > 0)) exit 1
-    run = ir / 10; flops = (b - a) / 100; ratio = cyc / flops; ok = ratio <= 4
+    run = ir / 10; flops = (b - a) / 100; ratio = cyc / dp; ok = ratio <= 4
     printf "%-48s %12d  instructions, one run (callgrind)\n", "calc: optimisation run", run
     printf "%-48s %12.0f  TSC cycles, one run (%.0f ns, median of 31 x 2000; TSC %.1f MHz)\n", "calc: optimisation run", cyc, v["ns-median"], hz / 1e6
-    printf "%-48s %12d  F64 operations, one run (lackey)\n", "calc: its floor", flops
-    printf "%-48s %12d  double-precision instructions, one run (%.2f cycles each)\n", "calc: its floor, instruction by instruction", dp, cyc / dp
+    printf "%-48s %12d  double-precision operations, one run, counted instruction by instruction (%.2f cycles each)\n", "calc: its floor", dp, cyc / dp
+    printf "%-48s %12d  F64 operations, one run (lackey; %.2f cycles each)\n", "calc: lackey F64 count", flops, cyc / flops
+    printf "%-48s %12.2f  x a fixed floor of 4000 operations at one per cycle\n", "calc: optimisation run", cyc / 4000
     printf "goal\trun-floor\t%.2f\t4\t%s\n", ratio, ok ? "ok" : "MISSED"
     exit ok ? 0 : 3 }' "$work/floor.tsc" || floor_status=$?
   if [ "$floor_status" -eq 1 ]; then echo "bench: no count of the run's floor" >&2; exit 1; fi
