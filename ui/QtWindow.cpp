@@ -54,6 +54,7 @@
 #include <utility>
 
 #include "catalogue/TextRules.h"
+#include "ui/QtCaptionCache.h"
 #include "text/Text.h"
 
 namespace kolvar::ui {
@@ -203,7 +204,19 @@ int CaptionFlags(const ControlDef& def) {
 // condensed; 0 when it fits in `base` as it is (or cannot be condensed).
 // Touches no widget: the captions of a new window are fitted on a thread
 // of their own.
-int CaptionStretch(const QFont& base, const QString& text, QSize room, int flags) {
+// Each text is measured once per room, flags and font (CaptionCache); the
+// fixed captions of a window (`keep`) are also kept on disk.
+int MeasureCaptionStretch(const QFont& base, const QString& text, QSize room, int flags);
+int CaptionStretch(const QFont& base, const QString& text, QSize room, int flags, bool keep = false) {
+  const CaptionKey key{base.key(), text, room.width(), room.height(), flags};
+  int stretch = 0;
+  if (CaptionCache::Shared().Find(key, stretch)) return stretch;
+  stretch = MeasureCaptionStretch(base, text, room, flags);
+  CaptionCache::Shared().Put(key, stretch, keep);
+  return stretch;
+}
+
+int MeasureCaptionStretch(const QFont& base, const QString& text, QSize room, int flags) {
   const QFont f = CondensedToFit(base, [&](const QFont& font, double& ratio) {
     const QRect need =
         QFontMetrics(font).boundingRect(QRect(0, 0, room.width(), 10000), flags, text);
@@ -561,9 +574,13 @@ namespace {
 // the application, before its fonts go.
 class CaptionFitter {
  public:
-  explicit CaptionFitter(const QFont& font)
-      : thread_([this, font] {
+  // `display`: the platform and the screen, told by the GUI thread; the
+  // thread reads the captions' cache for `font` once it has loaded it.
+  CaptionFitter(const QFont& font, const QString& display)
+      : thread_([this, font, display] {
           (void)QFontMetrics(font).height();
+          CaptionCache::Shared().Load(CaptionCachePath(), display + QLatin1Char('\n') + CaptionIdentity(font),
+                                      font.key());
           Loop();
         }) {}
   ~CaptionFitter() {
@@ -584,6 +601,8 @@ class CaptionFitter {
     Job(const Job&) = delete;
     Job& operator=(const Job&) = delete;
     ~Job() { Wait(); }
+    // Work done on the thread after the job is done, nobody waiting on it.
+    void Then(std::function<void()> after) { after_ = std::move(after); }
     void Wait() {
       if (fitter_ == nullptr) return;
       std::unique_lock<std::mutex> lock(fitter_->mutex_);
@@ -595,6 +614,7 @@ class CaptionFitter {
     friend class CaptionFitter;
     CaptionFitter* fitter_ = nullptr;
     std::function<void()> work_;
+    std::function<void()> after_;
     bool done_ = false;
   };
   // Queues `work` as `job`.
@@ -612,7 +632,12 @@ class CaptionFitter {
   // it is first asked for; it ends with the application.
   static CaptionFitter& Shared(const QFont& font) {
     if (instance_ == nullptr) {
-      instance_ = new CaptionFitter(font);
+      QString display = QGuiApplication::platformName();
+      if (const QScreen* screen = QGuiApplication::primaryScreen(); screen != nullptr)
+        display += QStringLiteral(" %1x%2 dpi")
+                       .arg(screen->logicalDotsPerInchX())
+                       .arg(screen->logicalDotsPerInchY());
+      instance_ = new CaptionFitter(font, display);
       qAddPostRoutine([] {
         delete instance_;
         instance_ = nullptr;
@@ -633,9 +658,15 @@ class CaptionFitter {
       queue_.pop_front();
       lock.unlock();
       job->work_();
+      std::function<void()> after = std::move(job->after_);
       lock.lock();
-      job->done_ = true;
+      job->done_ = true;  // the job may be gone from here on
       wake_.notify_all();
+      if (after) {
+        lock.unlock();
+        after();
+        lock.lock();
+      }
     }
   }
 
@@ -868,8 +899,9 @@ void QtWindow::Build() {
   if (threaded) {
     fitted.reserve(fits.size());
     captionsFitted_ = &fitted;
+    fitting.Then([] { CaptionCache::Shared().SaveIfChanged(); });
     CaptionFitter::Shared(font()).Start(fitting, [&fits, base = font()] {
-      for (CaptionFit& f : fits) f.stretch = CaptionStretch(base, f.text, f.room, f.flags);
+      for (CaptionFit& f : fits) f.stretch = CaptionStretch(base, f.text, f.room, f.flags, true);
     });
   }
   int group = 0;

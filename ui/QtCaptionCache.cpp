@@ -1,0 +1,187 @@
+#include "ui/QtCaptionCache.h"
+
+#include <fontconfig/fontconfig.h>
+#include <sys/stat.h>
+
+#include <QByteArray>
+#include <QDataStream>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QSaveFile>
+#include <QStringList>
+#include <cstdlib>
+
+namespace kolvar::ui {
+
+namespace {
+
+constexpr quint32 kMagic = 0x4B514341;  // "KQCA"
+constexpr quint32 kFormat = 1;
+constexpr quint32 kMaxFileEntries = 8192;
+
+// The checksum of the file's body (all but its last four bytes).
+quint32 BodySum(QByteArrayView body) {
+  // FNV-1a over the bytes: a damaged byte anywhere changes it.
+  quint32 h = 2166136261u;
+  for (const char c : body) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+  return h;
+}
+
+}  // namespace
+
+bool CaptionCache::Find(const CaptionKey& key, int& stretch) const {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  const auto it = entries_.find(key);
+  if (it == entries_.end()) return false;
+  stretch = it->second.stretch;
+  return true;
+}
+
+void CaptionCache::Put(const CaptionKey& key, int stretch, bool keep) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  if (entries_.size() >= kMaxEntries) entries_.clear();
+  auto [it, added] = entries_.try_emplace(key, Entry{stretch, keep});
+  if (!added) {
+    if (it->second.stretch == stretch && (it->second.keep || !keep)) return;
+    it->second = Entry{stretch, it->second.keep || keep};
+  }
+  if (keep && key.font == fontKey_ && !path_.isEmpty()) changed_ = true;
+}
+
+bool CaptionCache::Load(const QString& path, const QString& identity, const QString& fontKey) {
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    path_ = path;
+    identity_ = identity;
+    fontKey_ = fontKey;
+    changed_ = false;
+  }
+  QFile file(path);
+  if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) return false;
+  if (file.size() > kMaxFileBytes) return false;
+  const QByteArray bytes = file.read(kMaxFileBytes + 1);
+  if (bytes.size() > kMaxFileBytes || bytes.size() < 4) return false;
+  const QByteArrayView body(bytes.constData(), bytes.size() - 4);
+  QDataStream tail(bytes.right(4));
+  quint32 sum = 0;
+  tail >> sum;
+  if (sum != BodySum(body)) return false;
+
+  QDataStream in(bytes.left(body.size()));
+  in.setVersion(QDataStream::Qt_6_0);
+  quint32 magic = 0, format = 0, count = 0;
+  QString fileIdentity;
+  in >> magic >> format;
+  if (in.status() != QDataStream::Ok || magic != kMagic || format != kFormat) return false;
+  in >> fileIdentity >> count;
+  if (in.status() != QDataStream::Ok || fileIdentity != identity || count > kMaxFileEntries) return false;
+  std::map<CaptionKey, Entry> read;
+  for (quint32 i = 0; i < count; ++i) {
+    CaptionKey key;
+    key.font = fontKey;
+    qint32 w = 0, h = 0, flags = 0, stretch = 0;
+    in >> key.text >> w >> h >> flags >> stretch;
+    if (in.status() != QDataStream::Ok || w < 0 || h < 0 || stretch < 0 || stretch > 4000) return false;
+    key.width = w;
+    key.height = h;
+    key.flags = flags;
+    read[key] = Entry{stretch, true};
+  }
+  if (!in.atEnd()) return false;
+  const std::lock_guard<std::mutex> lock(mutex_);
+  for (auto& [key, entry] : read) entries_.insert_or_assign(key, entry);
+  return !read.empty();
+}
+
+bool CaptionCache::SaveIfChanged() {
+  QString path, identity, fontKey;
+  std::vector<std::pair<CaptionKey, int>> kept;
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (!changed_ || path_.isEmpty()) return true;
+    path = path_;
+    identity = identity_;
+    fontKey = fontKey_;
+    for (const auto& [key, entry] : entries_) {
+      if (entry.keep && key.font == fontKey && kept.size() < kMaxFileEntries) kept.emplace_back(key, entry.stretch);
+    }
+    changed_ = false;
+  }
+  QByteArray body;
+  {
+    QDataStream out(&body, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_6_0);
+    out << kMagic << kFormat << identity << quint32(kept.size());
+    for (const auto& [key, stretch] : kept)
+      out << key.text << qint32(key.width) << qint32(key.height) << qint32(key.flags) << qint32(stretch);
+  }
+  QByteArray tail;
+  QDataStream(&tail, QIODevice::WriteOnly) << BodySum(body);
+  if (!QDir().mkpath(QFileInfo(path).absolutePath())) return false;
+  QSaveFile file(path);  // a temporary file renamed over the old one
+  if (!file.open(QIODevice::WriteOnly) || file.write(body) != body.size() ||
+      file.write(tail) != tail.size() || !file.commit()) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    changed_ = true;
+    return false;
+  }
+  return true;
+}
+
+CaptionCache& CaptionCache::Shared() {
+  static CaptionCache cache;
+  return cache;
+}
+
+QString CaptionCachePath() {
+  QString base = QString::fromLocal8Bit(qgetenv("XDG_CACHE_HOME"));
+  if (base.isEmpty() || !QDir::isAbsolutePath(base)) {
+    const QString home = QString::fromLocal8Bit(qgetenv("HOME"));
+    if (home.isEmpty()) return {};
+    base = home + QStringLiteral("/.cache");
+  }
+  return base + QStringLiteral("/kolvarqdv/captions.cache");
+}
+
+QString CaptionIdentity(const QFont& font) {
+  QStringList parts;
+  parts << QStringLiteral(QT_VERSION_STR);
+  // The font's metrics, on the Latin and the Cyrillic letters: they tell
+  // the rendering settings (hinting) that shape the advances.
+  QString letters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+  for (char16_t c = 0x410; c <= 0x44F; ++c) letters += QChar(c);
+  const QFontMetrics m(font);
+  parts << font.key() << QString::number(m.height()) << QString::number(m.ascent())
+        << QString::number(m.horizontalAdvance(letters));
+  // The files of the family the font resolves to, every face of it.
+  const QByteArray family = QFontInfo(font).family().toUtf8();
+  QStringList files;
+  if (FcPattern* pattern = FcPatternCreate(); pattern != nullptr) {
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.constData()));
+    if (FcObjectSet* objects = FcObjectSetBuild(FC_FILE, nullptr); objects != nullptr) {
+      if (FcFontSet* set = FcFontList(nullptr, pattern, objects); set != nullptr) {
+        for (int i = 0; i < set->nfont && i < 256; ++i) {
+          FcChar8* file = nullptr;
+          if (FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) != FcResultMatch) continue;
+          struct stat st {};
+          const char* p = reinterpret_cast<const char*>(file);
+          if (::stat(p, &st) != 0) continue;
+          files << QString::fromLocal8Bit(p) + QLatin1Char(' ') + QString::number(st.st_size) +
+                       QLatin1Char(' ') + QString::number(st.st_mtim.tv_sec) + QLatin1Char('.') +
+                       QString::number(st.st_mtim.tv_nsec);
+        }
+        FcFontSetDestroy(set);
+      }
+      FcObjectSetDestroy(objects);
+    }
+    FcPatternDestroy(pattern);
+  }
+  files.sort();
+  parts << QString::fromUtf8(family) << files;
+  return parts.join(QLatin1Char('\n'));
+}
+
+}  // namespace kolvar::ui
