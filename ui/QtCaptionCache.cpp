@@ -84,7 +84,7 @@ bool CaptionCache::Load(const QString& path, const QString& identity, const QStr
     key.font = fontKey;
     qint32 w = 0, h = 0, flags = 0, stretch = 0;
     in >> key.text >> w >> h >> flags >> stretch;
-    if (in.status() != QDataStream::Ok || w < 0 || h < 0 || stretch < 0 || stretch > 4000) return false;
+    if (in.status() != QDataStream::Ok || w < 0 || h < 0 || stretch < 0 || stretch > 1000000) return false;
     key.width = w;
     key.height = h;
     key.flags = flags;

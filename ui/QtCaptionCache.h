@@ -16,11 +16,17 @@
 
 namespace kolvar::ui {
 
+// The flags of the keys of two other measures kept with the captions: the
+// stretch of a drop-down list's font for its widest entry in a room of
+// `width`, and the advance of a list entry's text (height and width 0).
+constexpr int kDropDownFit = -1;
+constexpr int kEntryAdvance = -2;
+
 struct CaptionKey {
   QString font;  // QFont::key() of the caption's font before condensing
   QString text;
   int width = 0, height = 0;  // the room, pixels
-  int flags = 0;              // Qt alignment and wrap flags
+  int flags = 0;              // Qt alignment and wrap flags, or one of the two above
   bool operator<(const CaptionKey& o) const {
     return std::tie(font, text, width, height, flags) <
            std::tie(o.font, o.text, o.width, o.height, o.flags);
@@ -34,7 +40,7 @@ class CaptionCache {
   static constexpr size_t kMaxEntries = 8192;      // in memory; beyond, it starts afresh
   static constexpr qint64 kMaxFileBytes = 1 << 20;  // a larger file is not read
 
-  // The stretch found for `key` (0: the font as it is).
+  // The stretch found for `key` (0: the font as it is), or the advance.
   bool Find(const CaptionKey& key, int& stretch) const;
   // Remembers a stretch; with `keep` (a fixed caption of a window) also on
   // disk, when `key.font` is the font the cache was loaded for.

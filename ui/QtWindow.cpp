@@ -264,15 +264,25 @@ int ComboRoom(const QComboBox& combo) {
 // the fit changes it (a list filled entry by entry is refitted at every
 // wider entry, and a font set anew is passed on to its field and laid out
 // again). Returns whether the list has a condensed font.
+// The fit of a list is measured once per widest entry, room and font, and
+// kept with the captions (CaptionCache, the flags kDropDownFit).
 bool FitCombo(QComboBox& combo, const QString& widest) {
   const QWidget* holder = combo.parentWidget();
   const QFont base = holder != nullptr ? holder->font() : QApplication::font(&combo);
   const int room = ComboRoom(combo);
-  const QFont f = CondensedToFit(base, [&](const QFont& font, double& ratio) {
-    const int need = QFontMetrics(font).horizontalAdvance(widest);
-    ratio = need > 0 ? static_cast<double>(room) / need : 1.0;
-    return need <= room;
-  });
+  const CaptionKey key{base.key(), widest, room, 0, kDropDownFit};
+  int stretch = 0;
+  if (!CaptionCache::Shared().Find(key, stretch)) {
+    const QFont fit = CondensedToFit(base, [&](const QFont& font, double& ratio) {
+      const int need = QFontMetrics(font).horizontalAdvance(widest);
+      ratio = need > 0 ? static_cast<double>(room) / need : 1.0;
+      return need <= room;
+    });
+    stretch = fit == base ? 0 : fit.stretch();
+    CaptionCache::Shared().Put(key, stretch, true);
+  }
+  QFont f(base);
+  if (stretch != 0) f.setStretch(stretch);
   const bool own = combo.testAttribute(Qt::WA_SetFont);
   if (f == base) {
     if (own) combo.setFont(QFont());
@@ -617,6 +627,14 @@ class CaptionFitter {
     std::function<void()> after_;
     bool done_ = false;
   };
+  // Queues `work`, done on the thread with nobody waiting on it.
+  void Post(std::function<void()> work) {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      posted_.push_back(std::move(work));
+    }
+    wake_.notify_all();
+  }
   // Queues `work` as `job`.
   void Start(Job& job, std::function<void()> work) {
     {
@@ -652,8 +670,16 @@ class CaptionFitter {
   void Loop() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-      wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
-      if (queue_.empty()) return;  // stopped with nothing left to do
+      wake_.wait(lock, [this] { return stop_ || !queue_.empty() || !posted_.empty(); });
+      if (queue_.empty() && posted_.empty()) return;  // stopped with nothing left to do
+      if (queue_.empty()) {
+        std::function<void()> work = std::move(posted_.front());
+        posted_.pop_front();
+        lock.unlock();
+        work();
+        lock.lock();
+        continue;
+      }
       Job* job = queue_.front();
       queue_.pop_front();
       lock.unlock();
@@ -673,6 +699,7 @@ class CaptionFitter {
   std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<Job*> queue_;
+  std::deque<std::function<void()>> posted_;
   bool stop_ = false;
   std::thread thread_;  // last: started when the rest is ready
 };
@@ -1325,7 +1352,13 @@ int QtWindow::EntryWidth(const std::string& text, const QString& q) {
   // A bound on the entries kept: a session that loads many series starts
   // over now and then.
   if (entryWidths_.size() >= kEntryWidthsKept) entryWidths_.clear();
-  const int width = QFontMetrics(font()).horizontalAdvance(q);
+  // Measured once per text and font, kept with the captions.
+  const CaptionKey key{font().key(), q, 0, 0, kEntryAdvance};
+  int width = 0;
+  if (!CaptionCache::Shared().Find(key, width)) {
+    width = QFontMetrics(font()).horizontalAdvance(q);
+    CaptionCache::Shared().Put(key, width, true);
+  }
   entryWidths_.emplace(text, width);
   return width;
 }
@@ -1742,6 +1775,9 @@ void QtWindow::ShowToolTip(const QPoint& clientPos, const QPoint& globalPos) {
 void QtWindow::showEvent(QShowEvent* e) {
   FixFrame();  // before the window is mapped, so the window manager sees it
   QDialog::showEvent(e);
+  // What the window measured while it was filled (its lists) is written
+  // to the captions' cache on the fitting thread.
+  CaptionFitter::Shared(font()).Post([] { CaptionCache::Shared().SaveIfChanged(); });
 }
 
 void QtWindow::FixFrame() {

@@ -5,6 +5,9 @@
 // (the window built in child processes of this test, cold, warm and over
 // a damaged file).
 #include <QApplication>
+#include <QComboBox>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -58,6 +61,7 @@ DialogTemplate CaptionsTemplate() {
     }
   }
   t.controls.push_back({0, ControlKind::Result, "Число витков первичной обмотки", 160, 2, 100, 8, kNone, 0});
+  t.controls.push_back({700, ControlKind::DropList, "", 160, 20, 100, 12, kNone, 0});
   return t;
 }
 
@@ -67,6 +71,28 @@ int PrintWindowFonts(int argc, char** argv) {
   ConfigureApplication(app);
   NoEvents h;
   QtWindow w(CaptionsTemplate(), h);
+  // A list whose widest entries need a condensed font, and its fit: the
+  // widest font in which the widest entry fits the list's field.
+  for (const char* entry : {"QDVN-16A-TH", "QDVN-22-TH (22x13.5x10)", "QDVN-36-TH (36x23x15) x2"})
+    w.ListAppend(700, entry);
+  auto* combo = qobject_cast<QComboBox*>(w.Widget(700));
+  if (combo == nullptr) return 1;
+  {
+    QStyleOptionComboBox opt;
+    opt.initFrom(combo);
+    opt.editable = true;
+    opt.rect = QRect(QPoint(0, 0), combo->size());
+    const int room =
+        combo->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, combo).width() - 4;
+    const QString widest = combo->itemText(combo->count() - 1);
+    QFont wider(combo->font());
+    wider.setStretch(combo->font().stretch() + 1);
+    const bool fits = QFontMetrics(combo->font()).horizontalAdvance(widest) <= room;
+    const bool widestFit = fits && (!combo->testAttribute(Qt::WA_SetFont) ||
+                                    QFontMetrics(wider).horizontalAdvance(widest) > room);
+    std::printf("list %s\t%d\t%s\t%s\n", widest.toUtf8().constData(), combo->font().stretch(),
+                combo->font().key().toUtf8().constData(), widestFit ? "widest" : "NOT THE WIDEST FIT");
+  }
   for (QLabel* l : w.Client()->findChildren<QLabel*>()) {
     // Whether the label's font is the widest that shows the whole text:
     // the font as it is when that fits, else a stretch that fits where one
@@ -227,6 +253,7 @@ class QtCaptionCacheTest : public QObject {
       if (f[1] != "0") ++condensed;
     }
     QVERIFY2(condensed >= 3, cold.constData());
+    QVERIFY2(cold.startsWith("list QDVN-36-TH (36x23x15) x2\t"), cold.constData());
     const QByteArray written = ReadAll(file);
     QVERIFY(!written.isEmpty());
 
