@@ -13,6 +13,7 @@
 #include <QSaveFile>
 #include <QStringList>
 #include <cstdlib>
+#include <cstring>
 
 namespace kolvar::ui {
 
@@ -21,6 +22,7 @@ namespace {
 constexpr quint32 kMagic = 0x4B514341;  // "KQCA"
 constexpr quint32 kFormat = 1;
 constexpr quint32 kMaxFileEntries = 8192;
+constexpr quint32 kImagesMagic = 0x4B514349;  // "KQCI"
 
 // The checksum of the file's body (all but its last four bytes).
 quint32 BodySum(QByteArrayView body) {
@@ -182,6 +184,117 @@ QString CaptionIdentity(const QFont& font) {
   files.sort();
   parts << QString::fromUtf8(family) << files;
   return parts.join(QLatin1Char('\n'));
+}
+
+bool CaptionImages::Find(const QString& key, QImage& image) const {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  const auto it = images_.find(key);
+  if (it == images_.end()) return false;
+  image = it->second;
+  return true;
+}
+
+bool CaptionImages::Put(const QString& key, const QImage& image) {
+  if (image.format() != QImage::Format_RGB32 || image.width() > kMaxSide || image.height() > kMaxSide) return false;
+  const std::lock_guard<std::mutex> lock(mutex_);
+  if (images_.size() >= static_cast<size_t>(kMaxImages)) images_.clear();
+  images_.insert_or_assign(key, image);
+  const bool first = !changed_;
+  changed_ = true;
+  return first;
+}
+
+int CaptionImages::Count() const {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  return static_cast<int>(images_.size());
+}
+
+bool CaptionImages::Load(const QString& path, const QString& identity) {
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    path_ = path;
+    identity_ = identity;
+    changed_ = false;
+  }
+  QFile file(path);
+  if (path.isEmpty() || !file.open(QIODevice::ReadOnly) || file.size() > kMaxFileBytes) return false;
+  const QByteArray bytes = file.read(kMaxFileBytes + 1);
+  if (bytes.size() > kMaxFileBytes || bytes.size() < 4) return false;
+  const QByteArrayView body(bytes.constData(), bytes.size() - 4);
+  QDataStream tail(bytes.right(4));
+  quint32 sum = 0;
+  tail >> sum;
+  if (sum != BodySum(body)) return false;
+  QDataStream in(bytes.left(body.size()));
+  in.setVersion(QDataStream::Qt_6_0);
+  quint32 magic = 0, format = 0, count = 0;
+  QString fileIdentity;
+  in >> magic >> format;
+  if (in.status() != QDataStream::Ok || magic != kImagesMagic || format != kFormat) return false;
+  in >> fileIdentity >> count;
+  if (in.status() != QDataStream::Ok || fileIdentity != identity || count > quint32(kMaxImages)) return false;
+  std::map<QString, QImage> read;
+  for (quint32 i = 0; i < count; ++i) {
+    QString key;
+    qint32 w = 0, h = 0;
+    QByteArray bits;
+    in >> key >> w >> h >> bits;
+    if (in.status() != QDataStream::Ok || w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide ||
+        bits.size() != qsizetype(w) * h * 4)
+      return false;
+    QImage image(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y) std::memcpy(image.scanLine(y), bits.constData() + qsizetype(y) * w * 4, size_t(w) * 4);
+    read.insert_or_assign(key, image);
+  }
+  if (!in.atEnd()) return false;
+  const std::lock_guard<std::mutex> lock(mutex_);
+  for (auto& [key, image] : read) images_.insert_or_assign(key, image);
+  return !read.empty();
+}
+
+bool CaptionImages::SaveIfChanged() {
+  QString path, identity;
+  std::map<QString, QImage> images;
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (!changed_ || path_.isEmpty()) return true;
+    path = path_;
+    identity = identity_;
+    images = images_;  // implicitly shared: no copy of the pixels
+    changed_ = false;
+  }
+  QByteArray body;
+  {
+    QDataStream out(&body, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_6_0);
+    out << kImagesMagic << kFormat << identity << quint32(images.size());
+    for (const auto& [key, image] : images) {
+      QByteArray bits(qsizetype(image.width()) * image.height() * 4, Qt::Uninitialized);
+      for (int y = 0; y < image.height(); ++y)
+        std::memcpy(bits.data() + qsizetype(y) * image.width() * 4, image.constScanLine(y), size_t(image.width()) * 4);
+      out << key << qint32(image.width()) << qint32(image.height()) << bits;
+    }
+  }
+  QByteArray tail;
+  QDataStream(&tail, QIODevice::WriteOnly) << BodySum(body);
+  QSaveFile file(path);
+  if (!QDir().mkpath(QFileInfo(path).absolutePath()) || !file.open(QIODevice::WriteOnly) ||
+      file.write(body) != body.size() || file.write(tail) != tail.size() || !file.commit()) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    changed_ = true;
+    return false;
+  }
+  return true;
+}
+
+CaptionImages& CaptionImages::Shared() {
+  static CaptionImages images;
+  return images;
+}
+
+QString CaptionImagesPath() {
+  const QString captions = CaptionCachePath();
+  return captions.isEmpty() ? QString() : QFileInfo(captions).absolutePath() + QStringLiteral("/captions.images");
 }
 
 }  // namespace kolvar::ui

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <QFont>
+#include <QImage>
 #include <QString>
 #include <map>
 #include <mutex>
@@ -79,5 +80,42 @@ QString CaptionCachePath();
 // (path, size, modification time), Qt's version and the font's metrics.
 // Touches no widget or screen: called on the fitting thread.
 QString CaptionIdentity(const QFont& font);
+
+}  // namespace kolvar::ui
+
+namespace kolvar::ui {
+
+// The fixed captions of the windows as drawn, kept in the cache folder
+// beside the measures and under the same identity: a start paints each
+// caption from its image, without making its condensed font or drawing
+// its letters. An image is kept by everything that shapes it (the font,
+// the text, the size, the alignment, the colours), so that a caption
+// painted from it looks exactly as one drawn. Thread-safe, as CaptionCache.
+class CaptionImages {
+ public:
+  static constexpr int kMaxImages = 1024;            // in memory and in the file
+  static constexpr int kMaxSide = 2048;              // pixels, either side
+  static constexpr qint64 kMaxFileBytes = 16 << 20;  // a larger file is not read
+
+  bool Find(const QString& key, QImage& image) const;
+  // Keeps `image` (Format_RGB32) under `key`; returns whether it is the
+  // first image since the load or the last save.
+  bool Put(const QString& key, const QImage& image);
+  // As CaptionCache::Load and SaveIfChanged.
+  bool Load(const QString& path, const QString& identity);
+  bool SaveIfChanged();
+  int Count() const;
+
+  static CaptionImages& Shared();
+
+ private:
+  mutable std::mutex mutex_;
+  std::map<QString, QImage> images_;
+  QString path_, identity_;
+  bool changed_ = false;
+};
+
+// The file of the application's caption images, beside CaptionCachePath().
+QString CaptionImagesPath();
 
 }  // namespace kolvar::ui

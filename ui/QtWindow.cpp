@@ -589,8 +589,9 @@ class CaptionFitter {
   CaptionFitter(const QFont& font, const QString& display)
       : thread_([this, font, display] {
           (void)QFontMetrics(font).height();
-          CaptionCache::Shared().Load(CaptionCachePath(), display + QLatin1Char('\n') + CaptionIdentity(font),
-                                      font.key());
+          const QString identity = display + QLatin1Char('\n') + CaptionIdentity(font);
+          CaptionCache::Shared().Load(CaptionCachePath(), identity, font.key());
+          CaptionImages::Shared().Load(CaptionImagesPath(), identity);
           Loop();
         }) {}
   ~CaptionFitter() {
@@ -705,6 +706,62 @@ class CaptionFitter {
 };
 
 CaptionFitter* CaptionFitter::instance_ = nullptr;
+
+// A fixed caption of a template (a label without a number, whose text the
+// program never sets) painted from its image (CaptionImages): drawn once
+// into an image over the window's background, then copied. The first one
+// drawn since the last save asks the fitting thread to write the images
+// once the events of the moment (the rest of the first paint) are done.
+class CaptionLabel : public QLabel {
+ public:
+  explicit CaptionLabel(QWidget* parent) : QLabel(parent) {}
+
+ protected:
+  void paintEvent(QPaintEvent* e) override {
+    if (devicePixelRatio() != 1 || text().isEmpty() || frameWidth() != 0 || margin() != 0 || indent() > 0 ||
+        buddy() != nullptr) {
+      QLabel::paintEvent(e);
+      return;
+    }
+    const QPalette& pal = palette();
+    const QString key = QStringLiteral("%1\n%2\n%3x%4 %5 %6 %7 %8 %9")
+                            .arg(font().key(), text())
+                            .arg(width())
+                            .arg(height())
+                            .arg(int(alignment()))
+                            .arg(wordWrap() ? 1 : 0)
+                            .arg(isEnabled() ? 1 : 0)
+                            .arg(pal.color(backgroundRole()).rgba())
+                            .arg(pal.color(foregroundRole()).rgba());
+    QImage image;
+    if (!CaptionImages::Shared().Find(key, image)) {
+      image = QImage(size(), QImage::Format_RGB32);
+      image.fill(pal.color(backgroundRole()));
+      {
+        // What QLabel draws of a plain text without frame, margin, indent
+        // or mnemonic: the text in the whole rectangle, in the label's
+        // alignment, its direction forced to the text's own.
+        QPainter p(&image);
+        p.setFont(QFont(font(), this));
+        p.setLayoutDirection(layoutDirection());
+        QStyleOption opt;
+        opt.initFrom(this);
+        int flags = int(QStyle::visualAlignment(text().isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight,
+                                                alignment()));
+        if (wordWrap()) flags |= Qt::TextWordWrap;
+        flags |= text().isRightToLeft() ? Qt::TextForceRightToLeft : Qt::TextForceLeftToRight;
+        style()->drawItemText(&p, rect(), flags, opt.palette, isEnabled(), text(), foregroundRole());
+      }
+      if (CaptionImages::Shared().Put(key, image)) {
+        const QFont dialogFont = QApplication::font();
+        QTimer::singleShot(0, qApp, [dialogFont] {
+          CaptionFitter::Shared(dialogFont).Post([] { CaptionImages::Shared().SaveIfChanged(); });
+        });
+      }
+    }
+    QPainter(this).drawImage(0, 0, image);
+  }
+};
 
 }  // namespace
 
@@ -1122,7 +1179,9 @@ void QtWindow::BuildControl(const ControlDef& def, int group) {
     }
     case ControlKind::Result:
     case ControlKind::Label: {
-      auto* l = new QLabel(client_);
+      // A caption the program never addresses keeps its text and looks.
+      const bool fixed = def.kind == ControlKind::Label && def.id <= 0 && !def.text.empty();
+      QLabel* l = fixed ? new CaptionLabel(client_) : new QLabel(client_);
       l->setTextFormat(Qt::PlainText);
       l->setWordWrap((def.style & kWrap) != 0);
       c->align = CaptionAlignment(def);

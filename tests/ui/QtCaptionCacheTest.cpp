@@ -134,6 +134,17 @@ bool WriteAll(const QString& path, const QByteArray& bytes) {
 
 CaptionKey Key(const char* font, const char* text, int w) { return {QString::fromLatin1(font), QString::fromUtf8(text), w, 13, 1}; }
 
+// The captions template with each label numbered: plain labels, never
+// painted from an image.
+DialogTemplate NumberedCaptions() {
+  DialogTemplate t = CaptionsTemplate();
+  int id = 2000;
+  for (ControlDef& d : t.controls) {
+    if (d.kind == ControlKind::Label) d.id = id++;
+  }
+  return t;
+}
+
 }  // namespace
 
 class QtCaptionCacheTest : public QObject {
@@ -269,6 +280,56 @@ class QtCaptionCacheTest : public QObject {
     QVERIFY2(error.isEmpty(), qPrintable(error));
     QCOMPARE(again, cold);
     QCOMPARE(ReadAll(file), written);
+  }
+
+  // The fixed captions painted from their images look exactly as the same
+  // labels drawn: the window of numbered labels (drawn) against the window
+  // of unnumbered ones, first drawing its images, then painted from them.
+  void captionsFromImagesLookAsDrawn() {
+    ConfigureApplication(*static_cast<QApplication*>(QCoreApplication::instance()));
+    NoEvents h;
+    QtWindow drawn(NumberedCaptions(), h);
+    const QImage reference = drawn.Client()->grab().toImage();
+    QtWindow first(CaptionsTemplate(), h);
+    QCOMPARE(first.Client()->grab().toImage(), reference);
+    const int images = CaptionImages::Shared().Count();
+    QVERIFY(images >= 15);  // the captions of the template, painted from images
+    QtWindow again(CaptionsTemplate(), h);
+    QCOMPARE(again.Client()->grab().toImage(), reference);
+    QCOMPARE(CaptionImages::Shared().Count(), images);  // every caption found
+  }
+
+  // The images' file: what is written is read back pixel for pixel under
+  // the same identity; another identity or a damaged byte gives none.
+  void theImagesFileReadsBackOrNotAtAll() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("captions.images"));
+    QImage a(7, 3, QImage::Format_RGB32);
+    for (int y = 0; y < 3; ++y)
+      for (int x = 0; x < 7; ++x) a.setPixel(x, y, qRgb(x * 30, y * 80, 200));
+    CaptionImages out;
+    out.Load(path, QStringLiteral("id"));
+    QVERIFY(out.Put(QStringLiteral("Частота"), a));
+    QVERIFY(!out.Put(QStringLiteral("Плотность"), a.mirrored()));  // not the first since the load
+    QVERIFY(!out.Put(QStringLiteral("ARGB"), a.convertToFormat(QImage::Format_ARGB32)));
+    QVERIFY(out.SaveIfChanged());
+    CaptionImages in;
+    QVERIFY(in.Load(path, QStringLiteral("id")));
+    QCOMPARE(in.Count(), 2);
+    QImage b;
+    QVERIFY(in.Find(QStringLiteral("Частота"), b));
+    QCOMPARE(b, a);
+    QVERIFY(in.Find(QStringLiteral("Плотность"), b));
+    QCOMPARE(b, a.mirrored());
+    CaptionImages other;
+    QVERIFY(!other.Load(path, QStringLiteral("id 2")));
+    QCOMPARE(other.Count(), 0);
+    QByteArray bytes = ReadAll(path);
+    bytes[bytes.size() - 20] = char(bytes[bytes.size() - 20] ^ 0x04);  // a pixel
+    QVERIFY(WriteAll(path, bytes));
+    CaptionImages damaged;
+    QVERIFY(!damaged.Load(path, QStringLiteral("id")));
+    QCOMPARE(damaged.Count(), 0);
   }
 };
 
