@@ -20,16 +20,25 @@ namespace kolvar::ui {
 namespace {
 
 constexpr quint32 kMagic = 0x4B514341;  // "KQCA"
-constexpr quint32 kFormat = 1;
+constexpr quint32 kFormat = 2;
 constexpr quint32 kMaxFileEntries = 8192;
 constexpr quint32 kImagesMagic = 0x4B514349;  // "KQCI"
 
-// The checksum of the file's body (all but its last four bytes).
+// The checksum of the file's body (all but its last four bytes): FNV-1a
+// over its 8-byte words and then its last bytes, so that a damaged byte
+// anywhere changes it (a megabyte of images sums in a fraction of a
+// millisecond).
 quint32 BodySum(QByteArrayView body) {
-  // FNV-1a over the bytes: a damaged byte anywhere changes it.
-  quint32 h = 2166136261u;
-  for (const char c : body) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
-  return h;
+  quint64 h = 14695981039346656037ull;
+  const qsizetype words = body.size() / 8;
+  for (qsizetype i = 0; i < words; ++i) {
+    quint64 w = 0;
+    std::memcpy(&w, body.data() + i * 8, 8);
+    h = (h ^ w) * 1099511628211ull;
+  }
+  for (qsizetype i = words * 8; i < body.size(); ++i)
+    h = (h ^ static_cast<unsigned char>(body[i])) * 1099511628211ull;
+  return static_cast<quint32>(h ^ (h >> 32));
 }
 
 }  // namespace
@@ -151,10 +160,9 @@ QString CaptionCachePath() {
 QString CaptionIdentity(const QFont& font) {
   QStringList parts;
   parts << QStringLiteral(QT_VERSION_STR);
-  // The font's metrics, on the Latin and the Cyrillic letters: they tell
-  // the rendering settings (hinting) that shape the advances.
-  QString letters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
-  for (char16_t c = 0x410; c <= 0x44F; ++c) letters += QChar(c);
+  // The font's metrics, with the advances of a few Latin and Cyrillic
+  // letters: they tell the rendering settings (hinting) that shape them.
+  const QString letters = QStringLiteral("AWmx") + QChar(0x416) + QChar(0x448) + QChar(0x44B);
   const QFontMetrics m(font);
   parts << font.key() << QString::number(m.height()) << QString::number(m.ascent())
         << QString::number(m.horizontalAdvance(letters));
