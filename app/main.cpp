@@ -5,18 +5,18 @@
 #include <QMessageBox>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/KolvarApp.h"
 #include "app/KolvarDlg.h"
 #include "app/LanguageCompanion.h"
+#include "app/ModuleCompanion.h"
 #include "app/Settings.h"
 #include "app/StartupReadAhead.h"
 #include "workfolder/WorkingFolder.h"
 #include "catalogue/Messages.h"
 #include "exchange/ExportCompanion.h"
-#include "plots/PlotsWindow.h"
 #include "refinedwin/RefinedWindow.h"
-#include "sketch/SketchWindow.h"
 #include "ui/QtStartCheck.h"
 #include "ui/QtWindow.h"
 
@@ -49,12 +49,15 @@ int main(int argc, char** argv) {
     return 1;
   }
   kolvar::ui::QtFactory factory;
-  kolvar::sketch::CSketchCompanion sketch;
-  kolvar::plots::CPlotsCompanion plots;
+  // The sketch and the plots draw with Qt SVG, printing and Qt Charts:
+  // modules loaded when the user first opens them.
+  const std::vector<std::string> modules = kolvar::ModulePlaces(kolvar::CurrentExecutable());
+  const auto sketch = kolvar::SketchProxy(modules);
+  const auto plots = kolvar::PlotsProxy(modules);
   kolvar::refinedwin::CRefinedCompanion refined;
   kolvar::exchange::CExportCompanion exchange;
   kolvar::CLanguageCompanion language;
-  kolvar::CKolvarApp app(factory, {&sketch, &plots, &refined, &exchange, &language}, &*readAhead);
+  kolvar::CKolvarApp app(factory, {sketch.get(), plots.get(), &refined, &exchange, &language}, &*readAhead);
   app.InitInstance();
   return 0;
 }

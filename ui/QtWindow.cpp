@@ -54,6 +54,7 @@
 #include <utility>
 
 #include "catalogue/TextRules.h"
+#include "ui/QtCaptionCache.h"
 #include "text/Text.h"
 
 namespace kolvar::ui {
@@ -203,7 +204,19 @@ int CaptionFlags(const ControlDef& def) {
 // condensed; 0 when it fits in `base` as it is (or cannot be condensed).
 // Touches no widget: the captions of a new window are fitted on a thread
 // of their own.
-int CaptionStretch(const QFont& base, const QString& text, QSize room, int flags) {
+// Each text is measured once per room, flags and font (CaptionCache); the
+// fixed captions of a window (`keep`) are also kept on disk.
+int MeasureCaptionStretch(const QFont& base, const QString& text, QSize room, int flags);
+int CaptionStretch(const QFont& base, const QString& text, QSize room, int flags, bool keep = false) {
+  const CaptionKey key{base.key(), text, room.width(), room.height(), flags};
+  int stretch = 0;
+  if (CaptionCache::Shared().Find(key, stretch)) return stretch;
+  stretch = MeasureCaptionStretch(base, text, room, flags);
+  CaptionCache::Shared().Put(key, stretch, keep);
+  return stretch;
+}
+
+int MeasureCaptionStretch(const QFont& base, const QString& text, QSize room, int flags) {
   const QFont f = CondensedToFit(base, [&](const QFont& font, double& ratio) {
     const QRect need =
         QFontMetrics(font).boundingRect(QRect(0, 0, room.width(), 10000), flags, text);
@@ -251,15 +264,25 @@ int ComboRoom(const QComboBox& combo) {
 // the fit changes it (a list filled entry by entry is refitted at every
 // wider entry, and a font set anew is passed on to its field and laid out
 // again). Returns whether the list has a condensed font.
+// The fit of a list is measured once per widest entry, room and font, and
+// kept with the captions (CaptionCache, the flags kDropDownFit).
 bool FitCombo(QComboBox& combo, const QString& widest) {
   const QWidget* holder = combo.parentWidget();
   const QFont base = holder != nullptr ? holder->font() : QApplication::font(&combo);
   const int room = ComboRoom(combo);
-  const QFont f = CondensedToFit(base, [&](const QFont& font, double& ratio) {
-    const int need = QFontMetrics(font).horizontalAdvance(widest);
-    ratio = need > 0 ? static_cast<double>(room) / need : 1.0;
-    return need <= room;
-  });
+  const CaptionKey key{base.key(), widest, room, 0, kDropDownFit};
+  int stretch = 0;
+  if (!CaptionCache::Shared().Find(key, stretch)) {
+    const QFont fit = CondensedToFit(base, [&](const QFont& font, double& ratio) {
+      const int need = QFontMetrics(font).horizontalAdvance(widest);
+      ratio = need > 0 ? static_cast<double>(room) / need : 1.0;
+      return need <= room;
+    });
+    stretch = fit == base ? 0 : fit.stretch();
+    CaptionCache::Shared().Put(key, stretch, true);
+  }
+  QFont f(base);
+  if (stretch != 0) f.setStretch(stretch);
   const bool own = combo.testAttribute(Qt::WA_SetFont);
   if (f == base) {
     if (own) combo.setFont(QFont());
@@ -561,9 +584,14 @@ namespace {
 // the application, before its fonts go.
 class CaptionFitter {
  public:
-  explicit CaptionFitter(const QFont& font)
-      : thread_([this, font] {
+  // `display`: the platform and the screen, told by the GUI thread; the
+  // thread reads the captions' cache for `font` once it has loaded it.
+  CaptionFitter(const QFont& font, const QString& display)
+      : thread_([this, font, display] {
           (void)QFontMetrics(font).height();
+          const QString identity = display + QLatin1Char('\n') + CaptionIdentity(font);
+          CaptionCache::Shared().Load(CaptionCachePath(), identity, font.key());
+          CaptionImages::Shared().Load(CaptionImagesPath(), identity);
           Loop();
         }) {}
   ~CaptionFitter() {
@@ -584,6 +612,8 @@ class CaptionFitter {
     Job(const Job&) = delete;
     Job& operator=(const Job&) = delete;
     ~Job() { Wait(); }
+    // Work done on the thread after the job is done, nobody waiting on it.
+    void Then(std::function<void()> after) { after_ = std::move(after); }
     void Wait() {
       if (fitter_ == nullptr) return;
       std::unique_lock<std::mutex> lock(fitter_->mutex_);
@@ -595,8 +625,17 @@ class CaptionFitter {
     friend class CaptionFitter;
     CaptionFitter* fitter_ = nullptr;
     std::function<void()> work_;
+    std::function<void()> after_;
     bool done_ = false;
   };
+  // Queues `work`, done on the thread with nobody waiting on it.
+  void Post(std::function<void()> work) {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      posted_.push_back(std::move(work));
+    }
+    wake_.notify_all();
+  }
   // Queues `work` as `job`.
   void Start(Job& job, std::function<void()> work) {
     {
@@ -612,7 +651,12 @@ class CaptionFitter {
   // it is first asked for; it ends with the application.
   static CaptionFitter& Shared(const QFont& font) {
     if (instance_ == nullptr) {
-      instance_ = new CaptionFitter(font);
+      QString display = QGuiApplication::platformName();
+      if (const QScreen* screen = QGuiApplication::primaryScreen(); screen != nullptr)
+        display += QStringLiteral(" %1x%2 dpi")
+                       .arg(screen->logicalDotsPerInchX())
+                       .arg(screen->logicalDotsPerInchY());
+      instance_ = new CaptionFitter(font, display);
       qAddPostRoutine([] {
         delete instance_;
         instance_ = nullptr;
@@ -627,26 +671,97 @@ class CaptionFitter {
   void Loop() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-      wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
-      if (queue_.empty()) return;  // stopped with nothing left to do
+      wake_.wait(lock, [this] { return stop_ || !queue_.empty() || !posted_.empty(); });
+      if (queue_.empty() && posted_.empty()) return;  // stopped with nothing left to do
+      if (queue_.empty()) {
+        std::function<void()> work = std::move(posted_.front());
+        posted_.pop_front();
+        lock.unlock();
+        work();
+        lock.lock();
+        continue;
+      }
       Job* job = queue_.front();
       queue_.pop_front();
       lock.unlock();
       job->work_();
+      std::function<void()> after = std::move(job->after_);
       lock.lock();
-      job->done_ = true;
+      job->done_ = true;  // the job may be gone from here on
       wake_.notify_all();
+      if (after) {
+        lock.unlock();
+        after();
+        lock.lock();
+      }
     }
   }
 
   std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<Job*> queue_;
+  std::deque<std::function<void()>> posted_;
   bool stop_ = false;
   std::thread thread_;  // last: started when the rest is ready
 };
 
 CaptionFitter* CaptionFitter::instance_ = nullptr;
+
+// A fixed caption of a template (a label without a number, whose text the
+// program never sets) painted from its image (CaptionImages): drawn once
+// into an image over the window's background, then copied. The first one
+// drawn since the last save asks the fitting thread to write the images
+// once the events of the moment (the rest of the first paint) are done.
+class CaptionLabel : public QLabel {
+ public:
+  explicit CaptionLabel(QWidget* parent) : QLabel(parent) {}
+
+ protected:
+  void paintEvent(QPaintEvent* e) override {
+    if (devicePixelRatio() != 1 || text().isEmpty() || frameWidth() != 0 || margin() != 0 || indent() > 0 ||
+        buddy() != nullptr) {
+      QLabel::paintEvent(e);
+      return;
+    }
+    const QPalette& pal = palette();
+    const QString key = QStringLiteral("%1\n%2\n%3x%4 %5 %6 %7 %8 %9")
+                            .arg(font().key(), text())
+                            .arg(width())
+                            .arg(height())
+                            .arg(int(alignment()))
+                            .arg(wordWrap() ? 1 : 0)
+                            .arg(isEnabled() ? 1 : 0)
+                            .arg(pal.color(backgroundRole()).rgba())
+                            .arg(pal.color(foregroundRole()).rgba());
+    QImage image;
+    if (!CaptionImages::Shared().Find(key, image)) {
+      image = QImage(size(), QImage::Format_RGB32);
+      image.fill(pal.color(backgroundRole()));
+      {
+        // What QLabel draws of a plain text without frame, margin, indent
+        // or mnemonic: the text in the whole rectangle, in the label's
+        // alignment, its direction forced to the text's own.
+        QPainter p(&image);
+        p.setFont(QFont(font(), this));
+        p.setLayoutDirection(layoutDirection());
+        QStyleOption opt;
+        opt.initFrom(this);
+        int flags = int(QStyle::visualAlignment(text().isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight,
+                                                alignment()));
+        if (wordWrap()) flags |= Qt::TextWordWrap;
+        flags |= text().isRightToLeft() ? Qt::TextForceRightToLeft : Qt::TextForceLeftToRight;
+        style()->drawItemText(&p, rect(), flags, opt.palette, isEnabled(), text(), foregroundRole());
+      }
+      if (CaptionImages::Shared().Put(key, image)) {
+        const QFont dialogFont = QApplication::font();
+        QTimer::singleShot(0, qApp, [dialogFont] {
+          CaptionFitter::Shared(dialogFont).Post([] { CaptionImages::Shared().SaveIfChanged(); });
+        });
+      }
+    }
+    QPainter(this).drawImage(0, 0, image);
+  }
+};
 
 }  // namespace
 
@@ -868,8 +983,9 @@ void QtWindow::Build() {
   if (threaded) {
     fitted.reserve(fits.size());
     captionsFitted_ = &fitted;
+    fitting.Then([] { CaptionCache::Shared().SaveIfChanged(); });
     CaptionFitter::Shared(font()).Start(fitting, [&fits, base = font()] {
-      for (CaptionFit& f : fits) f.stretch = CaptionStretch(base, f.text, f.room, f.flags);
+      for (CaptionFit& f : fits) f.stretch = CaptionStretch(base, f.text, f.room, f.flags, true);
     });
   }
   int group = 0;
@@ -1063,7 +1179,9 @@ void QtWindow::BuildControl(const ControlDef& def, int group) {
     }
     case ControlKind::Result:
     case ControlKind::Label: {
-      auto* l = new QLabel(client_);
+      // A caption the program never addresses keeps its text and looks.
+      const bool fixed = def.kind == ControlKind::Label && def.id <= 0 && !def.text.empty();
+      QLabel* l = fixed ? new CaptionLabel(client_) : new QLabel(client_);
       l->setTextFormat(Qt::PlainText);
       l->setWordWrap((def.style & kWrap) != 0);
       c->align = CaptionAlignment(def);
@@ -1293,7 +1411,13 @@ int QtWindow::EntryWidth(const std::string& text, const QString& q) {
   // A bound on the entries kept: a session that loads many series starts
   // over now and then.
   if (entryWidths_.size() >= kEntryWidthsKept) entryWidths_.clear();
-  const int width = QFontMetrics(font()).horizontalAdvance(q);
+  // Measured once per text and font, kept with the captions.
+  const CaptionKey key{font().key(), q, 0, 0, kEntryAdvance};
+  int width = 0;
+  if (!CaptionCache::Shared().Find(key, width)) {
+    width = QFontMetrics(font()).horizontalAdvance(q);
+    CaptionCache::Shared().Put(key, width, true);
+  }
   entryWidths_.emplace(text, width);
   return width;
 }
@@ -1710,6 +1834,9 @@ void QtWindow::ShowToolTip(const QPoint& clientPos, const QPoint& globalPos) {
 void QtWindow::showEvent(QShowEvent* e) {
   FixFrame();  // before the window is mapped, so the window manager sees it
   QDialog::showEvent(e);
+  // What the window measured while it was filled (its lists) is written
+  // to the captions' cache on the fitting thread.
+  CaptionFitter::Shared(font()).Post([] { CaptionCache::Shared().SaveIfChanged(); });
 }
 
 void QtWindow::FixFrame() {

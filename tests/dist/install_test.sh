@@ -61,8 +61,19 @@ for page in kolvarqdv kolvarqdv-calc; do
   LC_ALL=C.UTF-8 man -l "$prefix/share/man/man1/$page.1.gz" 2>/dev/null | grep -q "^NAME" ||
     fail "man page $page does not render"
 done
+# The windows that draw with Qt Charts, SVG and printing are modules of
+# their own, loaded on first use: the program itself needs none of those.
+for f in libexec/kolvarqdv/kolvarqdv-sketch.so libexec/kolvarqdv/kolvarqdv-plots.so; do
+  [ -s "$prefix/$f" ] || fail "$f is not installed"
+done
+late='libQt6(Charts|PrintSupport|Svg|OpenGL)'
+if needed="$(readelf -d "$prefix/bin/kolvarqdv" | grep NEEDED)"; then
+  ! grep -qE "$late" <<<"$needed" || fail "bin/kolvarqdv links $(grep -oE "$late" <<<"$needed" | tr '\n' ' ')"
+else
+  fail "readelf cannot read bin/kolvarqdv"
+fi
 # The installed tree holds nothing else.
-expected=$((3 + ${#shipped[@]} + 3 + 8 + 2 + 2))
+expected=$((3 + ${#shipped[@]} + 3 + 8 + 2 + 2 + 2))
 count=$(find "$prefix" -type f | wc -l)
 [ "$count" -eq "$expected" ] || { fail "$count files installed, $expected expected"; find "$prefix" -type f >&2; }
 
@@ -83,9 +94,10 @@ done
 home="$work/home"
 mkdir -p "$home" "$work/runtime"
 chmod 700 "$work/runtime"
+traced=()  # the dynamic loader's trace of the libraries loaded, for one start
 start() {  # the program's printed results, in a clean environment; $1: a KOLVARQDV_HOME
-  local own=()
-  [ $# -gt 0 ] && own=("KOLVARQDV_HOME=$1")
+  local own=("${traced[@]}")
+  [ $# -gt 0 ] && own+=("KOLVARQDV_HOME=$1")
   (cd / && env -i "${keep[@]}" "${own[@]}" PATH=/usr/bin:/bin HOME="$home" LC_ALL="${LC_ALL:-C}" \
       XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=offscreen KOLVARQDV_TEST_EXIT_AFTER_START=1 \
       timeout 60 "$prefix/bin/kolvarqdv" 2>"$work/stderr")
@@ -104,6 +116,13 @@ for f in "${shipped[@]}"; do
   cmp -s "$src/data/$f" "$folder/$f" || fail "the first start did not seed $f"
 done
 [ -s "$folder/KolvarQDV.ini" ] || fail "the first start wrote no state file"
+# Until its first results, the program loads none of the drawing libraries.
+traced=(LD_DEBUG=files "LD_DEBUG_OUTPUT=$work/loaded")
+out="$(start)" || fail "the traced start ended with $?: $(cat "$work/stderr")"
+traced=()
+loaded="$(cat "$work"/loaded.* 2>/dev/null | grep -oE 'file=[^ ]+' | sort -u)"
+grep -q 'libQt6Widgets' <<<"$loaded" || fail "the traced start shows no loaded libraries: $loaded"
+! grep -qE "$late" <<<"$loaded" || fail "the program's start loads $(grep -E "$late" <<<"$loaded" | tr '\n' ' ')"
 
 printf 'my own help\r\n' >"$folder/ReadMe.txt"
 rm "$folder/${series[0]}.txt"
