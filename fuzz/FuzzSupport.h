@@ -11,7 +11,7 @@
 
 #include "catalogue/TextRules.h"
 #include "design/DesignInputs.h"
-#include "app/RunPresenter.h"
+#include "presentation/RunPresenter.h"
 #include "engine/Runs.h"
 
 namespace kolvar::fuzz {

@@ -59,6 +59,11 @@ void ShowFinalTexts(const CRunOutcome& o, const CCoreSeries& series, int core,
 // wrote; every other text stays as it was.
 void ShowComputedTexts(const CRunOutcome& o, const CDesignInputs& in, CDesignResults& res);
 
+// The current language's text of an entry of the layouts' constant tables,
+// which hold the Russian table's own strings (RussianText): the id whose
+// Russian string it is; an empty text as it is.
+const char* InCurrentLanguage(const char* russian);
+
 // The layer-count tooltip text of a winding laid in `nl` layers; `laid`
 // false gives the bare stem.
 std::string LayerTip(const CFigure& nl);

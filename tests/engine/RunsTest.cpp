@@ -18,7 +18,7 @@
 #include "catalogue/FileIO.h"
 #include "catalogue/TextRules.h"
 #include "design/DesignInputs.h"
-#include "app/RunPresenter.h"
+#include "presentation/RunPresenter.h"
 #include "engine/Runs.h"
 #include "engine/Flows.h"
 #include "catalogue/Messages.h"

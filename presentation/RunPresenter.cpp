@@ -1,6 +1,6 @@
-#include "RunPresenter.h"
+#include "presentation/RunPresenter.h"
 
-#include "MainLayout.h"
+#include "presentation/ResultNumbers.h"
 #include "engine/Flows.h"
 #include "engine/LimitMarks.h"
 
