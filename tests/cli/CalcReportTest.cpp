@@ -25,6 +25,7 @@
 #include "design/DesignFile.h"
 #include "tests/support/CatalogueFolder.h"
 #include "tests/support/FrozenN87.h"
+#include "tests/support/ShownWindow.h"
 #include "tests/support/StatusTest.h"
 #include "ui/Headless.h"
 
@@ -49,28 +50,6 @@ std::vector<std::string> NonMessageLines(const std::string& a) {
     if (l.rfind("message\t", 0) != 0) lines.push_back(l);
   }
   return lines;
-}
-
-// What the window `w` of `dlg` shows, in the record the calculator prints
-// from: its result texts, tips and messages. The lists, the wire spins and
-// the red marks the calculator prints from the session's own records,
-// which must be what the window's controls show.
-CShownState ShownOf(const CKolvarDlg& dlg, const ui::HeadlessWindow& w,
-                    const std::vector<ui::ShownMessage>& messages) {
-  CShownState shown;
-  shown.inputs = dlg.inputs;
-  for (size_t i = 0; i < layout::kResultIds.size(); ++i) shown.texts[i] = w.GetText(layout::kResultIds[i]);
-  for (size_t i = 0; i < layout::kResultTools.size(); ++i)
-    shown.tips[i] = w.ToolText(layout::kResultTools[i].tool);
-  for (const auto& m : messages) shown.messages.push_back({m.caption, m.text});
-  for (int id : {layout::kListSeries, layout::kListOrder, layout::kListCore}) {
-    EXPECT_EQ(dlg.List(id).selected, w.ListSelected(id)) << "list " << id;
-    EXPECT_EQ(static_cast<int>(dlg.List(id).entries.size()), w.ListCount(id)) << "list " << id;
-    for (int i = 0; i < w.ListCount(id); ++i) EXPECT_EQ(dlg.List(id).Text(i), w.ListText(id, i));
-  }
-  for (int k = 0; k < 4; ++k) EXPECT_EQ(dlg.WireSpin(k), w.SpinPos(layout::kSpinWire[k])) << "spin " << k;
-  for (int id : layout::kResultIds) EXPECT_EQ(dlg.Marked(id), w.HasWarning(id)) << "result " << id;
-  return shown;
 }
 
 TEST(CalcArguments, AcceptsAndRejects) {
@@ -217,7 +196,7 @@ TEST_F(CalcFolder, EvaluateEqualsLoadingInTheWindow) {
       open.Click(1);
     });
     w->Click(4);
-    EXPECT_EQ(out, cli::FormatTsv(dlg, ShownOf(dlg, *w, f.Messages()), false));
+    EXPECT_EQ(out, cli::FormatTsv(dlg, kolvar::testing::ShownOf(dlg, *w, f.Messages()), false));
     EXPECT_NE(out.find("result\t1071\t"), std::string::npos);
   }
 }
@@ -249,7 +228,7 @@ TEST_F(CalcFolder, DesignAndAutoselectEqualTheWindowsFlows) {
     } else {
       w->Click(1);
     }
-    std::string window = cli::FormatTsv(dlg, ShownOf(dlg, *w, f.Messages()), true);
+    std::string window = cli::FormatTsv(dlg, kolvar::testing::ShownOf(dlg, *w, f.Messages()), true);
     EXPECT_EQ(NonMessageLines(out), NonMessageLines(window));
     EXPECT_NE(out.find("status\t"), std::string::npos);
   }
