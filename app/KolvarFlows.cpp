@@ -1,8 +1,8 @@
 // CKolvarDlg, second half: the core selection flows (automatic choice, size
 // stepping, a pick in the core or series list, the winding order) and the
-// return to a stored design's core on the session's flows, the handlers that keep input fields within their
-// limits, the radio buttons, the spins of the "Оптимизация" group, and
-// saving and loading designs.
+// return to a stored design's core, on the design session's flows; the
+// handlers that keep input fields within their limits, the radio buttons,
+// the spins of the "Оптимизация" group, and saving and loading designs.
 #include <cmath>
 #include <string>
 
