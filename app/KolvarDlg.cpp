@@ -228,6 +228,18 @@ void CKolvarDlg::EnableSwitchFields(bool onResistance) {
   w_->Enable(layout::kEditRds, onResistance);
 }
 
+void CKolvarDlg::BeginBusy() {
+  if (w_ != nullptr) w_->BeginWaitCursor();
+}
+
+void CKolvarDlg::EndBusy() {
+  if (w_ == nullptr) return;
+  w_->EndWaitCursor();
+  // The whole window as it is now, background included; the window need
+  // repaint only what changed.
+  w_->RepaintChanged();
+}
+
 Status CKolvarDlg::LoadSeries(const std::string& name) {
   if (w_ == nullptr) {
     // The start-up's reading made ahead serves the first load only.

@@ -76,6 +76,10 @@ class CKolvarDlg : public ui::IDialogHandler, public CDesignSession, public ISes
   void ClearWarnings() override;
   void SetWarning(int result) override;
   void EnableSwitchFields(bool onResistance) override;
+  // The busy cursor, then the window repainted where its final state
+  // changed it.
+  void BeginBusy() override;
+  void EndBusy() override;
   // The red marking of the window fill, the expected temperature, the flux
   // swing and the Rac/Rdc factors, where the last automatic run computed
   // them beyond their limits.

@@ -3,7 +3,6 @@
 // return to a stored design's core, on the design session's flows; the
 // handlers that keep input fields within their limits, the radio buttons,
 // the spins of the "Оптимизация" group, and saving and loading designs.
-#include <cmath>
 #include <string>
 
 #include "KolvarDlg.h"
@@ -45,14 +44,7 @@ void CKolvarDlg::RunOptimisation() { CDesignSession::RunOptimisation(*this); }
 
 void CKolvarDlg::AutoSelectCore() {
   if (!w_) return;
-  w_->BeginWaitCursor();
-  // The final state is written while the window is still busy: it then
-  // shows only that, and leaves the fields whose text came back to what it
-  // showed as they are. The whole window as it is now, background included;
-  // the window need repaint only what changed.
   CDesignSession::AutoSelectCore(*this);
-  w_->EndWaitCursor();
-  w_->RepaintChanged();
 }
 
 void CKolvarDlg::RunAutoAndReport() { CDesignSession::RunAutoAndReport(*this); }
@@ -88,13 +80,7 @@ void CKolvarDlg::OnSelchangeSeries() {
   if (!w_) return;
   int index = w_->ListSelected(kIdcSeries);
   if (index < 0) return;
-  SetListSelection(kIdcSeries, index);
-  ReadControls();
-  inputs.series = w_->ListText(kIdcSeries, index);
-  LoadSeries(inputs.series);
-  ClampTdmax(inputs, series.tmax);
-  WriteControls();
-  AutoSelectCore();
+  PickSeries(index, *this);
   FocusStart();
 }
 
@@ -102,9 +88,7 @@ void CKolvarDlg::OnSelchangeOrder() {
   if (!w_) return;
   int index = w_->ListSelected(kIdcOrder);
   if (index < 0) return;
-  SetListSelection(kIdcOrder, index);
-  inputs.pri_sec = index;
-  AutoSelectCore();
+  PickOrder(index, *this);
   FocusStart();
 }
 
@@ -181,41 +165,7 @@ void CKolvarDlg::OnVScroll(int spin, int code, int pos) {
 
   // A wire-diameter spin: the standard wire at the new position, and the
   // parallel wires that carry the last run's current at its density.
-  struct Winding {
-    std::string CDesignInputs::*d;
-    std::string CDesignInputs::*n;
-    int CDesignValues::*nValue;
-    double CDesignResults::*Irms;
-  };
-  static const Winding kWindings[] = {
-      {&CDesignInputs::d11, &CDesignInputs::n11, &CDesignValues::n11, &CDesignResults::Irms11},
-      {&CDesignInputs::d21, &CDesignInputs::n21, &CDesignValues::n21, &CDesignResults::Irms21},
-      {&CDesignInputs::d22, &CDesignInputs::n22, &CDesignValues::n22, &CDesignResults::Irms22},
-      {&CDesignInputs::d23, &CDesignInputs::n23, &CDesignValues::n23, &CDesignResults::Irms23},
-  };
-  const Winding& wd = kWindings[spin - kSpinD11];
-  // What the user typed elsewhere since the last run is kept: the window is
-  // read before the stepped texts are written back.
-  ReadControls();
-  double d = CWireTable::bareDiameter[pos];
-  inputs.*wd.d = Format("%.3f", d);
-  // Before the first run there is no current to size the wires for: the
-  // count stays as the user set it.
-  if (results.haveRun) {
-    double k = CWireTable::AcFactor(d, results.delta);
-    double j = inputs.v.j;
-    double area = wires.copperArea[pos];
-    if (std::isfinite(j) && j > 0 && area > 0) {
-      double x = results.*wd.Irms / j / area * k;
-      if (std::isfinite(x) && x >= 0 && x < 1e9) {
-        int n = static_cast<int>(x) + 1;
-        inputs.v.*wd.nValue = n;
-        inputs.*wd.n = Format("%i", n);
-      }
-    }
-  }
-  WriteControls();
-  RunOptimisation();
+  StepWire(spin - kSpinD11, pos, *this);
 }
 
 // ---------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include "presentation/DesignSession.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "catalogue/FileIO.h"
@@ -274,6 +275,7 @@ void CDesignSession::RunOptimisation(ISessionView& view) {
 // Core selection flows.
 
 void CDesignSession::AutoSelectCore(ISessionView& view) {
+  view.BeginBusy();
   // Each run is shown as it ends; the choice's closing message over the
   // last one.
   auto run = [this, &view](int core, ERetry retry) {
@@ -284,7 +286,11 @@ void CDesignSession::AutoSelectCore(ISessionView& view) {
   if (choice.notice != EFlowNotice::None)
     view.ShowMessage(FlowNoticeText(choice.notice, choice.status, results.refusal),
                      Text(TextId::MsgCaptionWarning));
+  // The final state is written while the face is still busy: it then
+  // shows only that, and leaves the fields whose text came back to what it
+  // showed as they are.
   view.WriteControls();
+  view.EndBusy();
 }
 
 void CDesignSession::RunAutoAndReport(ISessionView& view) {
@@ -320,6 +326,61 @@ void CDesignSession::PickCore(int index, ISessionView& view) {
     }
   }
   RunAutoAndReport(view);
+}
+
+void CDesignSession::PickSeries(int index, ISessionView& view) {
+  lists_[ListIndex(layout::kListSeries)].Select(index);
+  view.ReadControls();
+  inputs.series = List(layout::kListSeries).Text(index);
+  LoadSeries(inputs.series, view);
+  ClampTdmax(inputs, series.tmax);
+  view.WriteControls();
+  AutoSelectCore(view);
+}
+
+void CDesignSession::PickOrder(int index, ISessionView& view) {
+  lists_[ListIndex(layout::kListOrder)].Select(index);
+  inputs.pri_sec = index;
+  AutoSelectCore(view);
+}
+
+void CDesignSession::StepWire(int k, int pos, ISessionView& view) {
+  struct Winding {
+    std::string CDesignInputs::*d;
+    std::string CDesignInputs::*n;
+    int CDesignValues::*nValue;
+    double CDesignResults::*Irms;
+  };
+  static const Winding kWindings[] = {
+      {&CDesignInputs::d11, &CDesignInputs::n11, &CDesignValues::n11, &CDesignResults::Irms11},
+      {&CDesignInputs::d21, &CDesignInputs::n21, &CDesignValues::n21, &CDesignResults::Irms21},
+      {&CDesignInputs::d22, &CDesignInputs::n22, &CDesignValues::n22, &CDesignResults::Irms22},
+      {&CDesignInputs::d23, &CDesignInputs::n23, &CDesignValues::n23, &CDesignResults::Irms23},
+  };
+  const Winding& wd = kWindings[k];
+  wireSpins_[static_cast<size_t>(k)] = pos;
+  // What the user typed elsewhere since the last run is kept: the face is
+  // read before the stepped texts are written back.
+  view.ReadControls();
+  const double d = CWireTable::bareDiameter[pos];
+  inputs.*wd.d = Format("%.3f", d);
+  // Before the first run there is no current to size the wires for: the
+  // count stays as the user set it.
+  if (results.haveRun) {
+    const double kac = CWireTable::AcFactor(d, results.delta);
+    const double j = inputs.v.j;
+    const double area = wires.copperArea[pos];
+    if (std::isfinite(j) && j > 0 && area > 0) {
+      const double x = results.*wd.Irms / j / area * kac;
+      if (std::isfinite(x) && x >= 0 && x < 1e9) {
+        const int n = static_cast<int>(x) + 1;
+        inputs.v.*wd.nValue = n;
+        inputs.*wd.n = Format("%i", n);
+      }
+    }
+  }
+  view.WriteControls();
+  RunOptimisation(view);
 }
 
 // ---------------------------------------------------------------------------

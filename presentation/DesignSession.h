@@ -113,6 +113,11 @@ class ISessionView {
   // The switch fields: the on-resistance edit enabled (`onResistance`) or
   // the saturation-voltage edit.
   virtual void EnableSwitchFields(bool onResistance) = 0;
+  // A flow of several runs (the automatic choice) begins, and ends once
+  // its final state is written: the face shows itself busy meanwhile, then
+  // shows that final state.
+  virtual void BeginBusy() = 0;
+  virtual void EndBusy() = 0;
 };
 
 // How the start of a session ended.
@@ -193,10 +198,19 @@ class CDesignSession {
   // The user picked entry `index` of the core list: the first core of that
   // name is designed.
   void PickCore(int index, ISessionView& view);
+  // The user picked entry `index` of the series list: the series loaded,
+  // the temperature limit clamped to its own, and the automatic choice.
+  void PickSeries(int index, ISessionView& view);
+  // The user picked entry `index` (pri_sec) of the winding-order list: the
+  // automatic choice.
+  void PickOrder(int index, ISessionView& view);
+  // The user moved wire-diameter spin layout::kSpinWire[k] to standard wire
+  // `pos`: that wire, the parallel wires that carry the last run's current
+  // at its density (none before the first run: the count stays), and the
+  // evaluation. REQUIRES: 0 <= k < 4, 0 <= pos < kWireCount.
+  void StepWire(int k, int pos, ISessionView& view);
 
  protected:
-  // The face's own list selection (a pick in the window).
-  void SetListSelection(int id, int index) { lists_[ListIndex(id)].Select(index); }
   // The read-ahead is for the first load only.
   void ForgetReadAhead() { readAhead_ = nullptr; }
   // Runs started (the companion windows are told after each action that
@@ -266,6 +280,8 @@ class CSessionRecord : public ISessionView {
   void ClearWarnings() override {}
   void SetWarning(int) override {}
   void EnableSwitchFields(bool) override {}
+  void BeginBusy() override {}
+  void EndBusy() override {}
 
  private:
   CDesignSession& session_;
