@@ -36,7 +36,8 @@ constexpr int kSpinN23 = layout::kSpinWireCount[3];
 
 // ---------------------------------------------------------------------------
 // The runs on the selected core and the core selection flows: the
-// session's, with the window's busy cursor, repaint and focus around them.
+// session's (which tells the window as its view), with the window's focus
+// after them.
 
 int CKolvarDlg::RunAutomatic(ERetry retry) { return CDesignSession::RunAutomatic(*this, retry); }
 
