@@ -68,14 +68,14 @@ class CFuzzHost : public IRunView {
 inline int RunAutomaticShown(CDesignInputs& in, const CCoreSeries& series, int core,
                              const CWireTable& wires, CDesignResults& res, CFuzzHost& host) {
   ConvertForAutomatic(in);
-  const CRunOutcome o = RunAutomatic(in, series, core, wires, res);
+  const CRunOutcome o = RunAutomatic(in, series, core, wires, res.run);
   PresentRun(o, series, core, in, res, host);
   return o.status;
 }
 inline void RunOptimisationShown(CDesignInputs& in, const CCoreSeries& series, int core,
                                  const CWireTable& wires, CDesignResults& res, CFuzzHost& host) {
   ConvertForOptimisation(in);
-  const CRunOutcome o = RunOptimisation(in, series, core, wires, res);
+  const CRunOutcome o = RunOptimisation(in, series, core, wires, res.run);
   PresentRun(o, series, core, in, res, host);
 }
 

@@ -245,7 +245,7 @@ int CDesignSession::RunAutomatic(ISessionView& view, ERetry retry) {
   ++runs_;
   view.ReadControls();
   ConvertForAutomatic(inputs);
-  lastRun_ = kolvar::RunAutomatic(inputs, series, selectedCore, wires, results, retry);
+  lastRun_ = kolvar::RunAutomatic(inputs, series, selectedCore, wires, results.run, retry);
   CSessionRunView runView(*this, view);
   PresentRun(lastRun_, series, selectedCore, inputs, results, runView);
   marksOfLastRun_ = true;
@@ -266,7 +266,7 @@ void CDesignSession::RunOptimisation(ISessionView& view) {
   ConvertForOptimisation(inputs);
   // The optimisation run draws its marking itself; the automatic flows'
   // marking never shows its figures.
-  lastRun_ = kolvar::RunOptimisation(inputs, series, selectedCore, wires, results);
+  lastRun_ = kolvar::RunOptimisation(inputs, series, selectedCore, wires, results.run);
   CSessionRunView runView(*this, view);
   PresentRun(lastRun_, series, selectedCore, inputs, results, runView);
 }
@@ -349,13 +349,13 @@ void CDesignSession::StepWire(int k, int pos, ISessionView& view) {
     std::string CDesignInputs::*d;
     std::string CDesignInputs::*n;
     int CDesignValues::*nValue;
-    double CDesignResults::*Irms;
+    double CRunValues::*Irms;
   };
   static const Winding kWindings[] = {
-      {&CDesignInputs::d11, &CDesignInputs::n11, &CDesignValues::n11, &CDesignResults::Irms11},
-      {&CDesignInputs::d21, &CDesignInputs::n21, &CDesignValues::n21, &CDesignResults::Irms21},
-      {&CDesignInputs::d22, &CDesignInputs::n22, &CDesignValues::n22, &CDesignResults::Irms22},
-      {&CDesignInputs::d23, &CDesignInputs::n23, &CDesignValues::n23, &CDesignResults::Irms23},
+      {&CDesignInputs::d11, &CDesignInputs::n11, &CDesignValues::n11, &CRunValues::Irms11},
+      {&CDesignInputs::d21, &CDesignInputs::n21, &CDesignValues::n21, &CRunValues::Irms21},
+      {&CDesignInputs::d22, &CDesignInputs::n22, &CDesignValues::n22, &CRunValues::Irms22},
+      {&CDesignInputs::d23, &CDesignInputs::n23, &CDesignValues::n23, &CRunValues::Irms23},
   };
   const Winding& wd = kWindings[k];
   wireSpins_[static_cast<size_t>(k)] = pos;
@@ -366,12 +366,12 @@ void CDesignSession::StepWire(int k, int pos, ISessionView& view) {
   inputs.*wd.d = Format("%.3f", d);
   // Before the first run there is no current to size the wires for: the
   // count stays as the user set it.
-  if (results.haveRun) {
-    const double kac = CWireTable::AcFactor(d, results.delta);
+  if (results.run.haveRun) {
+    const double kac = CWireTable::AcFactor(d, results.run.delta);
     const double j = inputs.v.j;
     const double area = wires.copperArea[pos];
     if (std::isfinite(j) && j > 0 && area > 0) {
-      const double x = results.*wd.Irms / j / area * kac;
+      const double x = results.run.*wd.Irms / j / area * kac;
       if (std::isfinite(x) && x >= 0 && x < 1e9) {
         const int n = static_cast<int>(x) + 1;
         inputs.v.*wd.nValue = n;

@@ -20,7 +20,10 @@ constexpr int kFirstResultId = layout::kResultCore;
 constexpr int kLastResultId = layout::kResultUmax[2];
 
 // The values of the last run with the window's result texts and tooltips.
-struct CDesignResults : CRunValues {
+struct CDesignResults {
+  // Every working value of the last run (its CRunOutcome::run), from which
+  // the next run starts.
+  CRunValues run;
   // The message of the last CalcInputRefused.
   std::string refusal;
 

@@ -79,18 +79,18 @@ struct CHandStack {
 inline CHandStack HandStack(int turns, int outputTurns = 0) {
   CHandStack h;
   h.series.lastCore = 0;
-  h.res.haveRun = true;
-  h.res.OD = 2;
-  h.res.ID = 1;
-  h.res.H = 1;
+  h.res.run.haveRun = true;
+  h.res.run.OD = 2;
+  h.res.run.ID = 1;
+  h.res.run.H = 1;
   h.in.v.stek = 1;
   h.in.v.w11 = turns;
   h.in.v.n11 = 1;
-  h.res.iw11 = 4;
+  h.res.run.iw11 = 4;
   h.in.v.U2_1 = outputTurns != 0 ? 5 : 0;
-  h.res.w21 = outputTurns;
+  h.res.run.w21 = outputTurns;
   h.in.v.n21 = 1;
-  h.res.iw21 = 4;
+  h.res.run.iw21 = 4;
   h.in.v.U2_2 = h.in.v.U2_3 = 0;
   h.in.v.d31 = 0;
   h.in.pri_sec = 0;
