@@ -15,11 +15,6 @@
 #include "design/DesignFile.h"
 
 namespace kolvar {
-namespace {
-
-constexpr const char* kStateFile = CKolvarDlg::kStateFile;
-
-}  // namespace
 
 // The result tips start with the session's fixed texts; the first
 // WriteControls pushes them to the tools.
