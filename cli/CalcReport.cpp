@@ -512,7 +512,8 @@ std::string FormatTsv(const CDesignSession& dlg, const CShownState& shown, bool 
   if (withStatus) Line(out, {"status", Format("%i", dlg.lastStatus)});
   Line(out, {"core", Format("%i", dlg.selectedCore), CoreName(dlg)});
   for (int id : kLists) {
-    Line(out, {"list", Format("%i", id), Format("%i", w.ListSelected(id)), ListSelectedText(dlg, id)});
+    Line(out,
+         {"list", Format("%i", id), Format("%i", w.ListSelected(id)), ListSelectedText(dlg, id)});
   }
   for (const auto& f : kDesignFields) Line(out, {"input", f.key, InputText(dlg.inputs, f)});
   for (int id : layout::kResultIds) Line(out, {"result", Format("%i", id), w.GetText(id)});

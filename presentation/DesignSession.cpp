@@ -58,7 +58,8 @@ class CSessionRunView : public IRunView {
 };
 
 CDesignSession::CDesignSession() {
-  for (const auto& tool : layout::kResultTools) results.Tip(tool.tool) = InCurrentLanguage(tool.text);
+  for (const auto& tool : layout::kResultTools)
+    results.Tip(tool.tool) = InCurrentLanguage(tool.text);
 }
 
 bool CDesignSession::Marked(int result) const {
@@ -103,8 +104,9 @@ EStart CDesignSession::Start(ISessionView& view, const char* stateFile) {
 
   const Status listRead = ReadTextFile(kSeriesListFile, seriesListText_, kTextFileCap);
   if (!listRead.ok()) {
-    view.ShowMessage(listRead.IsTooLarge() ? listRead.message() : std::string(Text(TextId::MsgNoSeriesList)),
-                     Text(TextId::MsgCaptionWarning));
+    view.ShowMessage(
+        listRead.IsTooLarge() ? listRead.message() : std::string(Text(TextId::MsgNoSeriesList)),
+        Text(TextId::MsgCaptionWarning));
     return EStart::Ended;
   }
 
@@ -184,7 +186,8 @@ Status CDesignSession::LoadSeries(const std::string& name, ISessionView& view) {
   // No core is selected until a flow selects one.
   selectedCore = series.lastCore + 1;
 
-  if (series.lastCore < 0) view.ShowMessage(msg::NoCoreInFile(file), Text(TextId::MsgCaptionWarning));
+  if (series.lastCore < 0)
+    view.ShowMessage(msg::NoCoreInFile(file), Text(TextId::MsgCaptionWarning));
 
   for (const std::string& warning : warnings)
     view.ShowMessage(msg::FileWarning(file, warning), Text(TextId::MsgCaptionWarning));
@@ -227,7 +230,8 @@ void CDesignSession::SelectLoadedCore(ISessionView& view) {
     view.WriteControls();
     return;
   }
-  view.ShowMessage(msg::CoreNotInSeries(inputs.core, inputs.series), Text(TextId::MsgCaptionWarning));
+  view.ShowMessage(msg::CoreNotInSeries(inputs.core, inputs.series),
+                   Text(TextId::MsgCaptionWarning));
   selectedCore = 0;
   Select(layout::kListCore, 0, view);
   view.WriteControls();
@@ -297,7 +301,8 @@ void CDesignSession::RunAutoAndReport(ISessionView& view) {
   const int status = RunAutomatic(view);
   const EFlowNotice notice = DesignRunNotice(status);
   if (notice != EFlowNotice::None)
-    view.ShowMessage(FlowNoticeText(notice, status, results.refusal), Text(TextId::MsgCaptionWarning));
+    view.ShowMessage(FlowNoticeText(notice, status, results.refusal),
+                     Text(TextId::MsgCaptionWarning));
   view.WriteControls();
   DrawLimitWarnings(view);
 }

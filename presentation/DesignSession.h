@@ -250,8 +250,9 @@ class CDesignSession {
 // shown. A face without a window (kolvarqdv-calc) runs the session over it.
 struct CShownState {
   CDesignInputs inputs;  // as last written (the edits and the radio choices)
-  std::array<std::string, layout::kResultCount> texts{};  // by layout::kResultIds
-  std::array<std::string, std::tuple_size_v<decltype(layout::kResultTools)>> tips{};  // by layout::kResultTools
+  // The result texts by layout::kResultIds, the tips by layout::kResultTools.
+  std::array<std::string, layout::kResultCount> texts{};
+  std::array<std::string, std::tuple_size_v<decltype(layout::kResultTools)>> tips{};
   std::vector<CShownMessage> messages;
 
   // The text of result control `id`, the tip of result tool `tool`.

@@ -69,7 +69,9 @@ class SessionAndWindow : public ::testing::TestWithParam<const char*> {
         w->Pick(layout::kListCore, index);
         break;
       }
-      case cli::Command::Autoselect: w->Click(layout::kBtnAutoSelect); break;
+      case cli::Command::Autoselect:
+        w->Click(layout::kBtnAutoSelect);
+        break;
     }
     return cli::FormatTsv(dlg, kolvar::testing::ShownOf(dlg, *w, f.Messages()), withStatus);
   }
@@ -101,7 +103,8 @@ TEST_P(SessionAndWindow, CalculatorPrintsWhatTheWindowShows) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Catalogues, SessionAndWindow, ::testing::Values("shipped", "edge", "missing"),
+INSTANTIATE_TEST_SUITE_P(Catalogues, SessionAndWindow,
+                         ::testing::Values("shipped", "edge", "missing"),
                          [](const auto& info) { return std::string(info.param); });
 
 // The calculator's record reads the design back as the window's controls
@@ -110,10 +113,12 @@ INSTANTIATE_TEST_SUITE_P(Catalogues, SessionAndWindow, ::testing::Values("shippe
 TEST(SessionRecord, ReadsBackTheFieldsTheWindowBinds) {
   for (const CDesignField& f : kDesignFields) {
     SCOPED_TRACE(f.key);
-    const bool edit = std::any_of(layout::kEditBindings.begin(), layout::kEditBindings.end(),
-                                  [&](const layout::EditBinding& b) { return std::string(b.key) == f.key; });
-    const bool radio = std::any_of(layout::kRadioBindings.begin(), layout::kRadioBindings.end(),
-                                   [&](const layout::RadioBinding& b) { return std::string(b.key) == f.key; });
+    const bool edit =
+        std::any_of(layout::kEditBindings.begin(), layout::kEditBindings.end(),
+                    [&](const layout::EditBinding& b) { return std::string(b.key) == f.key; });
+    const bool radio =
+        std::any_of(layout::kRadioBindings.begin(), layout::kRadioBindings.end(),
+                    [&](const layout::RadioBinding& b) { return std::string(b.key) == f.key; });
     EXPECT_EQ(ShownInEdit(f), edit);
     EXPECT_EQ(ShownInRadios(f), radio);
   }
