@@ -12,44 +12,16 @@
 #include "app/MainLayout.h"
 #include "catalogue/FileIO.h"
 #include "catalogue/Messages.h"
-#include "text/RussianText.h"
 #include "design/DesignFile.h"
 
 namespace kolvar {
-namespace {
 
-constexpr const char* kStateFile = CKolvarDlg::kStateFile;
-constexpr const char* kSeriesListFile = "Cores series.txt";
-
-}  // namespace
-
-namespace {
-
-// The current language's text of an entry of the layout's constant tables,
-// which hold the Russian table's own strings (RussianText): the id whose
-// Russian string it is; an empty text as it is.
-const char* InCurrentLanguage(const char* russian) {
-  if (russian[0] == '\0') return russian;
-  for (int i = 0; i < kTextCount; ++i) {
-    if (kRussianTexts[i] == russian) return Text(static_cast<TextId>(i));
-  }
-  // Another copy of the same literal: the first id with that text.
-  for (int i = 0; i < kTextCount; ++i) {
-    if (std::string_view(kRussianTexts[i]) == russian) return Text(static_cast<TextId>(i));
-  }
-  return russian;
-}
-
-}  // namespace
-
+// The result tips start with the session's fixed texts; the first
+// WriteControls pushes them to the tools.
 CKolvarDlg::CKolvarDlg(ui::IWindowFactory& factory, bool readStateFile, bool startTimer)
     : factory_(factory),
       readStateFile_(readStateFile),
-      startTimer_(startTimer) {
-  // The result tips start with their fixed texts; the first WriteControls
-  // pushes them to the tools.
-  for (const auto& tool : layout::kResultTools) results.Tip(tool.tool) = InCurrentLanguage(tool.text);
-}
+      startTimer_(startTimer) {}
 
 const ui::DialogTemplate& CKolvarDlg::Template() { return layout::MainTemplate(); }
 
@@ -70,7 +42,7 @@ int CKolvarDlg::DoModal() {
 }
 
 CDesignSnapshot CKolvarDlg::Snapshot() const {
-  return CDesignSnapshot{inputs, series, selectedCore, results, lastStatus, lastRun_};
+  return CDesignSnapshot{inputs, series, selectedCore, results, lastStatus, LastRun()};
 }
 
 void CKolvarDlg::NotifyCompanions() {
@@ -97,62 +69,21 @@ void CKolvarDlg::OnInitDialog(ui::IWindow& w) {
   // The controls show the defaults of the record.
   WriteControls();
   // (The back end shows the application icon itself.)
-  wires.FillCopperAreas();
-
-  for (const auto& s : layout::kSpinBindings) w.SpinSetRange(s.spin, s.lo, s.hi);
+  for (const auto& sp : layout::kSpinBindings) w.SpinSetRange(sp.spin, sp.lo, sp.hi);
 
   for (const auto& t : layout::kControlTools) w.AddControlTool(t.id, InCurrentLanguage(t.text));
   for (const auto& t : layout::kResultTools)
     w.AddRectTool(t.tool, layout::ResultToolRect(t), results.Tip(t.tool));
 
-  // The last design; a missing state file leaves the defaults, and so does
-  // one that is too large or no design, with a message saying so.
-  if (readStateFile_) {
-    const Status read = ReadDesign(inputs, kStateFile);
-    if (!read.ok() && !read.message().empty()) ShowMessage(read.message(),
-        Text(TextId::MsgCaptionWarning));
-  }
-  WriteControls();
-
-  const Status listRead = ReadTextFile(kSeriesListFile, seriesListText_, kTextFileCap);
-  if (!listRead.ok()) {
-    if (listRead.IsTooLarge()) {
-      ShowMessage(listRead.message(), Text(TextId::MsgCaptionWarning));
-      w.EndDialog(ui::IDCANCEL);
-      return;
-    }
-    ShowMessage(Text(TextId::MsgNoSeriesList), Text(TextId::MsgCaptionWarning));
+  // The last design, the series list and the design's series; a start-up
+  // that cannot go on ends the program, one whose series list is flawed
+  // leaves the window open without the rest of the start-up.
+  const EStart start = Start(*this, readStateFile_ ? kStateFile : nullptr);
+  if (start == EStart::Ended) {
     w.EndDialog(ui::IDCANCEL);
     return;
   }
-
-  std::vector<std::string> names;
-  const Status list = ParseSeriesList(seriesListText_, names).InFile(kSeriesListFile);
-  for (const std::string& name : names) {
-    if (!IsSafeSeriesName(name)) {
-      ShowMessage(Status::UnsafeName(name).message(), Text(TextId::MsgCaptionWarning));
-      continue;
-    }
-    if (!FileReadable(name + ".txt")) {
-      ShowMessage(msg::MissingSeriesFile(name), Text(TextId::MsgCaptionWarning));
-      w.EndDialog(ui::IDCANCEL);
-      return;
-    }
-    w.ListAppend(layout::kListSeries, name);
-  }
-  if (!list.ok()) {
-    // The window stays open without the rest of the start-up.
-    ShowMessage(list.message(), Text(TextId::MsgCaptionError));
-    return;
-  }
-
-  w.ListSelect(layout::kListSeries, w.ListFindPrefix(layout::kListSeries, inputs.series));
-
-  for (const char* entry : layout::kWindingOrders) w.ListAppend(layout::kListOrder, InCurrentLanguage(entry));
-  w.ListSelect(layout::kListOrder, inputs.pri_sec);
-
-  EnableSwitchFields();
-  LoadSeries(inputs.series);
+  if (start == EStart::Stopped) return;
 
   if (startTimer_) w.SetTimer(layout::kStartupTimer, layout::kStartupTimerMs);
 }
@@ -262,68 +193,55 @@ void CKolvarDlg::ShowMessage(const std::string& text, const std::string& caption
   if (w_ != nullptr) w_->MessageBox(text, caption, ui::MsgButtons::Ok);
 }
 
+void CKolvarDlg::ListClear(int list) {
+  if (w_ != nullptr) w_->ListClear(list);
+}
+
+void CKolvarDlg::ListAppend(int list, const std::string& text) {
+  if (w_ != nullptr) w_->ListAppend(list, text);
+}
+
+void CKolvarDlg::ListSelect(int list, int index) {
+  if (w_ != nullptr) w_->ListSelect(list, index);
+}
+
 void CKolvarDlg::SetSpinPos(int spin, int pos) {
   if (w_ != nullptr) w_->SpinSetPos(spin, pos);
 }
 
-void CKolvarDlg::SelectCoreEntry(const std::string& name) {
+void CKolvarDlg::ClearWarnings() {
+  if (w_ != nullptr) w_->ClearWarnings();
+}
+
+void CKolvarDlg::SetWarning(int result) {
+  if (w_ != nullptr) w_->SetWarning(result);
+}
+
+void CKolvarDlg::EnableSwitchFields(bool onResistance) {
   if (w_ == nullptr) return;
-  w_->ListSelect(layout::kListCore, w_->ListFindPrefix(layout::kListCore, name));
+  w_->Enable(layout::kEditUnas, !onResistance);
+  w_->Enable(layout::kEditRds, onResistance);
+}
+
+void CKolvarDlg::BeginBusy() {
+  if (w_ != nullptr) w_->BeginWaitCursor();
+}
+
+void CKolvarDlg::EndBusy() {
+  if (w_ == nullptr) return;
+  w_->EndWaitCursor();
+  // The whole window as it is now, background included; the window need
+  // repaint only what changed.
+  w_->RepaintChanged();
 }
 
 Status CKolvarDlg::LoadSeries(const std::string& name) {
-  // The start-up's reading made ahead serves the first load only.
-  CStartupReadAhead* const ahead = readAhead_;
-  readAhead_ = nullptr;
-  if (w_ == nullptr) return Status::NotFound(name + ".txt");
-  // An empty name (a design file without its series) names the file ".txt"
-  // in the program's folder, which is no path: it is looked for like any
-  // other database.
-  if (!name.empty() && !IsSafeSeriesName(name)) {
-    const Status unsafe = Status::UnsafeName(name);
-    ShowMessage(unsafe.message(), Text(TextId::MsgCaptionWarning));
-    return unsafe;
+  if (w_ == nullptr) {
+    // The start-up's reading made ahead serves the first load only.
+    ForgetReadAhead();
+    return Status::NotFound(name + ".txt");
   }
-  const std::string file = name + ".txt";
-  std::string text;
-  CSeriesReading early;
-  const bool readEarly = ahead != nullptr && ahead->Take(file, early);
-  const Status read = readEarly ? early.read : ReadTextFile(file, text, kDatabaseFileCap);
-  if (readEarly) text = std::move(early.text);
-  if (!read.ok()) {
-    // The previous series, its tables and the core list stay as they were.
-    ShowMessage(read.IsTooLarge() ? read.message() : std::string(Text(TextId::MsgNoDatabase)),
-                Text(TextId::MsgCaptionWarning));
-    return read;
-  }
-  w_->ListClear(layout::kListCore);
-  // The same text read into the very tables its last reading left gives
-  // those tables again: a design loaded in the series it names is not
-  // read twice.
-  if (!(haveParsed_ && text == databaseText_ && series == parsedSeries_)) {
-    databaseText_ = std::move(text);
-    if (readEarly && series == early.before) {
-      series = std::move(early.series);
-      parsedStatus_ = early.parsed;
-      parsedWarnings_ = std::move(early.warnings);
-    } else {
-      parsedStatus_ = ParseSeriesDatabase(databaseText_, series, &parsedWarnings_);
-    }
-    parsedSeries_ = series;
-    haveParsed_ = true;
-  }
-  const std::vector<std::string>& warnings = parsedWarnings_;
-  const Status loaded = parsedStatus_.InFile(file);
-  for (int i = 0; i <= series.lastCore; ++i) w_->ListAppend(layout::kListCore, series.cores[i].name);
-  // No core is selected until a flow selects one.
-  selectedCore = series.lastCore + 1;
-
-  if (series.lastCore < 0) ShowMessage(msg::NoCoreInFile(file), Text(TextId::MsgCaptionWarning));
-
-  for (const std::string& warning : warnings)
-    ShowMessage(msg::FileWarning(file, warning), Text(TextId::MsgCaptionWarning));
-  if (loaded.IsUnterminated()) ShowMessage(loaded.message(), Text(TextId::MsgCaptionError));
-  return loaded;
+  return CDesignSession::LoadSeries(name, *this);
 }
 
 void CKolvarDlg::OnExit() {
@@ -350,13 +268,6 @@ void CKolvarDlg::OnHelp() {
 void CKolvarDlg::OnAbout() {
   CAboutDlg dlg([this] { OnHelp(); });
   factory_.RunModal(CAboutDlg::Template(), dlg);
-}
-
-void CKolvarDlg::EnableSwitchFields() {
-  if (w_ == nullptr) return;
-  const bool onResistance = inputs.rds == 1;
-  w_->Enable(layout::kEditUnas, !onResistance);
-  w_->Enable(layout::kEditRds, onResistance);
 }
 
 void CKolvarDlg::FocusStart() {

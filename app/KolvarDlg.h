@@ -1,37 +1,34 @@
-// CKolvarDlg: the main window of the program. It owns all state for its
-// whole life (the design inputs, the loaded core series with the selected
-// core, the wire table and the results of the last run), lays out the
-// window, exchanges the records with the controls, handles every event and
-// runs the core selection flows. The calculations live in engine/; the
-// window is reached only through the window layer (ui/), so the same class
-// runs in the Qt program, in the tests and in the command-line tool.
+// CKolvarDlg: the main window of the program. Its state and the logic of
+// its flows are those of the design session (presentation/DesignSession.h):
+// the design inputs, the loaded core series with the selected core, the
+// wire table, the results of the last run, the lists, the spins and the
+// red marks, with the start-up, the series loader, loading a design and the
+// core selection flows. The window adds what is about its controls: it
+// lays itself out, writes the session's records into its controls and
+// reads what the user typed, shows the message boxes, moves the focus and
+// dispatches every event. The window is reached only through the window
+// layer (ui/), so the same class runs in the Qt program and in the tests.
 //
 // Members are split over two files: KolvarDlg.cpp (layout binding,
-// start-up, exit, help and About, the window side of the series loader),
-// KolvarFlows.cpp (core selection flows, evaluation of the saved core, the
-// input handlers, the spins, saving and loading).
+// start-up, exit, help and About, the exchange with the controls),
+// KolvarFlows.cpp (the flows behind the buttons and lists, the input
+// handlers, the spins, saving and loading).
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "presentation/ResultTexts.h"
-#include "RunPresenter.h"
-#include "presentation/Companions.h"
 #include "app/StartupReadAhead.h"
-#include "catalogue/CoreSeries.h"
 #include "catalogue/Status.h"
-#include "design/DesignInputs.h"
 #include "engine/Flows.h"
-#include "engine/Outcome.h"
-#include "engine/Results.h"
 #include "engine/Runs.h"
-#include "engine/WireTable.h"
+#include "presentation/Companions.h"
+#include "presentation/DesignSession.h"
 #include "ui/Window.h"
 
 namespace kolvar {
 
-class CKolvarDlg : public ui::IDialogHandler, public IRunView {
+class CKolvarDlg : public ui::IDialogHandler, public CDesignSession, public ISessionView {
  public:
   // `readStateFile` false leaves the state file unread at start-up and
   // `startTimer` false starts no start-up timer (the command-line tool).
@@ -54,7 +51,7 @@ class CKolvarDlg : public ui::IDialogHandler, public IRunView {
   void AddCompanion(ICompanionWindow& c) { companions_.push_back(&c); }
   // The start-up's load takes its database from `r` when `r` read the same
   // file. REQUIRES: before DoModal; `r` outlives the start-up.
-  void UseReadAhead(CStartupReadAhead& r) { readAhead_ = &r; }
+  void UseReadAhead(CStartupReadAhead& r) { CDesignSession::UseReadAhead(r); }
 
   // ui::IDialogHandler: dispatch of the window's events.
   void OnInitDialog(ui::IWindow& w) override;
@@ -64,19 +61,25 @@ class CKolvarDlg : public ui::IDialogHandler, public IRunView {
   void OnSpin(int spin, int code, int pos) override;
   void OnTimer(int timer) override;
 
-  // The exchange with the window: controls → design inputs (texts and
-  // radio choices); design inputs, result texts and result tooltips →
+  // ISessionView, the exchange with the window: controls → design inputs
+  // (texts and radio choices); design inputs, result texts and result
+  // tooltips → controls; a modal message box with one OK button; the
+  // session's lists, spin positions, red marks and switch fields → the
   // controls.
-  void ReadControls();
+  void ReadControls() override;
   void WriteControls() override;
-  // IRunView: a modal message box with one OK button, the position of a
-  // spin, the core entry, the red marking.
   void ShowMessage(const std::string& text, const std::string& caption) override;
+  void ListClear(int list) override;
+  void ListAppend(int list, const std::string& text) override;
+  void ListSelect(int list, int index) override;
   void SetSpinPos(int spin, int pos) override;
-  // Selects, without notification, the first entry of the core list 1002
-  // whose text begins with `name` (case-insensitive).
-  void SelectCoreEntry(const std::string& name) override;
-  void DrawLimitWarnings(const CRunOutcome& o) override;
+  void ClearWarnings() override;
+  void SetWarning(int result) override;
+  void EnableSwitchFields(bool onResistance) override;
+  // The busy cursor, then the window repainted where its final state
+  // changed it.
+  void BeginBusy() override;
+  void EndBusy() override;
   // The red marking of the window fill, the expected temperature, the flux
   // swing and the Rac/Rdc factors, where the last automatic run computed
   // them beyond their limits.
@@ -95,7 +98,7 @@ class CKolvarDlg : public ui::IDialogHandler, public IRunView {
   void OnHelp();
   void OnAbout();
   // Enables Rds or Unas from `rds`.
-  void EnableSwitchFields();
+  void EnableSwitchFields() { EnableSwitchFields(inputs.rds == 1); }
   // Moves the keyboard focus to button 7 "Старт оптимизации".
   void FocusStart();
 
@@ -138,18 +141,6 @@ class CKolvarDlg : public ui::IDialogHandler, public IRunView {
   // design (the message naming the file).
   Status LoadDesign(const std::string& path);
 
-  // The window's state, open to the tests and the command-line tool.
-  CDesignInputs inputs;
-  CCoreSeries series;
-  int selectedCore = 0;
-  // CalcStatus of the last automatic run (0 before any).
-  int lastStatus = 0;
-  CWireTable wires;
-  CDesignResults results;
-
-  // The outcome of the last run of either kind (empty before the first).
-  const CRunOutcome& LastRun() const { return lastRun_; }
-
   // The open window, null before OnInitDialog and after the end.
   ui::IWindow* Window() const { return w_; }
   ui::IWindowFactory& Factory() const { return factory_; }
@@ -159,24 +150,9 @@ class CKolvarDlg : public ui::IDialogHandler, public IRunView {
   ui::IWindow* w_ = nullptr;
   bool readStateFile_;
   bool startTimer_;
-  std::string seriesListText_;  // "Cores series.txt" as read last
-  std::string databaseText_;    // the series database as read last
-  // What reading databaseText_ made of `series` and told, for LoadSeries
-  // to know a reading it has already done.
-  bool haveParsed_ = false;
-  CCoreSeries parsedSeries_;
-  Status parsedStatus_;
-  std::vector<std::string> parsedWarnings_;
-  // Whether the figures of the last run decide the flows' red marking: an
-  // automatic run on a selected core (KolvarFlows.cpp).
-  bool marksOfLastRun_ = false;
-
-  // The outcome of the last run of either kind, for the companion windows.
-  CRunOutcome lastRun_;
   std::vector<ICompanionWindow*> companions_;
-  CStartupReadAhead* readAhead_ = nullptr;  // until the first LoadSeries
-  // Runs started, and how many of them the companion windows have been told.
-  int runs_ = 0;
+  // How many of the runs started (runs_) the companion windows have been
+  // told.
   int runsShown_ = 0;
   CDesignSnapshot Snapshot() const;
   // Tells the companion windows the design when a run happened since the

@@ -1,10 +1,8 @@
 // CKolvarDlg, second half: the core selection flows (automatic choice, size
-// stepping, a pick in the core or series list, the winding order), the
-// report of an automatic run with its red limit marking, the return to a
-// stored design's core, the handlers that keep input fields within their
-// limits, the radio buttons, the spins of the "Оптимизация" group, and
-// saving and loading designs.
-#include <cmath>
+// stepping, a pick in the core or series list, the winding order) and the
+// return to a stored design's core, on the design session's flows; the
+// handlers that keep input fields within their limits, the radio buttons,
+// the spins of the "Оптимизация" group, and saving and loading designs.
 #include <string>
 
 #include "KolvarDlg.h"
@@ -14,9 +12,7 @@
 #include "catalogue/TextRules.h"
 #include "design/DesignFile.h"
 #include "engine/Flows.h"
-#include "engine/LimitMarks.h"
 #include "engine/Physics.h"
-#include "engine/Runs.h"
 
 namespace kolvar {
 
@@ -28,8 +24,6 @@ constexpr int kIdcOrder = layout::kListOrder;
 constexpr int kIdcCore = layout::kListCore;
 constexpr int kIdcRds = layout::kEditRds;
 constexpr int kIdcUnas = layout::kEditUnas;
-constexpr int kIdcFill = layout::kResultFill;
-constexpr int kIdcTemperature = layout::kResultTemp;
 
 constexpr int kSpinTurns = layout::kSpinTurns;
 constexpr int kSpinD11 = layout::kSpinWire[0];
@@ -41,86 +35,22 @@ constexpr int kSpinN23 = layout::kSpinWireCount[3];
 }  // namespace
 
 // ---------------------------------------------------------------------------
-// The runs on the selected core.
+// The runs on the selected core and the core selection flows: the
+// session's (which tells the window as its view), with the window's focus
+// after them.
 
-int CKolvarDlg::RunAutomatic(ERetry retry) {
-  if (w_) w_->ClearWarnings();
-  marksOfLastRun_ = false;
-  if (selectedCore < 0 || selectedCore > series.lastCore) return kNothingRun;
-  ++runs_;
-  ReadControls();
-  ConvertForAutomatic(inputs);
-  lastRun_ = kolvar::RunAutomatic(inputs, series, selectedCore, wires, results, retry);
-  PresentRun(lastRun_, series, selectedCore, inputs, results, *this);
-  marksOfLastRun_ = true;
-  lastStatus = lastRun_.status;
-  return lastStatus;
-}
+int CKolvarDlg::RunAutomatic(ERetry retry) { return CDesignSession::RunAutomatic(*this, retry); }
 
-void CKolvarDlg::RunOptimisation() {
-  if (w_) w_->ClearWarnings();
-  marksOfLastRun_ = false;
-  if (selectedCore < 0 || selectedCore > series.lastCore) {
-    ShowMessage(Text(TextId::MsgNoCoreSelected), Text(TextId::MsgCaptionWarning));
-    return;
-  }
-  ++runs_;
-  ReadControls();
-  ConvertForOptimisation(inputs);
-  // The optimisation run draws its marking itself; the automatic flows'
-  // marking never shows its figures.
-  lastRun_ = kolvar::RunOptimisation(inputs, series, selectedCore, wires, results);
-  PresentRun(lastRun_, series, selectedCore, inputs, results, *this);
-}
-
-// ---------------------------------------------------------------------------
-// Core selection flows.
+void CKolvarDlg::RunOptimisation() { CDesignSession::RunOptimisation(*this); }
 
 void CKolvarDlg::AutoSelectCore() {
   if (!w_) return;
-  w_->BeginWaitCursor();
-  // Each run is shown as it ends; the choice's closing message over the
-  // last one.
-  auto run = [this](int core, ERetry retry) {
-    selectedCore = core;
-    return RunAutomatic(retry);
-  };
-  const CCoreChoice choice = ChooseSmallestCore(series.lastCore, CCoreRun(run));
-  if (choice.notice != EFlowNotice::None)
-    ShowMessage(FlowNoticeText(choice.notice, choice.status, results.refusal),
-        Text(TextId::MsgCaptionWarning));
-  // The final state is written while the window is still busy: it then
-  // shows only that, and leaves the fields whose text came back to what it
-  // showed as they are. The whole window as it is now, background included;
-  // the window need repaint only what changed.
-  WriteControls();
-  w_->EndWaitCursor();
-  w_->RepaintChanged();
+  CDesignSession::AutoSelectCore(*this);
 }
 
-void CKolvarDlg::RunAutoAndReport() {
-  const int status = RunAutomatic();
-  const EFlowNotice notice = DesignRunNotice(status);
-  if (notice != EFlowNotice::None)
-    ShowMessage(FlowNoticeText(notice, status, results.refusal), Text(TextId::MsgCaptionWarning));
-  WriteControls();
-  DrawLimitWarnings();
-}
+void CKolvarDlg::RunAutoAndReport() { CDesignSession::RunAutoAndReport(*this); }
 
-void CKolvarDlg::DrawLimitWarnings() {
-  if (marksOfLastRun_) DrawLimitWarnings(lastRun_);
-}
-
-void CKolvarDlg::DrawLimitWarnings(const CRunOutcome& o) {
-  if (!w_) return;
-  for (const CLimitMark& m : LimitMarks(o, LimitsOf(inputs.v, series))) {
-    const std::string name = m.figure;
-    if (name == "kfill") w_->SetWarning(kIdcFill);
-    if (name == "Tt") w_->SetWarning(kIdcTemperature);
-    if (name == "dB") w_->SetWarning(layout::kResultSwing);
-    if (name == "kac") w_->SetWarning(layout::kResultRacdc[m.winding]);
-  }
-}
+void CKolvarDlg::DrawLimitWarnings() { CDesignSession::DrawLimitWarnings(*this); }
 
 void CKolvarDlg::OnAutoSelect() {
   AutoSelectCore();
@@ -136,12 +66,7 @@ void CKolvarDlg::OnPrevSize() {
 }
 
 void CKolvarDlg::StepSize(const CSizeStep& step) {
-  selectedCore = step.core;
-  if (step.notice == EFlowNotice::None) {
-    RunAutoAndReport();
-  } else {
-    ShowMessage(FlowNoticeText(step.notice, CalcOk, {}), Text(TextId::MsgCaptionWarning));
-  }
+  CDesignSession::StepSize(step, *this);
   FocusStart();
 }
 
@@ -149,27 +74,14 @@ void CKolvarDlg::OnSelchangeCore() {
   if (!w_) return;
   int index = w_->ListSelected(kIdcCore);
   if (index < 0) return;
-  inputs.core = w_->ListText(kIdcCore, index);
-  // Two cores of one name: the first of them is meant.
-  for (int i = 0; i <= series.lastCore; ++i) {
-    if (series.cores[static_cast<size_t>(i)].name == inputs.core) {
-      selectedCore = i;
-      break;
-    }
-  }
-  RunAutoAndReport();
+  PickCore(index, *this);
 }
 
 void CKolvarDlg::OnSelchangeSeries() {
   if (!w_) return;
   int index = w_->ListSelected(kIdcSeries);
   if (index < 0) return;
-  ReadControls();
-  inputs.series = w_->ListText(kIdcSeries, index);
-  LoadSeries(inputs.series);
-  ClampTdmax(inputs, series.tmax);
-  WriteControls();
-  AutoSelectCore();
+  PickSeries(index, *this);
   FocusStart();
 }
 
@@ -177,41 +89,13 @@ void CKolvarDlg::OnSelchangeOrder() {
   if (!w_) return;
   int index = w_->ListSelected(kIdcOrder);
   if (index < 0) return;
-  inputs.pri_sec = index;
-  AutoSelectCore();
+  PickOrder(index, *this);
   FocusStart();
 }
 
 void CKolvarDlg::SelectLoadedCore() {
   if (!w_) return;
-  int found = w_->ListFindPrefix(kIdcCore, inputs.core);
-  if (found >= 0) {
-    selectedCore = found;
-    w_->ListSelect(kIdcCore, selectedCore);
-    WriteControls();
-    RunOptimisation();
-    return;
-  }
-  if (selectedCore >= 0 && selectedCore <= series.lastCore) {
-    // Not found, but a loaded core is selected (the series named by the
-    // design could not be loaded, so the previous one stays): that core
-    // keeps its place and is evaluated.
-    w_->ListSelect(kIdcCore, selectedCore);
-    WriteControls();
-    RunOptimisation();
-    return;
-  }
-  if (series.lastCore < 0 || w_->ListCount(kIdcCore) == 0) {
-    // No core to evaluate; the loader has already told the user why.
-    w_->ListSelect(kIdcCore, -1);
-    WriteControls();
-    return;
-  }
-  ShowMessage(msg::CoreNotInSeries(inputs.core, inputs.series), Text(TextId::MsgCaptionWarning));
-  selectedCore = 0;
-  w_->ListSelect(kIdcCore, 0);
-  WriteControls();
-  RunOptimisation();
+  CDesignSession::SelectLoadedCore(*this);
 }
 
 // ---------------------------------------------------------------------------
@@ -282,41 +166,7 @@ void CKolvarDlg::OnVScroll(int spin, int code, int pos) {
 
   // A wire-diameter spin: the standard wire at the new position, and the
   // parallel wires that carry the last run's current at its density.
-  struct Winding {
-    std::string CDesignInputs::*d;
-    std::string CDesignInputs::*n;
-    int CDesignValues::*nValue;
-    double CDesignResults::*Irms;
-  };
-  static const Winding kWindings[] = {
-      {&CDesignInputs::d11, &CDesignInputs::n11, &CDesignValues::n11, &CDesignResults::Irms11},
-      {&CDesignInputs::d21, &CDesignInputs::n21, &CDesignValues::n21, &CDesignResults::Irms21},
-      {&CDesignInputs::d22, &CDesignInputs::n22, &CDesignValues::n22, &CDesignResults::Irms22},
-      {&CDesignInputs::d23, &CDesignInputs::n23, &CDesignValues::n23, &CDesignResults::Irms23},
-  };
-  const Winding& wd = kWindings[spin - kSpinD11];
-  // What the user typed elsewhere since the last run is kept: the window is
-  // read before the stepped texts are written back.
-  ReadControls();
-  double d = CWireTable::bareDiameter[pos];
-  inputs.*wd.d = Format("%.3f", d);
-  // Before the first run there is no current to size the wires for: the
-  // count stays as the user set it.
-  if (results.haveRun) {
-    double k = CWireTable::AcFactor(d, results.delta);
-    double j = inputs.v.j;
-    double area = wires.copperArea[pos];
-    if (std::isfinite(j) && j > 0 && area > 0) {
-      double x = results.*wd.Irms / j / area * k;
-      if (std::isfinite(x) && x >= 0 && x < 1e9) {
-        int n = static_cast<int>(x) + 1;
-        inputs.v.*wd.nValue = n;
-        inputs.*wd.n = Format("%i", n);
-      }
-    }
-  }
-  WriteControls();
-  RunOptimisation();
+  StepWire(spin - kSpinD11, pos, *this);
 }
 
 // ---------------------------------------------------------------------------
@@ -363,14 +213,7 @@ void CKolvarDlg::OnLoad() {
 
 Status CKolvarDlg::LoadDesign(const std::string& path) {
   if (!w_) return Status::NotFound(path);
-  Status s = ReadDesign(inputs, path);
-  if (!s.ok()) return s;
-  WriteControls();
-  EnableSwitchFields();
-  w_->ListSelect(kIdcSeries, w_->ListFindPrefix(kIdcSeries, inputs.series));
-  w_->ListSelect(kIdcOrder, inputs.pri_sec);
-  LoadSeries(inputs.series);
-  return s;
+  return CDesignSession::LoadDesign(path, *this);
 }
 
 }  // namespace kolvar

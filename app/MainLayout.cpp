@@ -326,9 +326,4 @@ ui::Rect ResultToolRect(const ResultTool& tool) {
   return r;
 }
 
-const std::array<const char*, 2> kWindingOrders = {
-    RussianText(TextId::OrderPrimaryFirst),
-    RussianText(TextId::OrderSecondaryFirst),
-};
-
 }  // namespace kolvar::layout

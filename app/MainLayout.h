@@ -82,7 +82,4 @@ extern const std::array<ControlTool, 10> kControlTools;
 // The rectangle (dialog units) of a result tool, taken from the template.
 ui::Rect ResultToolRect(const ResultTool& tool);
 
-// The two entries of the winding-order list, index 0 and 1.
-extern const std::array<const char*, 2> kWindingOrders;
-
 }  // namespace kolvar::layout

@@ -8,36 +8,22 @@
 #include <thread>
 #include <vector>
 
-#include "catalogue/CoreSeries.h"
-#include "catalogue/Status.h"
+#include "presentation/DesignSession.h"
 
 namespace kolvar {
 
-// One reading of a series database, as the main window's loader does it.
-struct CSeriesReading {
-  std::string file;  // "<series>.txt", as the loader names it
-  Status read;       // of the file
-  std::string text;  // the decoded text when read
-  // The tables the text was read into (fresh ones), what it made of them,
-  // and what the reader told.
-  CCoreSeries before;
-  CCoreSeries series;
-  Status parsed;
-  std::vector<std::string> warnings;
-};
-
-class CStartupReadAhead {
+class CStartupReadAhead : public ISeriesReadAhead {
  public:
   // Starts reading, in the current folder: the series that `stateFile`
   // names (the default design's when it names none or cannot be read).
   explicit CStartupReadAhead(std::string stateFile);
-  ~CStartupReadAhead();
+  ~CStartupReadAhead() override;
   CStartupReadAhead(const CStartupReadAhead&) = delete;
   CStartupReadAhead& operator=(const CStartupReadAhead&) = delete;
 
   // Waits for the reading and hands it over when it is of `file`; false
   // otherwise and on every later call.
-  bool Take(const std::string& file, CSeriesReading& out);
+  bool Take(const std::string& file, CSeriesReading& out) override;
   // Waits until the reading is made.
   void Wait();
 

@@ -167,7 +167,7 @@ void BM_StartupToFirstResults(benchmark::State& state) {
     std::unique_ptr<ui::HeadlessWindow> w = factory.Open(CKolvarDlg::Template(), dlg);
     ok = ok && w->FireTimer(kStartupTimer) && !w->GetText(kResultTemp).empty() &&
          factory.Messages().empty();
-    benchmark::DoNotOptimize(dlg.results.Tt);
+    benchmark::DoNotOptimize(dlg.results.run.Tt);
   }
   if (!ok) state.SkipWithError("the window did not start to its first results silently");
 }

@@ -545,7 +545,7 @@ int ChildColdMain(int argc, char** argv) {
   app.onPainted = [&] {
     const Clock::time_point now = app.lastPaintEnd;
     if (firstPaint == 0) firstPaint = Ns(now);
-    if (dlg.results.haveRun) {
+    if (dlg.results.run.haveRun) {
       std::printf("%lld\n%lld\n", firstPaint, Ns(now));
       std::fflush(stdout);
       _exit(0);

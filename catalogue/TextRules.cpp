@@ -225,4 +225,34 @@ std::string Format(const char* fmt, ...) {
   return out;
 }
 
+std::string FoldCase(const std::string& s) {
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size(); ++i) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    if (b >= 'A' && b <= 'Z') {
+      out.push_back(static_cast<char>(b - 'A' + 'a'));
+    } else if (b == 0xD0 && i + 1 < s.size()) {
+      const auto c = static_cast<unsigned char>(s[i + 1]);
+      if (c >= 0x90 && c <= 0x9F) {  // А..П -> а..п (D0 B0..BF)
+        out.push_back(static_cast<char>(0xD0));
+        out.push_back(static_cast<char>(c + 0x20));
+      } else if (c >= 0xA0 && c <= 0xAF) {  // Р..Я -> р..я (D1 80..8F)
+        out.push_back(static_cast<char>(0xD1));
+        out.push_back(static_cast<char>(c - 0x20));
+      } else if (c >= 0x80 && c <= 0x8F) {  // Ѐ..Џ, Ё among them -> ѐ..џ (D1 90..9F)
+        out.push_back(static_cast<char>(0xD1));
+        out.push_back(static_cast<char>(c + 0x10));
+      } else {
+        out.push_back(static_cast<char>(b));
+        out.push_back(static_cast<char>(c));
+      }
+      ++i;
+    } else {
+      out.push_back(static_cast<char>(b));
+    }
+  }
+  return out;
+}
+
 }  // namespace kolvar

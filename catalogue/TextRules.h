@@ -41,4 +41,10 @@ double CommaAtof(std::string& s);
 // printf-style formatting with the C locale's decimal point.
 std::string Format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
+// Lower-case form of a UTF-8 text for the lists' prefix search: ASCII
+// letters and the Cyrillic capitals U+0400..U+042F (А–Я, Ё and the other
+// capitals of the block) fold to their small letters; every other byte
+// stays as it is.
+std::string FoldCase(const std::string& s);
+
 }  // namespace kolvar

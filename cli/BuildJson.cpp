@@ -8,7 +8,7 @@
 
 namespace kolvar::cli {
 
-std::string BuildJson(const CKolvarDlg& dlg) {
+std::string BuildJson(const CDesignSession& dlg) {
   const sketch::CSketch s = sketch::SketchFromOutcome(dlg.LastRun(), dlg.inputs, dlg.results);
   const sketch::CBuild b = sketch::BuildOf(s, dlg.inputs, dlg.results, sketch::CBuildSettings{});
   std::string out = "  \"build\": [";

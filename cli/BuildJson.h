@@ -6,14 +6,14 @@
 
 #include <string>
 
-#include "app/KolvarDlg.h"
+#include "presentation/DesignSession.h"
 
 namespace kolvar::cli {
 
 // `  "build": [{"winding": "11", "name": …, "turns": 185, "wires": 1,
 // "turnsPerLayer": [83, 78, 24], "fullLayers": 2, "startPin": 1,
 // "finishPin": 2, "dot": "start", "direction": "cw", "fits": true}, …],\n`
-// for the last run of `dlg`; an empty list when it laid no winding.
-std::string BuildJson(const CKolvarDlg& dlg);
+// for the last run of `session`; an empty list when it laid no winding.
+std::string BuildJson(const CDesignSession& session);
 
 }  // namespace kolvar::cli

@@ -5,16 +5,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <memory>
 
 #include "BuildJson.h"
-#include "app/MainLayout.h"
 #include "catalogue/Messages.h"
 #include "catalogue/TextEscapes.h"
 #include "catalogue/TextRules.h"
 #include "design/DesignFile.h"
 #include "design/DesignInputs.h"
 #include "explorer/DesignRuns.h"
+#include "presentation/ResultNumbers.h"
 #include "RefinedReport.h"
 #include "text/Text.h"
 
@@ -95,6 +94,26 @@ constexpr WindingRow kWindingRows[] = {
       layout::kResultLoss[3], 0}},
 };
 
+// What a window shows after a flow: the session's lists, wire spins and red
+// marks, the result texts and tips as last written.
+class CShownWindow {
+ public:
+  CShownWindow(const CDesignSession& s, const CShownState& shown) : s_(s), shown_(shown) {}
+  const std::string& GetText(int id) const { return shown_.Text(id); }
+  const std::string& ToolText(int tool) const { return shown_.Tip(tool); }
+  int ListSelected(int id) const { return s_.List(id).selected; }
+  int SpinPos(int spin) const {
+    for (int k = 0; k < 4; ++k)
+      if (layout::kSpinWire[k] == spin) return s_.WireSpin(k);
+    return 0;
+  }
+  bool HasWarning(int id) const { return s_.Marked(id); }
+
+ private:
+  const CDesignSession& s_;
+  const CShownState& shown_;
+};
+
 std::string InputText(const CDesignInputs& in, const CDesignField& f) {
   if (f.text) return in.*(f.text);
   return Format("%i", in.*(f.integer));
@@ -117,19 +136,16 @@ void Line(std::string& out, std::initializer_list<std::string> fields) {
   out += '\n';
 }
 
-std::string CoreName(const CKolvarDlg& dlg) {
+std::string CoreName(const CDesignSession& dlg) {
   if (dlg.selectedCore >= 0 && dlg.selectedCore <= dlg.series.lastCore) {
     return dlg.series.cores[static_cast<size_t>(dlg.selectedCore)].name;
   }
   return {};
 }
 
-std::string ListSelectedText(const ui::HeadlessWindow& w, int id) {
-  int sel = w.ListSelected(id);
-  return sel >= 0 ? w.ListText(id, sel) : std::string();
-}
+std::string ListSelectedText(const CDesignSession& s, int id) { return s.List(id).SelectedText(); }
 
-std::string UnitText(const ui::HeadlessWindow& w, Unit unit) {
+std::string UnitText(const CShownWindow& w, Unit unit) {
   switch (unit) {
     case Unit::None: return {};
     case Unit::Inductance: return w.GetText(layout::kResultL11Unit);
@@ -143,7 +159,7 @@ std::string UnitText(const ui::HeadlessWindow& w, Unit unit) {
   return {};
 }
 
-std::string WithUnit(const ui::HeadlessWindow& w, const ResultLabel& r) {
+std::string WithUnit(const CShownWindow& w, const ResultLabel& r) {
   std::string text = w.GetText(r.id);
   std::string unit = UnitText(w, r.unit);
   if (text.empty() || unit.empty()) return text;
@@ -163,8 +179,10 @@ const char* CommandName(Command c) {
   return "";
 }
 
-std::string FormatText(const CalcOptions& o, const CKolvarDlg& dlg, const ui::HeadlessWindow& w,
-                       const std::vector<ui::ShownMessage>& messages, bool withStatus) {
+std::string FormatText(const CalcOptions& o, const CDesignSession& dlg, const CShownState& shown,
+                       bool withStatus) {
+  const CShownWindow w(dlg, shown);
+  const std::vector<CShownMessage>& messages = shown.messages;
   std::string out;
   out += std::string(Text(TextId::CliReportTitle)) + "\n";
   out += TextF(TextId::CliReportCommand, {CommandName(o.command), GivenFile(o)}) + "\n";
@@ -272,14 +290,16 @@ std::string FiguresJson(const CRunOutcome& o) {
 // design and autoselect; for evaluate the optimisation run's, with the
 // limit flags it marks (as a sweep gives it), or explorer::kNothingRun when
 // there was no core to evaluate.
-int RunStatus(const CKolvarDlg& dlg, bool withStatus) {
+int RunStatus(const CDesignSession& dlg, bool withStatus) {
   if (withStatus) return dlg.lastStatus;
   if (dlg.selectedCore < 0 || dlg.selectedCore > dlg.series.lastCore) return explorer::kNothingRun;
   return explorer::OptimisationStatus(dlg.LastRun(), dlg.series);
 }
 
-std::string FormatJson(const CalcOptions& o, const CKolvarDlg& dlg, const ui::HeadlessWindow& w,
-                       const std::vector<ui::ShownMessage>& messages, bool withStatus) {
+std::string FormatJson(const CalcOptions& o, const CDesignSession& dlg, const CShownState& shown,
+                       bool withStatus) {
+  const CShownWindow w(dlg, shown);
+  const std::vector<CShownMessage>& messages = shown.messages;
   std::string out = "{\n";
   out += "  \"command\": " + JsonString(CommandName(o.command)) + ",\n";
   out += "  \"file\": " + JsonString(GivenFile(o)) + ",\n";
@@ -299,7 +319,7 @@ std::string FormatJson(const CalcOptions& o, const CKolvarDlg& dlg, const ui::He
     out += first ? "" : ", ";
     first = false;
     out += Format("\"%i\": {\"selected\": %i, \"text\": ", id, w.ListSelected(id)) +
-           JsonString(ListSelectedText(w, id)) + "}";
+           JsonString(ListSelectedText(dlg, id)) + "}";
   }
   out += "},\n  \"inputs\": {";
   first = true;
@@ -485,14 +505,15 @@ std::string DesignRefusal(const Status& loaded, const std::string& file, const s
   return text;
 }
 
-std::string FormatTsv(const CKolvarDlg& dlg, const ui::HeadlessWindow& w,
-                      const std::vector<ui::ShownMessage>& messages, bool withStatus) {
+std::string FormatTsv(const CDesignSession& dlg, const CShownState& shown, bool withStatus) {
+  const CShownWindow w(dlg, shown);
   std::string out;
-  for (const auto& m : messages) Line(out, {"message", m.caption, m.text});
+  for (const auto& m : shown.messages) Line(out, {"message", m.caption, m.text});
   if (withStatus) Line(out, {"status", Format("%i", dlg.lastStatus)});
   Line(out, {"core", Format("%i", dlg.selectedCore), CoreName(dlg)});
   for (int id : kLists) {
-    Line(out, {"list", Format("%i", id), Format("%i", w.ListSelected(id)), ListSelectedText(w, id)});
+    Line(out,
+         {"list", Format("%i", id), Format("%i", w.ListSelected(id)), ListSelectedText(dlg, id)});
   }
   for (const auto& f : kDesignFields) Line(out, {"input", f.key, InputText(dlg.inputs, f)});
   for (int id : layout::kResultIds) Line(out, {"result", Format("%i", id), w.GetText(id)});
@@ -507,12 +528,11 @@ std::string FormatTsv(const CKolvarDlg& dlg, const ui::HeadlessWindow& w,
 int RunCalc(const CalcOptions& options, std::string& out, std::string& err) {
   return RunFlow(
       options,
-      [&](const CKolvarDlg& dlg, const ui::HeadlessWindow& w,
-          const std::vector<ui::ShownMessage>& messages, bool withStatus) {
+      [&](const CDesignSession& session, const CShownState& shown, bool withStatus) {
         switch (options.format) {
-          case OutputFormat::Tsv: out += FormatTsv(dlg, w, messages, withStatus); break;
-          case OutputFormat::Json: out += FormatJson(options, dlg, w, messages, withStatus); break;
-          case OutputFormat::Text: out += FormatText(options, dlg, w, messages, withStatus); break;
+          case OutputFormat::Tsv: out += FormatTsv(session, shown, withStatus); break;
+          case OutputFormat::Json: out += FormatJson(options, session, shown, withStatus); break;
+          case OutputFormat::Text: out += FormatText(options, session, shown, withStatus); break;
         }
       },
       out, err);
@@ -523,16 +543,14 @@ int RunFlow(const CalcOptions& options, const FlowDone& done, std::string& out, 
     err += "kolvarqdv-calc: " + msg::CalcNoFolder(options.dir) + "\n";
     return 2;
   }
-  ui::HeadlessFactory factory;
-  CKolvarDlg dlg(factory, /*readStateFile=*/false, /*startTimer=*/false);
-  std::unique_ptr<ui::HeadlessWindow> w = factory.Open(CKolvarDlg::Template(), dlg);
-  auto messages = [&] { return factory.Messages(); };
+  CDesignSession dlg;
+  CSessionRecord shown(dlg);
   // When the run stops early only the messages shown so far are printed.
   const auto printMessagesOnly = [&] {
-    const auto shown = messages();
+    const auto& messages = shown.Messages();
     if (options.format == OutputFormat::Json) out += "{\"messages\": [";
-    for (size_t i = 0; i < shown.size(); ++i) {
-      const auto& m = shown[i];
+    for (size_t i = 0; i < messages.size(); ++i) {
+      const auto& m = messages[i];
       if (options.format == OutputFormat::Tsv) {
         Line(out, {"message", m.caption, m.text});
       } else if (options.format == OutputFormat::Json) {
@@ -544,7 +562,7 @@ int RunFlow(const CalcOptions& options, const FlowDone& done, std::string& out, 
     }
     if (options.format == OutputFormat::Json) out += "]}\n";
   };
-  if (w->Ended()) {
+  if (dlg.Start(shown, /*stateFile=*/nullptr) == EStart::Ended) {
     // The initialisation ended the program.
     printMessagesOnly();
     err += std::string("kolvarqdv-calc: ") + Text(TextId::MsgCalcNoStart) + "\n";
@@ -553,7 +571,7 @@ int RunFlow(const CalcOptions& options, const FlowDone& done, std::string& out, 
 
   // The design is loaded without evaluation, as the Load command does
   // before it selects the core.
-  const Status loaded = dlg.LoadDesign(options.file);
+  const Status loaded = dlg.LoadDesign(options.file, shown);
   if (!loaded.ok()) {
     err += "kolvarqdv-calc: " + DesignRefusal(loaded, options.file, options.givenFile) + "\n";
     return 2;
@@ -562,14 +580,15 @@ int RunFlow(const CalcOptions& options, const FlowDone& done, std::string& out, 
   bool withStatus = false;
   switch (options.command) {
     case Command::Evaluate:
-      dlg.SelectLoadedCore();
+      dlg.SelectLoadedCore(shown);
       break;
     case Command::Design: {
       // As the user picking the stored core in the core list.
+      const CListState& cores = dlg.List(layout::kListCore);
       int index = -1;
-      for (int i = 0; i < w->ListCount(layout::kListCore); ++i) {
-        if (w->ListText(layout::kListCore, i) == dlg.inputs.core) {
-          index = i;
+      for (size_t i = 0; i < cores.entries.size(); ++i) {
+        if (cores.entries[i] == dlg.inputs.core) {
+          index = static_cast<int>(i);
           break;
         }
       }
@@ -580,17 +599,18 @@ int RunFlow(const CalcOptions& options, const FlowDone& done, std::string& out, 
                "\n";
         return 2;
       }
-      w->Pick(layout::kListCore, index);
+      // Picking the entry the list already shows changes nothing.
+      if (cores.selected != index) dlg.PickCore(index, shown);
       withStatus = true;
       break;
     }
     case Command::Autoselect:
-      dlg.AutoSelectCore();
+      dlg.AutoSelectCore(shown);
       withStatus = true;
       break;
   }
 
-  done(dlg, *w, messages(), withStatus);
+  done(dlg, shown.Shown(), withStatus);
   return 0;
 }
 

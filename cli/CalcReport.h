@@ -1,17 +1,17 @@
 // kolvarqdv-calc: the command-line calculator. It runs the main window's own
-// logic (CKolvarDlg) over the headless window layer, so it computes exactly
-// what the window shows, and prints the results as a readable Russian
-// report, as JSON or as the machine dump (one TAB-separated record a line).
+// design session (presentation/DesignSession.h) over a plain record of what
+// a window would show, so it computes exactly what the window shows, and
+// prints the results as a readable report, as JSON or as the machine dump
+// (one TAB-separated record a line).
 #pragma once
 
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "app/KolvarDlg.h"
 #include "catalogue/Status.h"
+#include "presentation/DesignSession.h"
 #include "text/Text.h"
-#include "ui/Headless.h"
 
 namespace kolvar::cli {
 
@@ -66,20 +66,20 @@ std::string VersionText();
 // naming it `given` (as the user named it; empty: `file`).
 std::string DesignRefusal(const Status& loaded, const std::string& file, const std::string& given);
 
-// The machine dump of the main window's state after a flow: message, status
-// (when `withStatus`), core, list, input, result, tip, spin and warn records.
-std::string FormatTsv(const CKolvarDlg& dlg, const ui::HeadlessWindow& w,
-                      const std::vector<ui::ShownMessage>& messages, bool withStatus);
+// The machine dump of the session's state after a flow, as the window shows
+// it (`shown`): message, status (when `withStatus`), core, list, input,
+// result, tip, spin and warn records.
+std::string FormatTsv(const CDesignSession& session, const CShownState& shown, bool withStatus);
 
-// What a command sees of the main window once its flow has run.
+// What a command sees of the session once its flow has run: the session
+// and what a window would show of it, the messages in the order shown.
 using FlowDone =
-    std::function<void(const CKolvarDlg& dlg, const ui::HeadlessWindow& w,
-                       const std::vector<ui::ShownMessage>& messages, bool withStatus)>;
+    std::function<void(const CDesignSession& session, const CShownState& shown, bool withStatus)>;
 
-// Opens the main window headless in `options.dir` (none: the current
-// folder), loads
-// `options.file` as the Load command does and runs `options.command`'s
-// flow, then calls `done`. Returns 0 when the flow ran, 2 when it could not
+// Starts the design session as the main window starts (without its state
+// file) in `options.dir` (none: the current folder), loads `options.file`
+// as the Load command does and runs `options.command`'s flow, then calls
+// `done`. Returns 0 when the flow ran, 2 when it could not
 // (the reason in `err`; the messages of a failed start-up in `out`).
 int RunFlow(const CalcOptions& options, const FlowDone& done, std::string& out, std::string& err);
 

@@ -109,8 +109,8 @@ int PlotMain(int argc, char** argv, const std::string& calcExe) {
   bool ran = false;
   int code = RunFlow(
       calc,
-      [&](const CKolvarDlg& dlg, const ui::HeadlessWindow&, const std::vector<ui::ShownMessage>& messages,
-          bool) {
+      [&](const CDesignSession& dlg, const CShownState& shown, bool) {
+        const std::vector<CShownMessage>& messages = shown.messages;
         for (const auto& m : messages) out += "[" + m.caption + "] " + m.text + "\n";
         const CDesignSnapshot snap{dlg.inputs, dlg.series, dlg.selectedCore, dlg.results, dlg.lastStatus,
                                    dlg.LastRun()};

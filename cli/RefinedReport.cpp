@@ -36,11 +36,11 @@ bool Marked(const CRefinedOutcome& r, const char* name) {
 
 }  // namespace
 
-CRefinedOutcome RefinedOfLastRun(const CKolvarDlg& dlg) {
+CRefinedOutcome RefinedOfLastRun(const CDesignSession& dlg) {
   return EvaluateRefined(dlg.LastRun(), dlg.inputs, dlg.series, dlg.selectedCore, dlg.wires, true);
 }
 
-std::string WithRefinedJson(const std::string& figures, const CKolvarDlg& dlg) {
+std::string WithRefinedJson(const std::string& figures, const CDesignSession& dlg) {
   std::string out = figures;
   if (!out.empty() && out.back() == '\n') out.pop_back();
   const CRefinedOutcome r = RefinedOfLastRun(dlg);
@@ -102,7 +102,7 @@ std::string WithRefinedJson(const std::string& figures, const CKolvarDlg& dlg) {
   return out + ",\n  \"refined\": {" + o + "}\n";
 }
 
-std::string RefinedText(const CKolvarDlg& dlg) {
+std::string RefinedText(const CDesignSession& dlg) {
   const CRefinedOutcome r = RefinedOfLastRun(dlg);
   const CRunOutcome& run = dlg.LastRun();
   const std::string over = "  " + std::string(Text(TextId::CliReportOverLimit));

@@ -121,8 +121,8 @@ int ReportMain(int argc, char** argv, const std::string& calcExe) {
   bool ran = false;
   int code = RunFlow(
       calc,
-      [&](const CKolvarDlg& dlg, const ui::HeadlessWindow&,
-          const std::vector<ui::ShownMessage>& messages, bool) {
+      [&](const CDesignSession& dlg, const CShownState& shown, bool) {
+        const std::vector<CShownMessage>& messages = shown.messages;
         for (const auto& m : messages) out += "[" + m.caption + "] " + m.text + "\n";
         sheet = sketch::BuildSheet(
             dlg.inputs, dlg.results, LimitChecks(dlg.LastRun(), LimitsOf(dlg.inputs.v, dlg.series)),

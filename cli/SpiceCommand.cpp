@@ -54,8 +54,8 @@ int RunExport(const std::vector<std::string>& args, std::vector<ExportFile> file
   bool made = false;
   int code = RunFlow(
       calc,
-      [&](const CKolvarDlg& dlg, const ui::HeadlessWindow&,
-          const std::vector<ui::ShownMessage>& messages, bool) {
+      [&](const CDesignSession& dlg, const CShownState& shown, bool) {
+        const std::vector<CShownMessage>& messages = shown.messages;
         // The messages the window would show go to stderr: stdout may be
         // the export itself.
         for (const auto& m : messages) err += "[" + m.caption + "] " + m.text + "\n";

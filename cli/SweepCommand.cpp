@@ -6,16 +6,14 @@
 #include <chrono>
 #include <memory>
 
-#include "app/KolvarDlg.h"
-#include "app/MainLayout.h"
 #include "workfolder/WorkingFolder.h"
 #include "catalogue/Messages.h"
 #include "catalogue/TextRules.h"
 #include "cli/CalcReport.h"
 #include "design/DesignFile.h"
 #include "explorer/OrderedPool.h"
+#include "presentation/DesignSession.h"
 #include "text/Text.h"
-#include "ui/Headless.h"
 
 namespace kolvar::cli {
 namespace {
@@ -143,20 +141,19 @@ std::string SweepUsageText() {
 
 int RunSweep(const SweepOptions& options, std::FILE* out, std::FILE* err, bool progress) {
   // The design is loaded once, as kolvarqdv-calc loads it, by the main
-  // window's own logic over the headless window.
-  ui::HeadlessFactory factory;
-  CKolvarDlg dlg(factory, /*readStateFile=*/false, /*startTimer=*/false);
-  std::unique_ptr<ui::HeadlessWindow> w = factory.Open(CKolvarDlg::Template(), dlg);
+  // window's own design session.
+  CDesignSession dlg;
+  CSessionRecord shown(dlg);
   auto tellMessages = [&] {
-    for (const ui::ShownMessage& m : factory.Messages())
+    for (const CShownMessage& m : shown.Messages())
       std::fprintf(err, "kolvarqdv-calc: [%s] %s\n", m.caption.c_str(), m.text.c_str());
   };
-  if (w->Ended()) {
+  if (dlg.Start(shown, /*stateFile=*/nullptr) == EStart::Ended) {
     tellMessages();
     std::fprintf(err, "kolvarqdv-calc: %s\n", Text(TextId::MsgCalcNoStart));
     return 2;
   }
-  const Status loaded = dlg.LoadDesign(options.file);
+  const Status loaded = dlg.LoadDesign(options.file, shown);
   if (!loaded.ok()) {
     std::fprintf(err, "kolvarqdv-calc: %s\n",
                  DesignRefusal(loaded, options.file, options.givenFile).c_str());
@@ -166,21 +163,22 @@ int RunSweep(const SweepOptions& options, std::FILE* out, std::FILE* err, bool p
 
   // The core each command runs on; the varied keys never change it.
   int core = -1;
+  const CListState& cores = dlg.List(layout::kListCore);
   if (options.run == RunKind::Evaluate) {
     // As the loaded design's core is selected: by prefix; else the core
     // still selected when the design's series could not be loaded; else,
     // with a warning, the first core of the series.
-    core = w->ListFindPrefix(layout::kListCore, dlg.inputs.core);
+    core = cores.FindPrefix(dlg.inputs.core);
     if (core < 0 && dlg.selectedCore >= 0 && dlg.selectedCore <= dlg.series.lastCore) {
       core = dlg.selectedCore;
-    } else if (core < 0 && dlg.series.lastCore >= 0 && w->ListCount(layout::kListCore) > 0) {
+    } else if (core < 0 && dlg.series.lastCore >= 0 && !cores.entries.empty()) {
       std::fprintf(err, "kolvarqdv-calc: [%s] %s\n", Text(TextId::MsgCaptionWarning),
                    msg::CoreNotInSeries(dlg.inputs.core, dlg.inputs.series).c_str());
       core = 0;
     }
   } else if (options.run == RunKind::Design) {
-    for (int i = 0; i < w->ListCount(layout::kListCore) && core < 0; ++i) {
-      if (w->ListText(layout::kListCore, i) == dlg.inputs.core) core = i;
+    for (size_t i = 0; i < cores.entries.size() && core < 0; ++i) {
+      if (cores.entries[i] == dlg.inputs.core) core = static_cast<int>(i);
     }
     if (core < 0) {
       std::fprintf(err, "kolvarqdv-calc: %s\n",

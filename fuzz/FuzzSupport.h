@@ -11,7 +11,7 @@
 
 #include "catalogue/TextRules.h"
 #include "design/DesignInputs.h"
-#include "app/RunPresenter.h"
+#include "presentation/RunPresenter.h"
 #include "engine/Runs.h"
 
 namespace kolvar::fuzz {
@@ -68,14 +68,14 @@ class CFuzzHost : public IRunView {
 inline int RunAutomaticShown(CDesignInputs& in, const CCoreSeries& series, int core,
                              const CWireTable& wires, CDesignResults& res, CFuzzHost& host) {
   ConvertForAutomatic(in);
-  const CRunOutcome o = RunAutomatic(in, series, core, wires, res);
+  const CRunOutcome o = RunAutomatic(in, series, core, wires, res.run);
   PresentRun(o, series, core, in, res, host);
   return o.status;
 }
 inline void RunOptimisationShown(CDesignInputs& in, const CCoreSeries& series, int core,
                                  const CWireTable& wires, CDesignResults& res, CFuzzHost& host) {
   ConvertForOptimisation(in);
-  const CRunOutcome o = RunOptimisation(in, series, core, wires, res);
+  const CRunOutcome o = RunOptimisation(in, series, core, wires, res.run);
   PresentRun(o, series, core, in, res, host);
 }
 

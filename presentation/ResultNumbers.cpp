@@ -11,6 +11,11 @@ const std::array<int, kResultCount> kResultIds = {
     1088, 1089, 1091, 1092, 1093, 1094, 1095, 1096, 1097, 1108, 1111, 1112,
 };
 
+const std::array<const char*, 2> kWindingOrders = {
+    RussianText(TextId::OrderPrimaryFirst),
+    RussianText(TextId::OrderSecondaryFirst),
+};
+
 const std::array<ResultTool, 14> kResultTools = {{
     {1049, 1049, 1049, true, RussianText(TextId::TipSkinDiameter)},
     {1051, 1051, 1056, false, RussianText(TextId::TipDutyCycleResult)},

@@ -15,6 +15,8 @@ namespace kolvar::layout {
 constexpr int kListSeries = 1000;
 constexpr int kListOrder = 1001;    // winding order, index = pri_sec
 constexpr int kListCore = 1002;
+// The two entries of the winding-order list, index 0 and 1.
+extern const std::array<const char*, 2> kWindingOrders;
 
 constexpr int kResultFill = 1059;   // "Коэффициент заполнения окна"
 constexpr int kResultTemp = 1083;   // "Ожидаемая температура трансформатора"

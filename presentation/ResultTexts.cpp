@@ -1,7 +1,10 @@
 #include "presentation/ResultTexts.h"
 
+#include <string_view>
+
 #include "presentation/ResultNumbers.h"
 #include "catalogue/TextRules.h"
+#include "text/RussianText.h"
 #include "text/Text.h"
 
 namespace kolvar {
@@ -223,6 +226,18 @@ void Tips(const CRunOutcome& o, CDesignResults& res) {
 }
 
 }  // namespace
+
+const char* InCurrentLanguage(const char* russian) {
+  if (russian[0] == '\0') return russian;
+  for (int i = 0; i < kTextCount; ++i) {
+    if (kRussianTexts[i] == russian) return Text(static_cast<TextId>(i));
+  }
+  // Another copy of the same literal: the first id with that text.
+  for (int i = 0; i < kTextCount; ++i) {
+    if (std::string_view(kRussianTexts[i]) == russian) return Text(static_cast<TextId>(i));
+  }
+  return russian;
+}
 
 std::string LayerTip(const CFigure& nl) {
   return nl.computed ? TextF(TextId::ResultLayersTip, {Format("%.3f", nl.value)})

@@ -20,7 +20,10 @@ constexpr int kFirstResultId = layout::kResultCore;
 constexpr int kLastResultId = layout::kResultUmax[2];
 
 // The values of the last run with the window's result texts and tooltips.
-struct CDesignResults : CRunValues {
+struct CDesignResults {
+  // Every working value of the last run (its CRunOutcome::run), from which
+  // the next run starts.
+  CRunValues run;
   // The message of the last CalcInputRefused.
   std::string refusal;
 
@@ -58,6 +61,11 @@ void ShowFinalTexts(const CRunOutcome& o, const CCoreSeries& series, int core,
 // The texts of the figures that the run computed and the tooltips it
 // wrote; every other text stays as it was.
 void ShowComputedTexts(const CRunOutcome& o, const CDesignInputs& in, CDesignResults& res);
+
+// The current language's text of an entry of the layouts' constant tables,
+// which hold the Russian table's own strings (RussianText): the id whose
+// Russian string it is; an empty text as it is.
+const char* InCurrentLanguage(const char* russian);
 
 // The layer-count tooltip text of a winding laid in `nl` layers; `laid`
 // false gives the bare stem.

@@ -59,21 +59,21 @@ CSketch SketchFromLayout(const CDesignResults& res, int stack,
                          const std::vector<CLaidWinding>& laid, const std::vector<int>& notTried) {
   CSketch s;
   s.valid = true;
-  s.OD = res.OD;
-  s.ID = res.ID;
-  s.H = res.H;
+  s.OD = res.run.OD;
+  s.ID = res.run.ID;
+  s.H = res.run.H;
   s.stack = stack;
   s.coreText = res.Text(1041);
   s.stackText = res.Text(1042);
   s.outlineText = res.Text(1081);
-  s.Dt = res.OD;
-  s.Ht = res.H;
-  s.Dw = res.OD;
-  const double ID = res.ID;
-  double outline = res.OD;  // the outside ring so far (area model)
+  s.Dt = res.run.OD;
+  s.Ht = res.run.H;
+  s.Dw = res.run.OD;
+  const double ID = res.run.ID;
+  double outline = res.run.OD;  // the outside ring so far (area model)
   // Length of one turn on the surface the next winding starts on: the
   // stack's cross-section first, then one turn over the last layer.
-  double baseLength = res.OD + 2 * res.H - ID;
+  double baseLength = res.run.OD + 2 * res.run.H - ID;
 
   for (const CLaidWinding& lw : laid) {
     if (lw.code < 1 || lw.code > 5) continue;
@@ -163,7 +163,7 @@ CSketch SketchFromLayout(const CDesignResults& res, int stack,
     } else {
       K = kPi / 4 * (ID * ID - a * a + t.pitch * t.pitch);
     }
-    s.Dw = std::sqrt(res.OD * res.OD + 4 * K / kPi);
+    s.Dw = std::sqrt(res.run.OD * res.run.OD + 4 * K / kPi);
     ws.outsideOuterDiameter = s.Dw;
     outline = s.Dw;
     ws.faceBuildUp = t.pitch * layers;
@@ -198,7 +198,7 @@ void PlaceAsWound(CSketch& s, bool sectorPartial) {
 
 CSketch SketchFromDesign(const CDesignInputs& in, const CCoreSeries& series, int selectedCore,
                          const CDesignResults& res) {
-  if (!res.haveRun || selectedCore < 0 || selectedCore > series.lastCore || !(res.ID > 0)) {
+  if (!res.run.haveRun || selectedCore < 0 || selectedCore > series.lastCore || !(res.run.ID > 0)) {
     CSketch s;
     s.emptyReason = Text(TextId::SketchNoRun);
     return s;
@@ -211,11 +211,11 @@ CSketch SketchFromDesign(const CDesignInputs& in, const CCoreSeries& series, int
     int turns, wires, wire;
   };
   const CSource src[5] = {
-      {true, WholeTurns(v.w11), v.n11, res.iw11},
-      {v.U2_1 != 0, WholeTurns(res.w21), v.n21, res.iw21},
-      {v.U2_2 != 0, WholeTurns(res.w22), v.n22, res.iw22},
-      {v.U2_3 != 0, WholeTurns(res.w23), v.n23, res.iw23},
-      {v.d31 != 0, WholeTurns(v.w11), 1, res.iw31},
+      {true, WholeTurns(v.w11), v.n11, res.run.iw11},
+      {v.U2_1 != 0, WholeTurns(res.run.w21), v.n21, res.run.iw21},
+      {v.U2_2 != 0, WholeTurns(res.run.w22), v.n22, res.run.iw22},
+      {v.U2_3 != 0, WholeTurns(res.run.w23), v.n23, res.run.iw23},
+      {v.d31 != 0, WholeTurns(v.w11), 1, res.run.iw31},
   };
   static constexpr int kPrimaryFirst[] = {1, 2, 3, 4, 5};
   static constexpr int kOutputsFirst[] = {2, 3, 4, 1, 5};
@@ -223,7 +223,7 @@ CSketch SketchFromDesign(const CDesignInputs& in, const CCoreSeries& series, int
 
   std::vector<CLaidWinding> laid;
   std::vector<int> notTried;
-  double x = res.ID;
+  double x = res.run.ID;
   bool stopped = false;
   for (int step = 0; step < 5; ++step) {
     const int code = order[step];

@@ -32,39 +32,6 @@ size_t CharLength(const std::string& s, size_t i) {
   return len;
 }
 
-// Lower-case form for comparisons: ASCII letters and the Cyrillic capitals
-// U+0400..U+042F (А–Я, Ё and the other capitals of the block) fold to their
-// small letters; every other byte stays as it is.
-std::string Fold(const std::string& s) {
-  std::string out;
-  out.reserve(s.size());
-  for (size_t i = 0; i < s.size(); ++i) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    if (b >= 'A' && b <= 'Z') {
-      out.push_back(static_cast<char>(b - 'A' + 'a'));
-    } else if (b == 0xD0 && i + 1 < s.size()) {
-      const auto c = static_cast<unsigned char>(s[i + 1]);
-      if (c >= 0x90 && c <= 0x9F) {  // А..П -> а..п (D0 B0..BF)
-        out.push_back(static_cast<char>(0xD0));
-        out.push_back(static_cast<char>(c + 0x20));
-      } else if (c >= 0xA0 && c <= 0xAF) {  // Р..Я -> р..я (D1 80..8F)
-        out.push_back(static_cast<char>(0xD1));
-        out.push_back(static_cast<char>(c - 0x20));
-      } else if (c >= 0x80 && c <= 0x8F) {  // Ѐ..Џ, Ё among them -> ѐ..џ (D1 90..9F)
-        out.push_back(static_cast<char>(0xD1));
-        out.push_back(static_cast<char>(c + 0x10));
-      } else {
-        out.push_back(static_cast<char>(b));
-        out.push_back(static_cast<char>(c));
-      }
-      ++i;
-    } else {
-      out.push_back(static_cast<char>(b));
-    }
-  }
-  return out;
-}
-
 bool IsDigitChar(const std::string& ch) { return ch.size() == 1 && ch[0] >= '0' && ch[0] <= '9'; }
 
 bool AllDigits(const std::string& s) {
@@ -156,9 +123,9 @@ void HeadlessWindow::ListAppend(int id, const std::string& text) {
   Control* c = Find(id);
   if (c == nullptr || !c->IsList()) return;
   if (c->def.kind == ControlKind::ListBox && (c->def.style & kSorted) != 0) {
-    const std::string key = Fold(text);
+    const std::string key = FoldCase(text);
     auto at = std::upper_bound(c->entries.begin(), c->entries.end(), key,
-                               [](const std::string& k, const std::string& e) { return k < Fold(e); });
+                               [](const std::string& k, const std::string& e) { return k < FoldCase(e); });
     const int index = static_cast<int>(at - c->entries.begin());
     c->entries.insert(at, text);
     if (c->selected >= index) ++c->selected;  // the selected entry stays selected
@@ -181,9 +148,9 @@ std::string HeadlessWindow::ListText(int id, int index) const {
 int HeadlessWindow::ListFindPrefix(int id, const std::string& prefix) const {
   const Control* c = Find(id);
   if (c == nullptr) return -1;
-  const std::string key = Fold(prefix);
+  const std::string key = FoldCase(prefix);
   for (size_t i = 0; i < c->entries.size(); ++i) {
-    if (Fold(c->entries[i]).compare(0, key.size(), key) == 0) return static_cast<int>(i);
+    if (FoldCase(c->entries[i]).compare(0, key.size(), key) == 0) return static_cast<int>(i);
   }
   return -1;
 }

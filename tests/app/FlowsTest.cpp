@@ -327,9 +327,9 @@ TEST_F(FlowsTest, PickedCoreTooHotIsMarkedWithoutMessage) {
   EXPECT_TRUE(MessageTexts().empty());
   EXPECT_EQ(dlg_->selectedCore, 3);
   EXPECT_TRUE(dlg_->lastStatus & CalcTooHot) << dlg_->lastStatus;
-  EXPECT_LT(dlg_->inputs.v.tdmax, dlg_->results.Tt);
+  EXPECT_LT(dlg_->inputs.v.tdmax, dlg_->results.run.Tt);
   EXPECT_TRUE(win_->HasWarning(kTemperature));
-  EXPECT_EQ(win_->HasWarning(kFill), dlg_->inputs.v.ko + 0.0005 < dlg_->results.kof);
+  EXPECT_EQ(win_->HasWarning(kFill), dlg_->inputs.v.ko + 0.0005 < dlg_->results.run.kof);
   EXPECT_EQ(win_->ListSelected(kCore), 3);
 
   // A run that stops before computing anything marks nothing, though the
@@ -349,8 +349,8 @@ TEST_F(FlowsTest, MarkingMarginsOfFillAndTemperature) {
   OpenOn(OnSeries("Test three", "QDVT-3"));
   ASSERT_TRUE(win_->FireTimer(1));
   ASSERT_TRUE(MessageTexts().empty()) << MessageTexts()[0];
-  const double kof = dlg_->results.kof;
-  const double Tt = dlg_->results.Tt;
+  const double kof = dlg_->results.run.kof;
+  const double Tt = dlg_->results.run.Tt;
   ASSERT_GT(kof, 0.001);
   ASSERT_LT(kof, 0.4);
   ASSERT_GT(Tt, 0.0);
@@ -376,8 +376,8 @@ TEST_F(FlowsTest, MarkingMarginsOfFillAndTemperature) {
     win_->Type(c.field, c.text);
     win_->Click(kBtnStart);
     EXPECT_TRUE(MessageTexts().empty());
-    EXPECT_EQ(dlg_->results.kof, kof);
-    EXPECT_EQ(dlg_->results.Tt, Tt);
+    EXPECT_EQ(dlg_->results.run.kof, kof);
+    EXPECT_EQ(dlg_->results.run.Tt, Tt);
     EXPECT_EQ(win_->HasWarning(kFill), c.marked == kFill);
     EXPECT_EQ(win_->HasWarning(kTemperature), c.marked == kTemperature);
   }
@@ -508,7 +508,7 @@ TEST_F(FlowsTest, SeriesWithoutCoresComputesNothing) {
     EXPECT_EQ(factory_.Messages()[0].text, c.message);
     EXPECT_EQ(factory_.Messages()[0].caption, kWarn);
     EXPECT_EQ(win_->GetText(kStack), "");
-    EXPECT_FALSE(dlg_->results.haveRun);
+    EXPECT_FALSE(dlg_->results.run.haveRun);
   }
 }
 
@@ -544,7 +544,7 @@ TEST_F(FlowsTest, StoredSeriesWithoutDatabaseEvaluatesNothing) {
   ASSERT_TRUE(win_->FireTimer(1));
   EXPECT_TRUE(MessageTexts().empty());
   EXPECT_EQ(win_->GetText(kStack), "");
-  EXPECT_FALSE(dlg_->results.haveRun);
+  EXPECT_FALSE(dlg_->results.run.haveRun);
 }
 
 TEST_F(FlowsTest, StoredCoreFoundWhateverItsLetterCase) {
@@ -654,7 +654,7 @@ TEST_F(FlowsTest, DiameterSpinStepsWireAndRecomputesCount) {
   ASSERT_EQ(CWireTable::bareDiameter[17], 0.25);
   ASSERT_EQ(CWireTable::bareDiameter[18], 0.265);
   ASSERT_EQ(win_->SpinPos(kSpinD11), 17);
-  const double I = dlg_->results.Irms11;
+  const double I = dlg_->results.run.Irms11;
   ASSERT_GT(I, 0.0);
   ASSERT_EQ(dlg_->inputs.v.j, 2.0);
   win_->Type(kTamax, "40");  // typed since the last run, not lost by the spin
@@ -681,7 +681,7 @@ TEST_F(FlowsTest, DiameterSpinBeforeFirstRunKeepsCount) {
   // computed the currents yet.
   dlg_->selectedCore = 2;
   dlg_->inputs.v.j = 7.0;
-  ASSERT_FALSE(dlg_->results.haveRun);
+  ASSERT_FALSE(dlg_->results.run.haveRun);
   win_->Type(kN11, "3");
   int pos = win_->SpinPos(kSpinD11);
   ASSERT_LT(pos, 48);
@@ -700,16 +700,16 @@ TEST_F(FlowsTest, WireCountRuleOfEveryDiameterSpin) {
   // is known exactly; the run that follows the click never rewrites it.
   OpenOn(OnSeries("Test three", "QDVT-3"));
   ASSERT_TRUE(win_->FireTimer(1));
-  ASSERT_TRUE(dlg_->results.haveRun);
+  ASSERT_TRUE(dlg_->results.run.haveRun);
   struct Spin {
     int spin, dEdit, nEdit;
-    double CDesignResults::*Irms;
+    double CRunValues::*Irms;
   };
   const Spin spins[] = {
-      {1099, 1024, 1031, &CDesignResults::Irms11},
-      {1100, 1025, 1032, &CDesignResults::Irms21},
-      {1101, 1026, 1033, &CDesignResults::Irms22},
-      {1102, 1027, 1034, &CDesignResults::Irms23},
+      {1099, 1024, 1031, &CRunValues::Irms11},
+      {1100, 1025, 1032, &CRunValues::Irms21},
+      {1101, 1026, 1033, &CRunValues::Irms22},
+      {1102, 1027, 1034, &CRunValues::Irms23},
   };
   struct Case {
     const char* name;
@@ -730,9 +730,9 @@ TEST_F(FlowsTest, WireCountRuleOfEveryDiameterSpin) {
       ASSERT_LE(p, 48);
       const double d = CWireTable::bareDiameter[p];
       dlg_->inputs.v.j = 4.0;
-      dlg_->results.delta = c.skin ? d / 4 : d;
-      for (const Spin& other : spins) dlg_->results.*other.Irms = 100.0;  // never used
-      dlg_->results.*s.Irms = c.wires * 4.0 * dlg_->wires.copperArea[p];
+      dlg_->results.run.delta = c.skin ? d / 4 : d;
+      for (const Spin& other : spins) dlg_->results.run.*other.Irms = 100.0;  // never used
+      dlg_->results.run.*s.Irms = c.wires * 4.0 * dlg_->wires.copperArea[p];
       std::map<int, std::string> before;
       for (const Spin& other : spins) before[other.nEdit] = win_->GetText(other.nEdit);
 
@@ -807,7 +807,7 @@ class RecordingCompanion : public ICompanionWindow {
     commands.emplace_back(command, d.selectedCore);
   }
   void DesignChanged(const CDesignSnapshot& d) override {
-    designs.emplace_back(d.results.Text(layout::kResultCore), d.results.Ptot);
+    designs.emplace_back(d.results.Text(layout::kResultCore), d.results.run.Ptot);
     outcomes.push_back(d.outcome);
   }
 };
@@ -827,13 +827,13 @@ TEST_F(FlowsTest, CompanionWindowsAddTheirCommandsAndAreToldOncePerActionThatRan
   ASSERT_TRUE(win_->FireTimer(1));
   ASSERT_EQ(companion.designs.size(), 1u);
   EXPECT_EQ(companion.designs[0].first, win_->GetText(kStack));
-  EXPECT_EQ(companion.designs[0].second, dlg_->results.Ptot);
+  EXPECT_EQ(companion.designs[0].second, dlg_->results.run.Ptot);
   // With the outcome of the run that the window shows: the start-up's
   // optimisation run, then the automatic run on the core chosen last.
   ASSERT_EQ(companion.outcomes.size(), 1u);
   EXPECT_EQ(companion.outcomes[0].kind, ERunKind::Optimisation);
   EXPECT_TRUE(companion.outcomes[0].figures.Ptot.computed);
-  EXPECT_EQ(companion.outcomes[0].figures.Ptot.value, dlg_->results.Ptot);
+  EXPECT_EQ(companion.outcomes[0].figures.Ptot.value, dlg_->results.run.Ptot);
 
   // The automatic choice runs once per core it tries, but is one action.
   win_->Click(kBtnAuto);

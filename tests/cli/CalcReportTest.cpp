@@ -1,6 +1,6 @@
 // The command-line calculator: argument handling, exit codes, and its
 // machine dump compared line for line with what the headless main window
-// holds after the same user actions.
+// shows after the same user actions (the calculator runs no window).
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/FileDialogs.h"
+#include "app/KolvarDlg.h"
 #include "app/MainLayout.h"
 #include "catalogue/FileIO.h"
 #include "catalogue/TextRules.h"
@@ -24,7 +25,9 @@
 #include "design/DesignFile.h"
 #include "tests/support/CatalogueFolder.h"
 #include "tests/support/FrozenN87.h"
+#include "tests/support/ShownWindow.h"
 #include "tests/support/StatusTest.h"
+#include "ui/Headless.h"
 
 namespace fs = std::filesystem;
 using namespace kolvar;
@@ -193,7 +196,7 @@ TEST_F(CalcFolder, EvaluateEqualsLoadingInTheWindow) {
       open.Click(1);
     });
     w->Click(4);
-    EXPECT_EQ(out, cli::FormatTsv(dlg, *w, f.Messages(), false));
+    EXPECT_EQ(out, cli::FormatTsv(dlg, kolvar::testing::ShownOf(dlg, *w, f.Messages()), false));
     EXPECT_NE(out.find("result\t1071\t"), std::string::npos);
   }
 }
@@ -225,7 +228,7 @@ TEST_F(CalcFolder, DesignAndAutoselectEqualTheWindowsFlows) {
     } else {
       w->Click(1);
     }
-    std::string window = cli::FormatTsv(dlg, *w, f.Messages(), true);
+    std::string window = cli::FormatTsv(dlg, kolvar::testing::ShownOf(dlg, *w, f.Messages()), true);
     EXPECT_EQ(NonMessageLines(out), NonMessageLines(window));
     EXPECT_NE(out.find("status\t"), std::string::npos);
   }

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/RunPresenter.h"
+#include "presentation/RunPresenter.h"
 #include "catalogue/CoreSeries.h"
 #include "catalogue/FileIO.h"
 #include "catalogue/Messages.h"
@@ -228,11 +228,11 @@ struct CCaseRun {
 void RunAndShow(CCaseRun& o, bool automatic, int core) {
   if (automatic) {
     ConvertForAutomatic(o.in);
-    o.outcome = RunAutomatic(o.in, o.series, core, o.wires, o.res);
+    o.outcome = RunAutomatic(o.in, o.series, core, o.wires, o.res.run);
     o.status = o.outcome.status;
   } else {
     ConvertForOptimisation(o.in);
-    o.outcome = RunOptimisation(o.in, o.series, core, o.wires, o.res);
+    o.outcome = RunOptimisation(o.in, o.series, core, o.wires, o.res.run);
   }
   PresentRun(o.outcome, o.series, core, o.in, o.res, o.host);
 }
@@ -256,9 +256,9 @@ double ResultValue(const CCaseRun& o, const std::string& name) {
   const CDesignResults& r = o.res;
   if (name == "w11") return o.in.v.w11;
   const std::map<std::string, double> values = {
-      {"Tt", r.Tt},       {"kof", r.kof},       {"Pfe", r.Pfe}, {"eta", r.eta},
-      {"L1", r.L1},       {"dBwork", r.dBwork}, {"Irms11", r.Irms11},
-      {"Pcu", r.Pcu},     {"I1load", r.I1load},
+      {"Tt", r.run.Tt},       {"kof", r.run.kof},       {"Pfe", r.run.Pfe}, {"eta", r.run.eta},
+      {"L1", r.run.L1},       {"dBwork", r.run.dBwork}, {"Irms11", r.run.Irms11},
+      {"Pcu", r.run.Pcu},     {"I1load", r.run.I1load},
   };
   auto it = values.find(name);
   return it == values.end() ? std::nan("") : it->second;
@@ -301,7 +301,7 @@ TEST(RunsTest, WholeRunsMatchTheIndependentModel) {
     EXPECT_GT(checked, 0) << "no derived figures for this case";
     EXPECT_EQ(o.host.selected, o.in.core);
     if (o.status == CalcOk || o.host.draws == 1) {
-      EXPECT_TRUE(o.res.haveRun);
+      EXPECT_TRUE(o.res.run.haveRun);
     }
     for (int id = kFirstResultId; id <= kLastResultId; ++id) {
       EXPECT_TRUE(ShowsNoNumberFault(o.res.Text(id))) << id << ": " << o.res.Text(id);
@@ -348,12 +348,12 @@ TEST(RunsTest, MissingLossDataRestartsWithMoreTurnsOrGivesUp) {
   // No data between 0.1 and 0.15 T at 100 kHz: the turns rise until the
   // peak flux density falls below 0.1 T.
   EXPECT_EQ(restarted.status, CalcOk);
-  EXPECT_LT(restarted.res.dBwork / 2, 0.1);
+  EXPECT_LT(restarted.res.run.dBwork / 2, 0.1);
   EXPECT_GT(restarted.in.v.w11, full.in.v.w11);
   // Nothing usable at 100 kHz: the run stops once the flux density lies
   // below the first tabulated one (0.05 T), where more turns cannot help.
   EXPECT_EQ(hopeless.status, CalcCoreLossUnavailable);
-  EXPECT_LT(hopeless.res.dBwork / 2, 0.05);
+  EXPECT_LT(hopeless.res.run.dBwork / 2, 0.05);
   EXPECT_TRUE(hopeless.host.messages.empty());
 }
 
@@ -413,7 +413,7 @@ TEST(RunsTest, DemagnetisingWireEntries) {
   EXPECT_TRUE(large.host.messages.empty());
   EXPECT_EQ(large.in.d31, "1.5");
   EXPECT_EQ(none.res.Text(layout::kResultWire[4]), "");
-  EXPECT_EQ(none.res.Acu31, 0.0);
+  EXPECT_EQ(none.res.run.Acu31, 0.0);
 }
 
 TEST(RunsTest, PrimaryDiameterSnapsUpWithAMessage) {
@@ -551,7 +551,7 @@ TEST(RunsTest, RefusedInputs) {
       EXPECT_EQ(o.res.Tip(layout::kResultWire[1]), "old tip");
       EXPECT_EQ(o.host.writes, 0);
       EXPECT_EQ(o.host.draws, 0);
-      EXPECT_FALSE(o.res.haveRun);
+      EXPECT_FALSE(o.res.run.haveRun);
       if (automatic) {
         EXPECT_EQ(o.status, CalcInputRefused);
         EXPECT_EQ(o.res.refusal, r.message);
@@ -640,7 +640,7 @@ TEST(RunsTest, AutomaticRefusesASupplyBelowTheComputedDrop) {
             "(ном.): значение должно быть больше падения на транзисторах.");
   EXPECT_TRUE(o.host.messages.empty());
   EXPECT_EQ(o.in.Unas, "11.889");
-  EXPECT_FALSE(o.res.haveRun);
+  EXPECT_FALSE(o.res.run.haveRun);
 }
 
 // A light load at 80 kHz: the core loss dominates, the first design (497
@@ -652,8 +652,8 @@ TEST(RunsTest, TooHotWithRoomGainsPrimaryTurns) {
   RunCase(Case("hot_retry_auto"), o);
   EXPECT_EQ(o.status, CalcOk);
   EXPECT_EQ(o.in.w11, "502");
-  EXPECT_LE(o.res.Tt, 70.0);
-  EXPECT_GT(o.res.Pfe, o.res.Pcu);
+  EXPECT_LE(o.res.run.Tt, 70.0);
+  EXPECT_GT(o.res.run.Pfe, o.res.run.Pcu);
 }
 
 TEST(RunsTest, StatusFlagsAndMainsSupply) {
@@ -665,7 +665,7 @@ TEST(RunsTest, StatusFlagsAndMainsSupply) {
   // both over their limits; no retry, since one more turn cannot fit.
   EXPECT_EQ(hotAndFull.status, CalcTooHot | CalcWindowOverfilled);
   // 205 V mains is 205 · 1.348 = 276.34 V at the switch, less the drop.
-  EXPECT_NEAR(mains.res.U1min + mains.res.Usw, 205 * 1.348, 1e-9);
+  EXPECT_NEAR(mains.res.run.U1min + mains.res.run.Usw, 205 * 1.348, 1e-9);
   EXPECT_FALSE(mains.res.Text(layout::kResultI1ac).empty());
   EXPECT_TRUE(dc.res.Text(layout::kResultI1ac).empty());
 }
@@ -704,13 +704,13 @@ void FillWithAnEarlierRun(CDesignResults& r) {
     r.Text(id) = "old";
     r.Tip(id) = "old";
   }
-  for (double* x : {&r.Ptot, &r.Pallow, &r.Pout, &r.eta, &r.Usw, &r.I1load, &r.I1dc, &r.Imag,
-                    &r.Pcu, &r.Pfe, &r.Acu11, &r.Acu21, &r.Acu22, &r.Acu23, &r.Acu31, &r.Irms11,
-                    &r.Irms21, &r.Irms22, &r.Irms23, &r.w21, &r.w22, &r.w23, &r.U21, &r.U22, &r.U23,
-                    &r.Aw11, &r.Aw21, &r.Aw22, &r.Aw23, &r.Aw31, &r.kiUmin, &r.kiUnom, &r.kiUmax})
+  for (double* x : {&r.run.Ptot, &r.run.Pallow, &r.run.Pout, &r.run.eta, &r.run.Usw, &r.run.I1load, &r.run.I1dc, &r.run.Imag,
+                    &r.run.Pcu, &r.run.Pfe, &r.run.Acu11, &r.run.Acu21, &r.run.Acu22, &r.run.Acu23, &r.run.Acu31, &r.run.Irms11,
+                    &r.run.Irms21, &r.run.Irms22, &r.run.Irms23, &r.run.w21, &r.run.w22, &r.run.w23, &r.run.U21, &r.run.U22, &r.run.U23,
+                    &r.run.Aw11, &r.run.Aw21, &r.run.Aw22, &r.run.Aw23, &r.run.Aw31, &r.run.kiUmin, &r.run.kiUnom, &r.run.kiUmax})
     *x = 0.777;
-  r.kac11 = r.kac21 = r.kac22 = r.kac23 = 1.7;
-  r.iw11 = r.iw21 = r.iw22 = r.iw23 = r.iw31 = 40;
+  r.run.kac11 = r.run.kac21 = r.run.kac22 = r.run.kac23 = 1.7;
+  r.run.iw11 = r.run.iw21 = r.run.iw22 = r.run.iw23 = r.run.iw31 = 40;
 }
 
 // Every run starts from its own resets: the results of an earlier run (the
@@ -747,10 +747,10 @@ TEST(RunsTest, NothingOfAnEarlierRunLeaksIn) {
     if (!completed) continue;
     EXPECT_EQ(later.res.Text(layout::kResultL11Unit), fresh.res.Text(layout::kResultL11Unit));
     for (int tool : kTools) EXPECT_EQ(later.res.Tip(tool), fresh.res.Tip(tool)) << tool;
-    EXPECT_EQ(later.res.Ptot, fresh.res.Ptot);
-    EXPECT_EQ(later.res.I1dc, fresh.res.I1dc);
-    EXPECT_EQ(later.res.kof, fresh.res.kof);
-    EXPECT_EQ(later.res.Tt, fresh.res.Tt);
+    EXPECT_EQ(later.res.run.Ptot, fresh.res.run.Ptot);
+    EXPECT_EQ(later.res.run.I1dc, fresh.res.run.I1dc);
+    EXPECT_EQ(later.res.run.kof, fresh.res.run.kof);
+    EXPECT_EQ(later.res.run.Tt, fresh.res.run.Tt);
   }
 }
 
@@ -903,7 +903,7 @@ TEST(RunsTest, WorstCaseRestartsEndWithinTheirBound) {
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_EQ(o.status, CalcCoreLossUnavailable);
-    EXPECT_GE(o.res.dBwork / 2, 1e-6);  // the bound ended it, not the flux
+    EXPECT_GE(o.res.run.dBwork / 2, 1e-6);  // the bound ended it, not the flux
     EXPECT_EQ(o.outcome.primaryWires, 0);  // no pass got past the core loss
     EXPECT_LT(seconds, 1.0);
     ExpectOnlyNumbers(o);
@@ -1037,7 +1037,7 @@ TEST(RunsTest, EnglishRefusalsNoticesAndResultsHoldNoCyrillic) {
     SCOPED_TRACE(automatic ? "automatic" : "optimisation");
     CCaseRun o;
     RunCase(CCase{"sound", automatic, 0, ELoss::Full, {{"d11", "0.11"}}, {}}, o);
-    ASSERT_TRUE(o.res.haveRun);
+    ASSERT_TRUE(o.res.run.haveRun);
     EXPECT_FALSE(o.res.Text(layout::kResultCore).empty());
     for (int id = kFirstResultId; id <= kLastResultId; ++id) {
       EXPECT_FALSE(HasCyrillic(o.res.Text(id))) << id << ": " << o.res.Text(id);

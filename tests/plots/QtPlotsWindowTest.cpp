@@ -166,7 +166,7 @@ class QtPlotsWindowTest : public QObject {
       QCOMPARE(markers[0]->count(), cells);
     }
     const explorer::CMaterialPlot plot =
-        explorer::MaterialPlot(s, dlg_->inputs.v.F, dlg_->results.dBwork, true);
+        explorer::MaterialPlot(s, dlg_->inputs.v.F, dlg_->results.run.dBwork, true);
     QVERIFY(plot.haveWork);
     // The working point's figures in its legend entry, the title plain text.
     const auto work = Named<QScatterSeries>(
@@ -177,7 +177,7 @@ class QtPlotsWindowTest : public QObject {
     QVERIFY(!Qt::mightBeRichText(loss->chart()->title()));
     QCOMPARE(Named<QLineSeries>(loss, QString::fromStdString(Format("модель, %g кГц", dlg_->inputs.v.F))).size(),
              size_t{1});
-    QCOMPARE(plot.work.x, dlg_->results.dBwork / 2);
+    QCOMPARE(plot.work.x, dlg_->results.run.dBwork / 2);
     int modelPoints = 0;
     for (const auto& c : plot.curves)
       for (const auto& piece : c.model) modelPoints += static_cast<int>(piece.size());

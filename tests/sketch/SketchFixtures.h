@@ -1,5 +1,5 @@
-// What the sketch tests share: a design evaluated by the real main window
-// (headless, on the shipped catalogue, as `kolvarqdv-calc evaluate` does),
+// What the sketch tests share: a design evaluated by the main window's
+// design session (on the shipped catalogue, as `kolvarqdv-calc evaluate` does),
 // and a small stack laid out by hand.
 #pragma once
 
@@ -14,7 +14,7 @@
 
 namespace kolvar::testing {
 
-// The main window's records after `evaluate` of a design.
+// The design session's records after `evaluate` of a design.
 struct CEvaluated {
   CDesignInputs in;
   CCoreSeries series;
@@ -22,7 +22,7 @@ struct CEvaluated {
   CDesignResults res;
   CRunOutcome outcome;  // of the last run
   std::vector<std::string> messages;
-  std::vector<int> warned;  // the result controls the window painted red
+  std::vector<int> warned;  // the result controls the session marked red
   int code = -1;  // of RunFlow
 };
 
@@ -49,16 +49,15 @@ inline CEvaluated EvaluateDesign(const CDesignInputs& design, const std::string&
   options.file = "design.sav";
   out.code = cli::RunFlow(
       options,
-      [&](const CKolvarDlg& dlg, const ui::HeadlessWindow& w,
-          const std::vector<ui::ShownMessage>& messages, bool) {
+      [&](const CDesignSession& dlg, const CShownState& shown, bool) {
         out.in = dlg.inputs;
         out.series = dlg.series;
         out.core = dlg.selectedCore;
         out.res = dlg.results;
         out.outcome = dlg.LastRun();
-        for (const auto& m : messages) out.messages.push_back(m.text);
+        for (const auto& m : shown.messages) out.messages.push_back(m.text);
         for (int id = kFirstResultId; id <= kLastResultId; ++id)
-          if (w.HasWarning(id)) out.warned.push_back(id);
+          if (dlg.Marked(id)) out.warned.push_back(id);
       },
       text, err);
   return out;
@@ -80,18 +79,18 @@ struct CHandStack {
 inline CHandStack HandStack(int turns, int outputTurns = 0) {
   CHandStack h;
   h.series.lastCore = 0;
-  h.res.haveRun = true;
-  h.res.OD = 2;
-  h.res.ID = 1;
-  h.res.H = 1;
+  h.res.run.haveRun = true;
+  h.res.run.OD = 2;
+  h.res.run.ID = 1;
+  h.res.run.H = 1;
   h.in.v.stek = 1;
   h.in.v.w11 = turns;
   h.in.v.n11 = 1;
-  h.res.iw11 = 4;
+  h.res.run.iw11 = 4;
   h.in.v.U2_1 = outputTurns != 0 ? 5 : 0;
-  h.res.w21 = outputTurns;
+  h.res.run.w21 = outputTurns;
   h.in.v.n21 = 1;
-  h.res.iw21 = 4;
+  h.res.run.iw21 = 4;
   h.in.v.U2_2 = h.in.v.U2_3 = 0;
   h.in.v.d31 = 0;
   h.in.pri_sec = 0;

@@ -97,7 +97,7 @@ TEST(HandStack, WindingThatDoesNotFitHoldsWhatTheHoleTookAndStopsTheRest) {
 
 TEST(HandStack, NoRunGivesAnEmptySketch) {
   auto h = HandStack(20);
-  h.res.haveRun = false;
+  h.res.run.haveRun = false;
   const CSketch s = h.Sketch();
   EXPECT_FALSE(s.valid);
   EXPECT_EQ(s.emptyReason, "Расчета еще не было.");
@@ -156,10 +156,10 @@ TEST_P(SketchAgreesWithRun, LayersOutlineAndTexts) {
   for (const auto& w : s.windings) codes.push_back(w.code);
   EXPECT_EQ(codes, GetParam().order);
 
-  const double nl[] = {run.res.nl11, run.res.nl21, run.res.nl22, run.res.nl23, run.res.nl31};
+  const double nl[] = {run.res.run.nl11, run.res.run.nl21, run.res.run.nl22, run.res.run.nl23, run.res.run.nl31};
   const int tips[] = {1047, 1050, 1053, 1055, 1052};
   const int lengths[] = {1063, 1064, 1065, 1066};
-  double hole = run.res.ID;
+  double hole = run.res.run.ID;
   for (const CWindingSketch& w : s.windings) {
     SCOPED_TRACE(w.name);
     EXPECT_TRUE(w.fits);
@@ -176,9 +176,9 @@ TEST_P(SketchAgreesWithRun, LayersOutlineAndTexts) {
     }
     hole = w.freeDiameter;
   }
-  EXPECT_DOUBLE_EQ(s.Dt, run.res.Dt);
-  EXPECT_DOUBLE_EQ(s.Ht, run.res.Ht);
-  EXPECT_DOUBLE_EQ(s.Dw, run.res.Dw);
+  EXPECT_DOUBLE_EQ(s.Dt, run.res.run.Dt);
+  EXPECT_DOUBLE_EQ(s.Ht, run.res.run.Ht);
+  EXPECT_DOUBLE_EQ(s.Dw, run.res.run.Dw);
   EXPECT_EQ(s.outlineText, Format("%.1f x %.1f", s.Dt, s.Ht));
 }
 

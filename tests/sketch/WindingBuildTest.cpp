@@ -308,8 +308,7 @@ TEST(BuildJson, TheJsonReportCarriesTheBuild) {
   CBuild b;
   ASSERT_EQ(cli::RunFlow(
                 options,
-                [&](const CKolvarDlg& dlg, const ui::HeadlessWindow&,
-                    const std::vector<ui::ShownMessage>&, bool) {
+                [&](const CDesignSession& dlg, const CShownState&, bool) {
                   json = cli::BuildJson(dlg);
                   b = BuildOf(SketchFromOutcome(dlg.LastRun(), dlg.inputs, dlg.results),
                               dlg.inputs, dlg.results, CBuildSettings{});

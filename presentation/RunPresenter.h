@@ -1,7 +1,8 @@
-// The presenter of a calculation run: shows a run's outcome in the main
-// window step by step, so that every message appears over the window state
-// it always had. The window is reached through IRunView (CKolvarDlg in the
-// program, a recorder in the tests).
+// The presenter of a calculation run: shows a run's outcome step by step,
+// so that every message appears over the window state it always had. The
+// face is reached through IRunView (the design session's, which keeps its
+// records and tells the main window or kolvarqdv-calc; a recorder in the
+// tests).
 #pragma once
 
 #include <string>

@@ -1,6 +1,6 @@
-#include "RunPresenter.h"
+#include "presentation/RunPresenter.h"
 
-#include "MainLayout.h"
+#include "presentation/ResultNumbers.h"
 #include "engine/Flows.h"
 #include "engine/LimitMarks.h"
 
@@ -42,7 +42,7 @@ void PresentRun(const CRunOutcome& o, const CCoreSeries& series, int core, CDesi
 
   ApplyCorrections(o, false, inputs);
   inputs.v = o.values;
-  static_cast<CRunValues&>(results) = o.run;
+  results.run = o.run;
   if (!o.refusal.ok()) results.refusal = o.refusal.message();
   ShowFinalTexts(o, series, core, inputs, results);
   if (!optimisation) {
