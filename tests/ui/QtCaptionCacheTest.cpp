@@ -108,6 +108,11 @@ int PrintWindowFonts(int argc, char** argv) {
     std::printf("%s\t%d\t%s\t%s\n", l->text().toUtf8().constData(), l->font().stretch(),
                 l->font().key().toUtf8().constData(), widest ? "widest" : "NOT THE WIDEST FIT");
   }
+  // Shown, as the program's window always is: the showing writes the fits
+  // measured while the list was filled, on the fitting thread after the
+  // captions' fit, so that the file is whole however the two threads ran
+  // (unshown, a slow fitting thread could write before the list's fits).
+  w.show();
   return 0;
 }
 
