@@ -1431,7 +1431,15 @@ int QtWindow::MessageBox(const std::string& text, const std::string& caption, Ms
   connect(&help, &QShortcut::activated, this, [this] {
     if (!ended_) handler_.OnCommand(kCmdHelp);
   });
+  const bool wasActive = owner == this && isActiveWindow();
   const int answer = box.exec();
+  // The window that the box stood over takes the input again, whichever
+  // window the platform would hand it, and at once: its focus comes back
+  // (and is painted) with the answer, before any other window's work.
+  if (wasActive && isVisible() && !ended_) {
+    activateWindow();
+    QApplication::setActiveWindow(this);
+  }
   if (buttons == MsgButtons::Ok) return IDOK;
   return answer == QMessageBox::Ok ? IDOK : IDCANCEL;
 }
@@ -1508,6 +1516,13 @@ void QtWindow::RepaintChanged() {
   // time is all it takes, the other widgets show what they showed.
   ClearWarnings();
   ShowPending();
+}
+
+void QtWindow::PaintPending() {
+  // The widgets changed since their last paint have asked the window for
+  // its update request, which waits in the queue behind the events before
+  // it (timers of other windows among them): it is sent now.
+  QCoreApplication::sendPostedEvents(this, QEvent::UpdateRequest);
 }
 
 void QtWindow::ApplyWarning(Control& c, bool on) {

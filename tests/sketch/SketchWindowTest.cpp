@@ -80,6 +80,8 @@ class SketchWindowTest : public QObject {
     QCOMPARE(turns->text(), QStringLiteral("150"));
     QTest::mouseClick(w_->Widget(7), Qt::LeftButton);
     QCOMPARE(w_->GetText(1047), std::string("150"));
+    // Told once the main window has painted the run's result.
+    QTRY_COMPARE(sketch->Sketch().windings[0].turnsText, std::string("150"));
     const CWindingSketch& primary = sketch->Sketch().windings[0];
     QCOMPARE(primary.turnsText, std::string("150"));
     QCOMPARE(primary.passes, 150);
