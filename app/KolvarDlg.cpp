@@ -79,7 +79,6 @@ void CKolvarDlg::NotifyCompanions() {
     companionsDue_ = !companions_.empty();
   }
   if (!companionsDue_ || w_ == nullptr || handling_ > 0) return;
-  w_->PaintPending();
   w_->SetTimer(kCompanionTimer, 0);
 }
 
@@ -88,7 +87,9 @@ void CKolvarDlg::TellCompanions() {
   // handler's own NotifyCompanions tells it when it ends.
   if (!companionsDue_ || w_ == nullptr || handling_ > 0) return;
   companionsDue_ = false;
-  w_->PaintPending();  // whatever the window still owes the user comes first
+  // The action's result first, with whatever else the window still owes
+  // the user (a closed drop-down's room), in one paint.
+  w_->PaintPending();
   const CDesignSnapshot design = Snapshot();
   for (ICompanionWindow* c : companions_) c->DesignChanged(design);
 }

@@ -1431,15 +1431,7 @@ int QtWindow::MessageBox(const std::string& text, const std::string& caption, Ms
   connect(&help, &QShortcut::activated, this, [this] {
     if (!ended_) handler_.OnCommand(kCmdHelp);
   });
-  const bool wasActive = owner == this && isActiveWindow();
   const int answer = box.exec();
-  // The window that the box stood over takes the input again, whichever
-  // window the platform would hand it, and at once: its focus comes back
-  // (and is painted) with the answer, before any other window's work.
-  if (wasActive && isVisible() && !ended_) {
-    activateWindow();
-    QApplication::setActiveWindow(this);
-  }
   if (buttons == MsgButtons::Ok) return IDOK;
   return answer == QMessageBox::Ok ? IDOK : IDCANCEL;
 }
