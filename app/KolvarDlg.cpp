@@ -79,6 +79,9 @@ void CKolvarDlg::NotifyCompanions() {
     companionsDue_ = !companions_.empty();
   }
   if (!companionsDue_ || w_ == nullptr || handling_ > 0) return;
+  // The result now: the event loop would first hand out what waits before
+  // it, a companion's repaint of the design before among it.
+  w_->PaintPending();
   w_->SetTimer(kCompanionTimer, 0);
 }
 

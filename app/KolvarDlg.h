@@ -190,11 +190,12 @@ class CKolvarDlg : public ui::IDialogHandler, public IRunView {
   int handling_ = 0;
   CDesignSnapshot Snapshot() const;
   // Called once at the end of every event's dispatch. When a run happened
-  // since the companions were last told, they are told on the next pass of
-  // the event loop (TellCompanions), once the window has painted what it
-  // owes the user: so that no companion's work comes between the user's
-  // action and the main window's result, and of several actions that come
-  // before that pass only the last design is told.
+  // since the companions were last told, the window paints the action's
+  // result at once and the companions are told on the next pass of the
+  // event loop (TellCompanions): so that no companion's work, of this
+  // design or of one before, comes between the user's action and the main
+  // window's result, and of several actions that come before that pass
+  // only the last design is told.
   void NotifyCompanions();
   void TellCompanions();
   // Gives a menu command to the companion window that added it.

@@ -479,8 +479,18 @@ void CPlotsWindow::SetDesign(const CPlotDesign& design) { TakeUp(design, true); 
 
 void CPlotsWindow::FollowDesign(const CPlotDesign& design) { TakeUp(design, false); }
 
+namespace {
+
+// Before the plots take the event loop for a while: every window paints
+// what it owes the user first (the main window the result of an action
+// whose companions are still to be told).
+void LetOthersPaint() { QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest); }
+
+}  // namespace
+
 void CPlotsWindow::DrawDue() {
   drawLater_->stop();
+  if (materialDue_ || tabDue_) LetOthersPaint();
   if (materialDue_) DrawMaterial();
   if (tabDue_) Redraw(true);
   materialDue_ = tabDue_ = false;
@@ -608,6 +618,7 @@ void CPlotsWindow::Redraw(bool shownOnly) {
   // The tabs of the curves follow the material's.
   for (int c = 0; c < 3; ++c) {
     if (!stale_[c] || (shownOnly && tabs_->currentIndex() != c + 1)) continue;
+    LetOthersPaint();
     stale_[c] = false;
     if (c == 2) DrawCores();
     else DrawCurve(static_cast<WhatIfCurve>(c));
