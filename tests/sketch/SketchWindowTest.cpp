@@ -89,6 +89,28 @@ class SketchWindowTest : public QObject {
     QCOMPARE(sketch->Sketch().outlineText, w_->GetText(1081));
     QVERIFY(sketch->isVisible());
 
+    // The same figures again (a run that moved nothing the sketch shows)
+    // repaint nothing; other figures repaint the drawing.
+    struct PaintCount : QObject {
+      int paints = 0;
+      bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) ++paints;
+        return false;
+      }
+    } count;
+    QTest::qWait(50);  // the drawing of the run above is painted
+    sketch->Canvas()->installEventFilter(&count);
+    const CSketch same = sketch->Sketch();
+    sketch->SetSketch(same);
+    QTest::qWait(50);
+    QCOMPARE(count.paints, 0);
+    CSketch other = same;
+    other.outlineText += " ";
+    sketch->SetSketch(other);
+    QTRY_VERIFY(count.paints > 0);
+    sketch->SetSketch(same);
+    sketch->Canvas()->removeEventFilter(&count);
+
     // Closed and opened again: the same window, with the current design.
     sketch->close();
     ClickMenu(kFirstCompanionCommand);
