@@ -46,8 +46,25 @@ CDesignSnapshot CKolvarDlg::Snapshot() const {
 }
 
 void CKolvarDlg::NotifyCompanions() {
-  if (runs_ == runsShown_) return;
-  runsShown_ = runs_;
+  if (runs_ != runsShown_) {
+    runsShown_ = runs_;
+    companionsDue_ = !companions_.empty();
+  }
+  if (!companionsDue_ || w_ == nullptr || handling_ > 0) return;
+  // The result now: the event loop would first hand out what waits before
+  // it, a companion's repaint of the design before among it.
+  w_->PaintPending();
+  w_->SetTimer(kCompanionTimer, 0);
+}
+
+void CKolvarDlg::TellCompanions() {
+  // Inside a handler (its message box) the design may be half made: the
+  // handler's own NotifyCompanions tells it when it ends.
+  if (!companionsDue_ || w_ == nullptr || handling_ > 0) return;
+  companionsDue_ = false;
+  // The action's result first, with whatever else the window still owes
+  // the user (a closed drop-down's room), in one paint.
+  w_->PaintPending();
   const CDesignSnapshot design = Snapshot();
   for (ICompanionWindow* c : companions_) c->DesignChanged(design);
 }
@@ -88,56 +105,93 @@ void CKolvarDlg::OnInitDialog(ui::IWindow& w) {
   if (startTimer_) w.SetTimer(layout::kStartupTimer, layout::kStartupTimerMs);
 }
 
+namespace {
+
+// Counts a handler under way for as long as it lives.
+class CHandling {
+ public:
+  explicit CHandling(int& depth) : depth_(depth) { ++depth_; }
+  ~CHandling() { --depth_; }
+  CHandling(const CHandling&) = delete;
+  CHandling& operator=(const CHandling&) = delete;
+
+ private:
+  int& depth_;
+};
+
+}  // namespace
+
 void CKolvarDlg::OnCommand(int id) {
-  switch (id) {
-    case layout::kBtnAutoSelect: OnAutoSelect(); break;
-    case layout::kBtnExit: OnExit(); break;
-    case layout::kBtnSave: OnSave(); break;
-    case layout::kBtnLoad: OnLoad(); break;
-    case layout::kBtnPrevSize: OnPrevSize(); break;
-    case layout::kBtnNextSize: OnNextSize(); break;
-    case layout::kBtnStart: RunOptimisation(); break;
-    case layout::kRadioUnas: OnRadioUnas(); break;
-    case layout::kRadioRds: OnRadioRds(); break;
-    case layout::kRadioDc: OnRadioDc(); break;
-    case layout::kRadioAc: OnRadioAc(); break;
-    case ui::kCmdHelp: OnHelp(); break;
-    case ui::kCmdAbout: OnAbout(); break;
-    default: CompanionCommand(id); break;
+  {
+    const CHandling handling(handling_);
+    switch (id) {
+      case layout::kBtnAutoSelect: OnAutoSelect(); break;
+      case layout::kBtnExit: OnExit(); break;
+      case layout::kBtnSave: OnSave(); break;
+      case layout::kBtnLoad: OnLoad(); break;
+      case layout::kBtnPrevSize: OnPrevSize(); break;
+      case layout::kBtnNextSize: OnNextSize(); break;
+      case layout::kBtnStart: RunOptimisation(); break;
+      case layout::kRadioUnas: OnRadioUnas(); break;
+      case layout::kRadioRds: OnRadioRds(); break;
+      case layout::kRadioDc: OnRadioDc(); break;
+      case layout::kRadioAc: OnRadioAc(); break;
+      case ui::kCmdHelp: OnHelp(); break;
+      case ui::kCmdAbout: OnAbout(); break;
+      default: CompanionCommand(id); break;
+    }
   }
   NotifyCompanions();
 }
 
 void CKolvarDlg::OnEditChange(int id) {
-  switch (id) {
-    case layout::kEditF: OnChangeF(); break;
-    case layout::kEditKi: OnChangeKi(); break;
-    case layout::kEditKo: OnChangeKo(); break;
-    case layout::kEditTdmax: OnChangeTdmax(); break;
-    default: break;
+  {
+    const CHandling handling(handling_);
+    switch (id) {
+      case layout::kEditF: OnChangeF(); break;
+      case layout::kEditKi: OnChangeKi(); break;
+      case layout::kEditKo: OnChangeKo(); break;
+      case layout::kEditTdmax: OnChangeTdmax(); break;
+      default: break;
+    }
   }
   NotifyCompanions();
 }
 
 void CKolvarDlg::OnListPick(int id) {
-  switch (id) {
-    case layout::kListSeries: OnSelchangeSeries(); break;
-    case layout::kListOrder: OnSelchangeOrder(); break;
-    case layout::kListCore: OnSelchangeCore(); break;
-    default: break;
+  {
+    const CHandling handling(handling_);
+    switch (id) {
+      case layout::kListSeries: OnSelchangeSeries(); break;
+      case layout::kListOrder: OnSelchangeOrder(); break;
+      case layout::kListCore: OnSelchangeCore(); break;
+      default: break;
+    }
   }
   NotifyCompanions();
 }
 
 void CKolvarDlg::OnSpin(int spin, int code, int pos) {
-  OnVScroll(spin, code, pos);
+  {
+    const CHandling handling(handling_);
+    OnVScroll(spin, code, pos);
+  }
   NotifyCompanions();
 }
 
 void CKolvarDlg::OnTimer(int timer) {
-  if (timer != layout::kStartupTimer || w_ == nullptr) return;
+  if (w_ == nullptr) return;
+  if (timer == kCompanionTimer) {
+    w_->KillTimer(kCompanionTimer);  // once per notification
+    TellCompanions();
+    return;
+  }
+  if (timer != layout::kStartupTimer) return;
   w_->KillTimer(layout::kStartupTimer);  // fires once
-  SelectLoadedCore();
+  {
+    const CHandling handling(handling_);
+    SelectLoadedCore();
+  }
   NotifyCompanions();
 }
 

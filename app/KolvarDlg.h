@@ -47,7 +47,9 @@ class CKolvarDlg : public ui::IDialogHandler, public CDesignSession, public ISes
 
   // Adds a window beside the main window: its menu commands follow the two
   // fixed ones, and it is told the design after every action that ran a
-  // calculation. REQUIRES: before DoModal; `c` outlives the main window.
+  // calculation, once the main window has painted the action's result (see
+  // NotifyCompanions). REQUIRES: before DoModal; `c` outlives the main
+  // window.
   void AddCompanion(ICompanionWindow& c) { companions_.push_back(&c); }
   // The start-up's load takes its database from `r` when `r` read the same
   // file. REQUIRES: before DoModal; `r` outlives the start-up.
@@ -141,6 +143,11 @@ class CKolvarDlg : public ui::IDialogHandler, public CDesignSession, public ISes
   // design (the message naming the file).
   Status LoadDesign(const std::string& path);
 
+  // A run happened that the companion windows have not been told yet.
+  bool CompanionsDue() const { return companionsDue_; }
+  // The timer that tells the companion windows the design.
+  static constexpr int kCompanionTimer = 2;
+
   // The open window, null before OnInitDialog and after the end.
   ui::IWindow* Window() const { return w_; }
   ui::IWindowFactory& Factory() const { return factory_; }
@@ -154,10 +161,20 @@ class CKolvarDlg : public ui::IDialogHandler, public CDesignSession, public ISes
   // How many of the runs started (runs_) the companion windows have been
   // told.
   int runsShown_ = 0;
+  // The companions are yet to be told of a run; handlers under way (a
+  // message box of one runs the event loop inside it).
+  bool companionsDue_ = false;
+  int handling_ = 0;
   CDesignSnapshot Snapshot() const;
-  // Tells the companion windows the design when a run happened since the
-  // last time; called once at the end of every event's dispatch.
+  // Called once at the end of every event's dispatch. When a run happened
+  // since the companions were last told, the window paints the action's
+  // result at once and the companions are told on the next pass of the
+  // event loop (TellCompanions): so that no companion's work, of this
+  // design or of one before, comes between the user's action and the main
+  // window's result, and of several actions that come before that pass
+  // only the last design is told.
   void NotifyCompanions();
+  void TellCompanions();
   // Gives a menu command to the companion window that added it.
   bool CompanionCommand(int id);
 };

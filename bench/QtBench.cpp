@@ -215,18 +215,26 @@ class CBenchApp : public QApplication {
 
 CBenchApp* App() { return static_cast<CBenchApp*>(QCoreApplication::instance()); }
 
-// Processes events until no paint has happened for kQuiet; returns the end
-// of the last event that painted after `from`, or `from` when none did.
-// False in `ok` when the window never became idle.
+// True while the companion windows have work left of the last action (the
+// plots' points and charts, a design not yet told them); none: never.
+std::function<bool()> companionsBusy;
+
+// Processes events until no paint has happened for kQuiet and the
+// companions have finished; returns the end of the last event that painted
+// after `from`, or `from` when none did. False in `ok` when the window
+// never became idle.
 Clock::time_point WaitIdle(Clock::time_point from, bool* ok = nullptr) {
   CBenchApp* a = App();
   Clock::time_point last = std::max(from, a->lastPaintEnd > from ? a->lastPaintEnd : from);
   const Clock::time_point deadline = Clock::now() + kIdleLimit;
   for (;;) {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
+    // What the event loop of the program deletes once control comes back to
+    // it; processEvents leaves it to the next nested loop (a message box's).
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     const Clock::time_point now = Clock::now();
     if (a->lastPaintEnd > last) last = a->lastPaintEnd;
-    if (now - last >= kQuiet) break;
+    if (now - last >= kQuiet && !(companionsBusy && companionsBusy())) break;
     if (now > deadline) {
       if (ok != nullptr) *ok = false;
       break;
@@ -822,7 +830,19 @@ int main(int argc, char** argv) {
     for (QWidget* w : QApplication::topLevelWidgets()) {
       if (w != q.w.get() && w->isVisible()) App()->companions.insert(w);
     }
+    // The companions are done when they have been told and the plots have
+    // drawn every chart of their points.
+    companionsBusy = [&q, &plotsCompanion] {
+      return q.dlg.CompanionsDue() ||
+             (plotsCompanion.Window() != nullptr && plotsCompanion.Window()->Busy());
+    };
     q.w->activateWindow();
+    // The offscreen platform puts every window at the same place: the
+    // companions stand beside the main window instead, and the pointer is
+    // on the main window, where the user's clicks are (a companion that the
+    // pointer leaves when a message box opens redraws its hovered charts).
+    for (QWidget* w : App()->companions) w->move(q.w->frameGeometry().right() + 20, 0);
+    QTest::mouseMove(q.w.get(), QPoint(q.w->width() / 2, q.w->height() / 2));
     WaitIdle(Clock::now());
   }
   const std::string turnsBefore = q.dlg.inputs.w11;
@@ -880,12 +900,16 @@ int main(int argc, char** argv) {
 
   // KOLVAR_BENCH_ONLY=NAME times only the action of that goal, or only the
   // section "cold-start-paint", "memory" or "patho", with more rounds for
-  // an action: for a profiler.
+  // an action: for a profiler; "actions" times every action and nothing
+  // else.
   const char* only = std::getenv("KOLVAR_BENCH_ONLY");
   if (only != nullptr && std::strchr(only, '-') != nullptr) kRounds = 1001;
+  // KOLVAR_BENCH_ROUNDS=N: N timed rounds of each action instead.
+  if (const char* rounds = std::getenv("KOLVAR_BENCH_ROUNDS"); rounds != nullptr && std::atoi(rounds) > 0)
+    kRounds = std::atoi(rounds) | 1;  // odd: a true median
   std::vector<CAction> chosen;
   for (const CAction& a : actions) {
-    if (only == nullptr || a.goal == only) chosen.push_back(a);
+    if (only == nullptr || a.goal == only || std::strcmp(only, "actions") == 0) chosen.push_back(a);
   }
   std::string error;
   std::vector<CActionTiming> timings;

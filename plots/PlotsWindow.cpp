@@ -245,6 +245,11 @@ CPlotsWindow::CPlotsWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   progress_ = new QProgressBar(this);
   progress_->setObjectName("plotsProgress");
   progress_->setVisible(false);
+  // The bar comes and goes with the points; its room stays, so that the
+  // charts above keep their size (a resize lays out and repaints them all).
+  QSizePolicy keepRoom = progress_->sizePolicy();
+  keepRoom.setRetainSizeWhenHidden(true);
+  progress_->setSizePolicy(keepRoom);
   bottom->addWidget(status_, 1);
   bottom->addWidget(progress_);
   layout->addLayout(bottom);
@@ -255,21 +260,13 @@ CPlotsWindow::CPlotsWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   batch_ = new QTimer(this);
   batch_->setInterval(kBatchMs);
   connect(batch_, &QTimer::timeout, this, [this] { TakeBatch(); });
-  later_ = new QTimer(this);
-  later_->setSingleShot(true);
-  later_->setInterval(0);
-  connect(later_, &QTimer::timeout, this, [this] {
-    if (!pending_) return;
-    const CPlotDesign design = std::move(*pending_);
-    pending_.reset();
-    TakeUp(design, false);
-  });
-  // The charts of a design taken up by SetDesignLater, after the events
+  // The charts of a design taken up by FollowDesign, after the events
   // queued meanwhile.
   drawLater_ = new QTimer(this);
   drawLater_->setSingleShot(true);
   drawLater_->setInterval(0);
   connect(drawLater_, &QTimer::timeout, this, [this] { DrawDue(); });
+
   // A tab brought up shows the points that came while it was hidden.
   connect(tabs_, &QTabWidget::currentChanged, this, [this] { Redraw(true); });
 }
@@ -289,7 +286,19 @@ QChartView* CPlotsWindow::AddView(QWidget* page, const QString& name) {
   return view;
 }
 
-QChartView* CPlotsWindow::View(const QString& name) const {
+QChartView* CPlotsWindow::View(const QString& name) {
+  // The curves of a tab not shown are drawn when asked for.
+  static const char* const kCurvePrefix[3] = {"chartTurns", "chartFreq", "chartCores"};
+  for (int c = 0; c < 3; ++c) {
+    if (!stale_[c] || !name.startsWith(QLatin1String(kCurvePrefix[c]))) continue;
+    stale_[c] = false;
+    if (c == 2) DrawCores();
+    else DrawCurve(static_cast<WhatIfCurve>(c));
+  }
+  return ViewOf(name);
+}
+
+QChartView* CPlotsWindow::ViewOf(const QString& name) const {
   for (QChartView* v : views_) {
     if (v->objectName() == name) return v;
   }
@@ -419,7 +428,7 @@ bool WriteCharts(const std::vector<QChartView*>& views, ChartFormat format, cons
   return true;
 }
 
-std::vector<QChartView*> CPlotsWindow::Charts(const std::string& tab) const {
+std::vector<QChartView*> CPlotsWindow::Charts(const std::string& tab) {
   static const struct {
     const char* tab;
     std::vector<const char*> views;
@@ -447,8 +456,6 @@ void CPlotsWindow::hideEvent(QHideEvent* e) {
   ++generation_;  // the points already on their way are dropped
   if (done_ < total_) pointsValid_ = false;
   total_ = done_;
-  pending_.reset();
-  later_->stop();
   if (materialDue_ || tabDue_) shown_ = false;  // drawn afresh when opened again
   materialDue_ = tabDue_ = false;
   drawLater_->stop();
@@ -466,23 +473,30 @@ void CPlotsWindow::Cancel() {
   inbox_.clear();
 }
 
-void CPlotsWindow::SetDesignLater(const CPlotDesign& design) {
-  pending_ = design;
-  if (!later_->isActive()) later_->start();
-}
+bool CPlotsWindow::Busy() const { return materialDue_ || tabDue_ || done_ < total_; }
 
 void CPlotsWindow::SetDesign(const CPlotDesign& design) { TakeUp(design, true); }
 
+void CPlotsWindow::FollowDesign(const CPlotDesign& design) { TakeUp(design, false); }
+
+namespace {
+
+// Before the plots take the event loop for a while: every window paints
+// what it owes the user first (the main window the result of an action
+// whose companions are still to be told).
+void LetOthersPaint() { QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest); }
+
+}  // namespace
+
 void CPlotsWindow::DrawDue() {
   drawLater_->stop();
+  if (materialDue_ || tabDue_) LetOthersPaint();
   if (materialDue_) DrawMaterial();
   if (tabDue_) Redraw(true);
   materialDue_ = tabDue_ = false;
 }
 
 void CPlotsWindow::TakeUp(const CPlotDesign& design, bool drawNow) {
-  pending_.reset();
-  later_->stop();
   // What an earlier design left undrawn is drawn for this one.
   const bool materialLeft = materialDue_, tabLeft = tabDue_;
   materialDue_ = tabDue_ = false;
@@ -516,7 +530,7 @@ void CPlotsWindow::StartPoints() {
   done_ = 0;
   pointsValid_ = true;
   // Only the tab shown is drawn (DrawDue); the others when they are brought
-  // up or the last point is in.
+  // up or their charts are asked for (View).
   for (bool& s : stale_) s = true;
   Start();
 }
@@ -584,7 +598,7 @@ void CPlotsWindow::TakeBatch() {
     redraw_->stop();
     progress_->setVisible(false);
     status_->setText(Q(TextF(TextId::PlotPointsDone, {std::to_string(total_)})));
-    Redraw(false);
+    Redraw(true);
   }
 }
 
@@ -604,6 +618,7 @@ void CPlotsWindow::Redraw(bool shownOnly) {
   // The tabs of the curves follow the material's.
   for (int c = 0; c < 3; ++c) {
     if (!stale_[c] || (shownOnly && tabs_->currentIndex() != c + 1)) continue;
+    LetOthersPaint();
     stale_[c] = false;
     if (c == 2) DrawCores();
     else DrawCurve(static_cast<WhatIfCurve>(c));
@@ -613,7 +628,7 @@ void CPlotsWindow::Redraw(bool shownOnly) {
 void CPlotsWindow::DrawMaterial() {
   const explorer::CMaterialPlot plot =
       explorer::MaterialPlot(design_.series, design_.F, design_.dBwork, design_.haveWork);
-  QChart* chart = FreshChart(View("chartLoss"), Q(TextF(TextId::PlotLossTitle, {design_.inputs.series})));
+  QChart* chart = FreshChart(ViewOf("chartLoss"), Q(TextF(TextId::PlotLossTitle, {design_.inputs.series})));
   CRange bx, by;
   for (size_t i = 0; i < plot.curves.size(); ++i) {
     const explorer::CLossCurve& c = plot.curves[i];
@@ -649,7 +664,7 @@ void CPlotsWindow::DrawMaterial() {
   chart->legend()->setAlignment(Qt::AlignRight);
   Attach(chart, LogAxis(Text(TextId::PlotAxisFluxDensity), bx), LogAxis(Text(TextId::PlotAxisSpecificLoss), by));
 
-  QChart* mu = FreshChart(View("chartMu"), Text(TextId::PlotMuTitle));
+  QChart* mu = FreshChart(ViewOf("chartMu"), Text(TextId::PlotMuTitle));
   CRange fx, my;
   for (const CPlotPoint& p : plot.muModel) {
     fx.Add(p.x);
@@ -712,7 +727,7 @@ void CPlotsWindow::DrawCurve(WhatIfCurve which) {
   for (const explorer::CWhatIfJob& j : c.jobs) xr.Add(j.x);
   if (std::isfinite(current) && current > 0) xr.Add(current);
   for (const Panel& p : panels) {
-    QChart* chart = FreshChart(View(prefix + p.view), QString(p.title) + versus);
+    QChart* chart = FreshChart(ViewOf(prefix + p.view), QString(p.title) + versus);
     CRange yr[2];
     std::vector<QAbstractSeries*> on[2];  // the series of each y axis
     const Axis* axes[2] = {&p.left, &p.right};
@@ -828,7 +843,7 @@ void CPlotsWindow::DrawCores() {
        &CPointFigures::Tt},
   };
   for (const Panel& p : panels) {
-    QChart* chart = FreshChart(View(p.view), p.title);
+    QChart* chart = FreshChart(ViewOf(p.view), p.title);
     auto* bars = new QStackedBarSeries;
     auto* set = new QBarSet(p.set);
     set->setColor(PaletteColor(0));
@@ -882,7 +897,7 @@ void CPlotsWindow::DrawCores() {
     int longest = 0;
     const QFontMetrics metrics(x->labelsFont());
     for (const QString& name : categories) longest = std::max(longest, metrics.horizontalAdvance(name));
-    View(p.view)->setMinimumHeight(kMinViewHeight + longest);
+    ViewOf(p.view)->setMinimumHeight(kMinViewHeight + longest);
     Attach(chart, x, ValueAxis(p.set, yr, true));
   }
 }
@@ -910,9 +925,9 @@ void CPlotsCompanion::OnMenuCommand(int command, const CDesignSnapshot& design) 
 }
 
 void CPlotsCompanion::DesignChanged(const CDesignSnapshot& design) {
-  // A hidden window is brought up to date when it is opened again; a shown
-  // one after the main window has painted its result.
-  if (window_ && window_->isVisible()) window_->SetDesignLater(PlotDesign(design));
+  // A hidden window is brought up to date when it is opened again; the main
+  // window tells a shown one after it has painted its result.
+  if (window_ && window_->isVisible()) window_->FollowDesign(PlotDesign(design));
 }
 
 }  // namespace kolvar::plots

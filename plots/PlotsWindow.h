@@ -5,8 +5,9 @@
 //
 // The what-if points are computed on a pool of threads, one run of the
 // engine per point on a copy of the design; the charts of the tab shown
-// fill in as the points arrive, a progress bar counts them, and a new
-// design cancels the points still to come.
+// fill in as the points arrive (those of another tab are drawn when it is
+// brought up), a progress bar counts them, and a new design cancels the
+// points still to come.
 //
 // Each tab is a column of charts at the window's width, each chart high
 // enough for a readable plot; a column taller than the tab scrolls. Axes
@@ -18,7 +19,6 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -96,14 +96,15 @@ class CPlotsWindow : public QWidget {
   // Only what changed is drawn again: the material plot when its figures
   // changed, the points when the design did.
   void SetDesign(const CPlotDesign& design);
-  // SetDesign once the events already queued (the main window's repaint
-  // among them) have been handled; of several designs given before that,
-  // only the last is shown.
-  void SetDesignLater(const CPlotDesign& design);
+  // As SetDesign, but the charts are drawn after the events queued
+  // meanwhile: the points are under way at once, and a design given before
+  // then replaces this one's charts before any is drawn. The main window
+  // tells its companions after it has painted (CKolvarDlg::NotifyCompanions).
+  void FollowDesign(const CPlotDesign& design);
 
-  // True while a design waits to be shown or what-if points are being
+  // True while charts wait to be drawn or what-if points are being
   // computed.
-  bool Busy() const { return pending_.has_value() || materialDue_ || tabDue_ || done_ < total_; }
+  bool Busy() const;
   // How often the window took up a new design (SetDesign did any work),
   // and how often the progress bar moved: once per batch of points.
   unsigned Rebuilds() const { return rebuilds_; }
@@ -114,11 +115,13 @@ class CPlotsWindow : public QWidget {
 
   // The chart views by object name: chartLoss, chartMu, chartTurnsLoss,
   // chartTurnsTemp, chartTurnsFill, chartFreqLoss, chartFreqTemp,
-  // chartFreqFill, chartCoresLoss, chartCoresTemp.
-  QChartView* View(const QString& name) const;
+  // chartFreqFill, chartCoresLoss, chartCoresTemp. The charts of a tab not
+  // shown are drawn when its tab is brought up or when they are asked for
+  // here, with the points computed so far.
+  QChartView* View(const QString& name);
   // The charts of a tab by its name on the command line: "material",
   // "turns", "frequency", "cores" (in the tab's order); empty for another.
-  std::vector<QChartView*> Charts(const std::string& tab) const;
+  std::vector<QChartView*> Charts(const std::string& tab);
   const CCurvePoints& Curve(explorer::WhatIfCurve c) const { return curves_[static_cast<int>(c)]; }
 
   // Writes the chart of `view` to `path`: PNG or SVG by the suffix, or its
@@ -134,7 +137,7 @@ class CPlotsWindow : public QWidget {
  private:
   void Cancel();
   // Shows `design` (SetDesign); `drawNow` false draws its charts after the
-  // events queued meanwhile.
+  // events queued meanwhile (FollowDesign).
   void TakeUp(const CPlotDesign& design, bool drawNow);
   // Draws what TakeUp left to draw.
   void DrawDue();
@@ -145,14 +148,17 @@ class CPlotsWindow : public QWidget {
   // the progress bar once.
   void TakeBatch();
   void OnPoint(size_t index, explorer::CPointResult result);
-  // Draws the curves that got points since they were last drawn: while
-  // points arrive only the one on the tab shown (the others when their tab
-  // is brought up or the last point is in), else all.
+  // Draws the curves that got points since they were last drawn: only the
+  // one on the tab shown with `shownOnly` (the others when their tab is
+  // brought up or their charts are asked for), else all.
   void Redraw(bool shownOnly);
+
   void DrawMaterial();
   void DrawCurve(explorer::WhatIfCurve c);
   void DrawCores();
   QChartView* AddView(QWidget* page, const QString& name);
+  // The chart view named `name` as it is.
+  QChartView* ViewOf(const QString& name) const;
   void ContextMenu(QChartView* view, const QPoint& at);
 
   CPlotDesign design_;
@@ -163,10 +169,8 @@ class CPlotsWindow : public QWidget {
   QLabel* status_ = nullptr;
   QTimer* redraw_ = nullptr;
   QTimer* batch_ = nullptr;
-  QTimer* later_ = nullptr;
   QTimer* drawLater_ = nullptr;
   bool materialDue_ = false, tabDue_ = false;  // left to DrawDue
-  std::optional<CPlotDesign> pending_;  // the design SetDesignLater holds
   bool stale_[3] = {};  // curves_[i] got points since it was drawn
   size_t done_ = 0, total_ = 0;
   bool shown_ = false;        // design_ has been drawn

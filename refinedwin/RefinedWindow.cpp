@@ -194,6 +194,7 @@ void CRefinedWindow::SetDesign(CRefinedDesign design) {
   Cancel();
   design_ = std::move(design);
   ++generation_;
+  ++evaluations_;
   CWireTable wires;
   wires.FillCopperAreas();
   const bool haveCore = design_.core >= 0 && design_.core <= design_.series->lastCore;

@@ -89,6 +89,8 @@ class CRefinedWindow : public QWidget {
   const CRefinedView& View() const { return view_; }
   // The search of the turns of least loss has not ended yet.
   bool Searching() const { return searching_; }
+  // How many designs the window has evaluated (SetDesign).
+  unsigned Evaluations() const { return evaluations_; }
   CRefinedGrid* Grid() const { return grid_; }
   QPushButton* TurnsButton() const { return turns_; }
   QLabel* Verdict() const { return verdict_; }
@@ -114,6 +116,7 @@ class CRefinedWindow : public QWidget {
   CRefinedOutcome refined_;
   CRefinedView view_;
   bool searching_ = false;
+  unsigned evaluations_ = 0;
   std::thread worker_;
   std::atomic<bool> cancel_{false};
   unsigned generation_ = 0;

@@ -25,7 +25,10 @@ CSketchCanvas::CSketchCanvas(QWidget* parent) : QWidget(parent) {
 }
 
 void CSketchCanvas::SetSketch(const CSketch& s) {
+  // A run that left the figures as they were repaints nothing.
+  if (s == sketch_) return;
   sketch_ = s;
+  ++changes_;
   update();
 }
 

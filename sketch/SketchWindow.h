@@ -20,8 +20,11 @@ class CSketchCanvas : public QWidget {
   Q_OBJECT
  public:
   explicit CSketchCanvas(QWidget* parent = nullptr);
+  // Shows `s`; the same figures again repaint nothing.
   void SetSketch(const CSketch& s);
   const CSketch& Sketch() const { return sketch_; }
+  // How often the drawing changed (SetSketch with other figures).
+  unsigned Changes() const { return changes_; }
   QSize sizeHint() const override;
 
  protected:
@@ -29,6 +32,7 @@ class CSketchCanvas : public QWidget {
 
  private:
   CSketch sketch_;
+  unsigned changes_ = 0;
 };
 
 // The modeless window "Эскиз намотки".

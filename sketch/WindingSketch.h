@@ -36,6 +36,7 @@ struct CLayerBand {
   // clockwise from 12 o'clock).
   double drawOuter = 0, drawInner = 0;
   double startAngle = 0;
+  bool operator==(const CLayerBand&) const = default;
 };
 
 struct CWindingSketch {
@@ -71,6 +72,7 @@ struct CWindingSketch {
   // The passes of each layer, "83+78+24": the layers as wound, whole.
   std::string layerTurnsText;
   std::string lengthText, resistanceText, acFactorText, lossText;
+  bool operator==(const CWindingSketch&) const = default;
 };
 
 struct CSketch {
@@ -90,6 +92,7 @@ struct CSketch {
   // A partial layer drawn as one sector (else its turns spread evenly
   // round the circumference), as the winder lays it.
   bool sectorPartial = false;
+  bool operator==(const CSketch&) const = default;
 };
 
 // Places the layers of `s` as they are wound, for the top view: from the

@@ -1634,6 +1634,13 @@ void QtWindow::RepaintChanged() {
   ShowPending();
 }
 
+void QtWindow::PaintPending() {
+  // The widgets changed since their last paint have asked the window for
+  // its update request, which waits in the queue behind the events before
+  // it (timers of other windows among them): it is sent now.
+  QCoreApplication::sendPostedEvents(this, QEvent::UpdateRequest);
+}
+
 void QtWindow::ApplyWarning(Control& c, bool on) {
   if (c.label == nullptr || c.warning == on) return;
   c.warning = on;

@@ -151,6 +151,7 @@ class QtWindow : public QDialog, public IWindow {
   void EndWaitCursor() override;
   void Repaint() override;
   void RepaintChanged() override;
+  void PaintPending() override;
   void SetWarning(int id) override;
   void ClearWarnings() override;
   bool HasWarning(int id) const override;

@@ -176,6 +176,10 @@ class IWindow {
   // texts, selections or markings changed since they were last painted.
   // A back end that cannot tell repaints the whole window.
   virtual void RepaintChanged() { Repaint(); }
+  // Paints at once what the window would paint on its next pass through
+  // the event loop: the controls changed since they were last painted.
+  // A back end that paints as it goes does nothing.
+  virtual void PaintPending() {}
   // Red limit marking: shows the current text of result `id` right-aligned
   // in red semi-bold until the next repaint or ClearWarnings.
   virtual void SetWarning(int id) = 0;

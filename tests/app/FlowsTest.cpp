@@ -825,6 +825,13 @@ TEST_F(FlowsTest, CompanionWindowsAddTheirCommandsAndAreToldOncePerActionThatRan
   EXPECT_TRUE(companion.designs.empty());  // start-up computes nothing before the timer
 
   ASSERT_TRUE(win_->FireTimer(1));
+  // Told on the next pass of the event loop, after the window has painted
+  // the action's result; never inside the action.
+  EXPECT_TRUE(companion.designs.empty());
+  EXPECT_TRUE(dlg_->CompanionsDue());
+  ASSERT_TRUE(win_->FireTimer(CKolvarDlg::kCompanionTimer));
+  EXPECT_FALSE(dlg_->CompanionsDue());
+  EXPECT_FALSE(win_->TimerSet(CKolvarDlg::kCompanionTimer));  // once per notification
   ASSERT_EQ(companion.designs.size(), 1u);
   EXPECT_EQ(companion.designs[0].first, win_->GetText(kStack));
   EXPECT_EQ(companion.designs[0].second, dlg_->results.run.Ptot);
@@ -837,6 +844,8 @@ TEST_F(FlowsTest, CompanionWindowsAddTheirCommandsAndAreToldOncePerActionThatRan
 
   // The automatic choice runs once per core it tries, but is one action.
   win_->Click(kBtnAuto);
+  EXPECT_EQ(companion.designs.size(), 1u);
+  ASSERT_TRUE(win_->FireTimer(CKolvarDlg::kCompanionTimer));
   EXPECT_EQ(companion.designs.size(), 2u);
   ASSERT_EQ(companion.outcomes.size(), 2u);
   EXPECT_EQ(companion.outcomes[1].kind, ERunKind::Automatic);
@@ -844,9 +853,21 @@ TEST_F(FlowsTest, CompanionWindowsAddTheirCommandsAndAreToldOncePerActionThatRan
   // An arrow at the end of its range runs nothing and tells nothing.
   win_->Type(kN11, "1");
   win_->SpinArrow(kSpinN11, false);
+  EXPECT_FALSE(dlg_->CompanionsDue());
+  EXPECT_FALSE(win_->TimerSet(CKolvarDlg::kCompanionTimer));
   EXPECT_EQ(companion.designs.size(), 2u);
+  // Actions that come before the companions are told: only the last
+  // design is told, once; the ones it superseded never are.
   win_->SpinArrow(kSpinN11, true);
-  EXPECT_EQ(companion.designs.size(), 3u);
+  win_->SpinArrow(kSpinN11, true);
+  win_->SpinArrow(kSpinN11, false);
+  const std::string stack = win_->GetText(kStack);
+  const double Ptot = dlg_->results.run.Ptot;
+  ASSERT_TRUE(win_->FireTimer(CKolvarDlg::kCompanionTimer));
+  EXPECT_FALSE(win_->FireTimer(CKolvarDlg::kCompanionTimer));
+  ASSERT_EQ(companion.designs.size(), 3u);
+  EXPECT_EQ(companion.designs[2], std::make_pair(stack, Ptot));
+  EXPECT_EQ(companion.outcomes[2].figures.Ptot.value, Ptot);
 
   dlg_->OnCommand(kFirstCompanionCommand + 1);
   ASSERT_EQ(companion.commands.size(), 1u);

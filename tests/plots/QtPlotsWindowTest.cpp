@@ -136,6 +136,10 @@ class QtPlotsWindowTest : public QObject {
     QVERIFY(closedWithMain);
   }
 
+  // The main window has told the plots its last design and they have drawn
+  // it.
+  bool Settled(const CPlotsWindow* p) const { return !dlg_->CompanionsDue() && !p->Busy(); }
+
   void cleanupTestCase() {
     w_.reset();
     dlg_.reset();
@@ -269,7 +273,7 @@ class QtPlotsWindowTest : public QObject {
     // A real click on the turns spin's up arrow runs the optimisation run.
     QTest::mouseClick(w_->SpinArrow(kSpinTurns, true), Qt::LeftButton);
     QTRY_COMPARE(CAtof(dlg_->inputs.w11), before + 1);
-    QTRY_VERIFY_WITH_TIMEOUT(!p->Busy(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(Settled(p), 20000);
     const auto mark = Named<QLineSeries>(p->View("chartTurnsLoss"), "текущий проект");
     QCOMPARE(mark[0]->at(0).x(), before + 1);
     QCOMPARE(p->Curve(explorer::WhatIfCurve::Turns).results.size(),
@@ -308,7 +312,7 @@ class QtPlotsWindowTest : public QObject {
     QTest::mouseClick(w_->SpinArrow(kSpinTurns, true), Qt::LeftButton);
     QCOMPARE(CAtof(dlg_->inputs.w11), turns + 1);
     QCOMPARE(p->Rebuilds(), before);  // nothing drawn inside the click
-    QTRY_VERIFY_WITH_TIMEOUT(!p->Busy(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(Settled(p), 20000);
     qApp->removeEventFilter(&probe);
     disconnect(counted);
     QCOMPARE(probe.rebuildsAtPaint, static_cast<long>(before));

@@ -211,9 +211,10 @@ class QtRefinedWindowTest : public QObject {
     QVERIFY(messages_.isEmpty());
     // The window followed that run: its figures are those of the new turns,
     // and the search anew finds the same turns, now the design's own.
-    QCOMPARE(win->Refined().Ptot,
-             EvaluateRefined(o(), dlg_->inputs, dlg_->series, dlg_->selectedCore, dlg_->wires, false)
-                 .Ptot);
+    QTRY_COMPARE(win->Refined().Ptot,
+                 EvaluateRefined(o(), dlg_->inputs, dlg_->series, dlg_->selectedCore, dlg_->wires,
+                                 false)
+                     .Ptot);
     QTRY_VERIFY_WITH_TIMEOUT(!win->Searching(), 20000);
     QCOMPARE(win->Refined().w11best, best);
     QVERIFY(!b->isEnabled());
@@ -226,9 +227,10 @@ class QtRefinedWindowTest : public QObject {
     // Two runs in a row: the first search is dropped, the window ends on
     // the turns of the second design.
     QTest::mouseClick(w_->SpinArrow(kSpinTurns, true), Qt::LeftButton);
-    QVERIFY(win->Searching());
+    QTRY_VERIFY(win->Searching());
     QTest::mouseClick(w_->SpinArrow(kSpinTurns, true), Qt::LeftButton);
     QCOMPARE(o().values.w11, before + 2);
+    QTRY_VERIFY(!dlg_->CompanionsDue());
     QTRY_VERIFY_WITH_TIMEOUT(!win->Searching(), 20000);
     double best = 0, Ptot = 0;
     QVERIFY(BestPrimaryTurns(o(), dlg_->inputs, dlg_->series, dlg_->selectedCore, dlg_->wires, best,

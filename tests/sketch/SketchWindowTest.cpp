@@ -80,12 +80,36 @@ class SketchWindowTest : public QObject {
     QCOMPARE(turns->text(), QStringLiteral("150"));
     QTest::mouseClick(w_->Widget(7), Qt::LeftButton);
     QCOMPARE(w_->GetText(1047), std::string("150"));
+    // Told once the main window has painted the run's result.
+    QTRY_COMPARE(sketch->Sketch().windings[0].turnsText, std::string("150"));
     const CWindingSketch& primary = sketch->Sketch().windings[0];
     QCOMPARE(primary.turnsText, std::string("150"));
     QCOMPARE(primary.passes, 150);
     QCOMPARE("Число слоев " + primary.layersText, w_->ToolText(1047));
     QCOMPARE(sketch->Sketch().outlineText, w_->GetText(1081));
     QVERIFY(sketch->isVisible());
+
+    // The same figures again (a run that moved nothing the sketch shows)
+    // repaint nothing; other figures repaint the drawing.
+    struct PaintCount : QObject {
+      int paints = 0;
+      bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) ++paints;
+        return false;
+      }
+    } count;
+    QTest::qWait(50);  // the drawing of the run above is painted
+    sketch->Canvas()->installEventFilter(&count);
+    const CSketch same = sketch->Sketch();
+    sketch->SetSketch(same);
+    QTest::qWait(50);
+    QCOMPARE(count.paints, 0);
+    CSketch other = same;
+    other.outlineText += " ";
+    sketch->SetSketch(other);
+    QTRY_VERIFY(count.paints > 0);
+    sketch->SetSketch(same);
+    sketch->Canvas()->removeEventFilter(&count);
 
     // Closed and opened again: the same window, with the current design.
     sketch->close();
