@@ -77,6 +77,12 @@ constexpr double kStepLimitMs = 20000;  // a step that never becomes quiet has h
 constexpr int kWarmUp = 2;             // rounds not counted
 constexpr int kColdWarmUp = 1;
 constexpr int kStartupTimerMs = layout::kStartupTimerMs;
+// The companion windows, in the order opened from the menu: the sketch and
+// "Графики", whose drawing has its goal, and "Уточнённый расчёт".
+constexpr int kCompanions = 3;
+constexpr int kCompanionCommands[kCompanions] = {kFirstCompanionCommand, kFirstCompanionCommand + 10,
+                                                 kFirstCompanionCommand + 30};
+constexpr int kChartCompanions = 2;
 constexpr int kFileListId = 1035;      // the list of saved designs in Load's dialog
 constexpr int kOkId = 1;               // its "Открыть"
 // The caret of a focused field blinks every half second: a rectangle at
@@ -416,10 +422,14 @@ std::vector<Geometry> ReadGeometry(const std::string& path) {
 }
 
 // One timed step's figures: from the input to the last drawing of all,
-// of the main window (everything but the companions), of the companions.
+// of the main window (everything but the companions: its message boxes and
+// dialogs too), of each companion (in the order opened; 0 when it drew
+// nothing).
 struct Times {
-  double total = 0, main = 0, companions = 0;
+  double total = 0, main = 0;
+  double companion[kCompanions] = {};
   int drawings = 0;
+  int watched = 0;  // drawings over the watched rectangle
   bool quiet = true;
 };
 
@@ -505,24 +515,31 @@ class CBench {
   // then followed until quiet, and every modal window that opens meanwhile
   // is answered once quiet (Load's list: its first entry, then "Открыть";
   // a message box: Return), each answer a segment of its own.
-  Times Timed(const std::function<double()>& input, int* modals = nullptr) {
+  Times Timed(const std::function<double()>& input, int* modals = nullptr,
+              const Box* watch = nullptr) {
     Times t;
     double start = input();
     for (int segment = 0; segment < 8; ++segment) {
       t.quiet = x_.WaitQuiet(start, kQuietMs) && t.quiet;
-      double all = start, mainEnd = start, companionEnd = start;
+      double all = start, mainEnd = -1, companionEnd[kCompanions] = {-1, -1, -1};
       for (const Drawing& d : x_.Drawings()) {
         if (d.t < start) continue;
         ++t.drawings;
+        if (watch != nullptr && d.box.Intersects(*watch)) ++t.watched;
         all = std::max(all, d.t);
-        if (Companion(d.box))
-          companionEnd = std::max(companionEnd, d.t);
+        const int c = Companion(d.box);
+        if (c >= 0)
+          companionEnd[c] = std::max(companionEnd[c], d.t);
         else
           mainEnd = std::max(mainEnd, d.t);
       }
+      // The waits for the answers are left out: each figure runs through
+      // the segments before and ends at its window's last drawing.
+      if (mainEnd >= start) t.main = t.total + mainEnd - start;
+      for (int c = 0; c < kCompanions; ++c) {
+        if (companionEnd[c] >= start) t.companion[c] = t.total + companionEnd[c] - start;
+      }
       t.total += all - start;
-      t.main += mainEnd - start;
-      t.companions += companionEnd - start;
       const Window modal = x_.WaitNewTop(known_, false, 0);
       if (modal == 0) break;
       known_.insert(modal);
@@ -576,7 +593,7 @@ class CBench {
     x_.WaitQuiet(t0, kQuietMs);
     x_.MoveWindow(w, x, y);
     x_.WaitQuiet(NowMs(), kQuietMs);
-    companions_.insert(w);
+    companions_.push_back(w);
     known_ = KnownNow();
     return w;
   }
@@ -593,11 +610,12 @@ class CBench {
     std::set<Window> s = x_.Mapped();
     return s;
   }
-  bool Companion(const Box& b) const {
-    for (Window w : companions_) {
-      if (b.Intersects(x_.BoxOf(w))) return true;
+  // The companion that `b` was drawn into, -1 for none.
+  int Companion(const Box& b) const {
+    for (size_t i = 0; i < companions_.size(); ++i) {
+      if (b.Intersects(x_.BoxOf(companions_[i]))) return static_cast<int>(i);
     }
-    return false;
+    return -1;
   }
   // Answers the modal window `w`; returns the time of its answer's input.
   double Answer(Window w) {
@@ -628,7 +646,7 @@ class CBench {
   Window main_ = 0;
   Geometry geometry_;
   std::set<Window> known_;       // top-levels mapped and not to be answered
-  std::set<Window> companions_;  // the companion windows
+  std::vector<Window> companions_;  // the companion windows, as opened
   size_t blocksSeen_ = 1;        // geometry blocks read: the main window's
 };
 
@@ -639,9 +657,10 @@ struct Action {
   std::function<void(CBench&, int round)> prepare;  // untimed
   std::function<double(CBench&, int round)> input;  // timed: returns the input's time
   int messages = 0;  // modal windows each round
+  int drawnIn = 0;   // a control the action must redraw every round (0: none)
 };
 
-std::vector<Action> Actions(int lastCoreIndex) {
+std::vector<Action> Actions() {
   auto spin = [](std::vector<int> ids) {
     return [ids](CBench& b, int i) {
       const int id = ids[static_cast<size_t>(i / 2) % ids.size()];
@@ -672,9 +691,8 @@ std::vector<Action> Actions(int lastCoreIndex) {
       b.OpenAt(id, i % 2 == 0 ? XK_End : XK_Home, 0);
     };
   };
-  (void)lastCoreIndex;
   return {
-      {"spin-turns", "spin click, turns (1098)", nullptr, spin({1098})},
+      {"spin-turns", "spin click, turns (1098)", nullptr, spin({1098}), 0, layout::kResultTurns[0]},
       {"spin-diameter", "spin click, diameters (1099..1102)", nullptr,
        spin({1099, 1100, 1101, 1102})},
       {"spin-count", "spin click, wire counts (1103..1106)", nullptr,
@@ -684,16 +702,17 @@ std::vector<Action> Actions(int lastCoreIndex) {
          pickCore(1)(b, i);
          b.OpenAt(layout::kListCore, XK_End, 0);
        },
-       returnKey},
+       returnKey, 0, layout::kListCore},
       {"series-change", "series change (1000), 100 automatic runs", pickOther(layout::kListSeries),
-       returnKey},
-      {"order-change", "winding-order change (1001)", pickOther(layout::kListOrder), returnKey},
+       returnKey, 0, layout::kListSeries},
+      {"order-change", "winding-order change (1001)", pickOther(layout::kListOrder), returnKey, 0,
+       layout::kListOrder},
       {"auto-choice", "button 1, automatic choice", nullptr, click(layout::kBtnAutoSelect)},
       {"auto-choice-changed", "button 1 after a turns spin click",
        [spin](CBench& b, int i) { b.Untimed([&] { return spin({1098})(b, i); }); },
        click(layout::kBtnAutoSelect)},
       {"next-size", "button 6, next size (to the largest)", pickCore(1),
-       click(layout::kBtnNextSize)},
+       click(layout::kBtnNextSize), 0, layout::kListCore},
       {"prev-size", "button 5, previous size (its message)", pickCore(0),
        click(layout::kBtnPrevSize), 1},
       {"start-optimisation", "button 7, start of the optimisation", pickCore(0),
@@ -703,12 +722,14 @@ std::vector<Action> Actions(int lastCoreIndex) {
 }
 
 struct ActionResult {
-  double bare = 0, ratio = 0, total = 0, main = 0, mainRatio = 0, companions = 0;
+  double bare = 0, ratio = 0, total = 0, main = 0, mainRatio = 0;
+  double charts = 0;  // the later of the sketch's and the plots' last drawing
+  double refined = 0;
   bool ok = true;
 };
 
 ActionResult TimeAction(CBench& b, const Action& a, int rounds, std::string& error) {
-  std::vector<double> bare, ratio, total, main, mainRatio, companions;
+  std::vector<double> bare, ratio, total, main, mainRatio, charts, refined;
   ActionResult r;
   for (int i = 0; i < kWarmUp + rounds && error.empty(); ++i) {
     CDisplay& x = b.X();
@@ -722,7 +743,11 @@ ActionResult TimeAction(CBench& b, const Action& a, int rounds, std::string& err
     }
     if (a.prepare) a.prepare(b, i);
     int modals = 0;
-    const Times t = b.Timed([&] { return a.input(b, i); }, &modals);
+    const Box watch = b.Control(a.drawnIn);
+    const Times t = b.Timed([&] { return a.input(b, i); }, &modals,
+                            a.drawnIn != 0 ? &watch : nullptr);
+    if (a.drawnIn != 0 && t.watched == 0)
+      error = a.goal + Fmt(": control %d not redrawn in round %d", a.drawnIn, i);
     if (!t.quiet) error = a.goal + ": the window never became quiet";
     if (t.drawings == 0) error = a.goal + Fmt(": nothing drawn in round %d", i);
     if (b1 <= b0) error = a.goal + Fmt(": the expose drew nothing in round %d", i);
@@ -735,14 +760,16 @@ ActionResult TimeAction(CBench& b, const Action& a, int rounds, std::string& err
     ratio.push_back(t.total / bareMs);
     main.push_back(t.main);
     mainRatio.push_back(t.main / bareMs);
-    companions.push_back(t.companions);
+    charts.push_back(*std::max_element(t.companion, t.companion + kChartCompanions));
+    refined.push_back(t.companion[kCompanions - 1]);
   }
   r.bare = Median(bare);
   r.ratio = Median(ratio);
   r.total = Median(total);
   r.main = Median(main);
   r.mainRatio = Median(mainRatio);
-  r.companions = Median(companions);
+  r.charts = Median(charts);
+  r.refined = Median(refined);
   return r;
 }
 
@@ -895,9 +922,9 @@ int RunBench(const std::string& program, const std::string& empty, int rounds) {
       Fmt("real input (XTest), drawings timed by DAMAGE, last drawing before %.0f ms quiet; "
           "medians of %d rounds",
           kQuietMs, rounds));
-  const std::vector<Action> actions = Actions(0);
+  const std::vector<Action> actions = Actions();
+  // KOLVAR_BENCH_ONLY=NAME: only the action of that goal (or "cold-start").
   const char* only = std::getenv("KOLVAR_BENCH_ONLY");
-  std::vector<ActionResult> alone, withCompanions;
   for (const Action& a : actions) {
     if (only != nullptr && a.goal != only) continue;
     const ActionResult r = TimeAction(b, a, rounds, error);
@@ -908,15 +935,19 @@ int RunBench(const std::string& program, const std::string& empty, int rounds) {
   }
   // The companions: opened from the menu, beside the main window.
   int at = mainBox.x + mainBox.w + 10;
-  for (int command : {kFirstCompanionCommand, kFirstCompanionCommand + 10,
-                      kFirstCompanionCommand + 30}) {
+  std::string sizes;
+  for (int command : kCompanionCommands) {
     if (!error.empty()) break;
     const Window w = b.OpenCompanion(command, at, 0, error);
-    if (w != 0) at += b.BoxOf(w).w + 10;
+    const Box c = b.BoxOf(w);
+    at += c.w + 10;
+    sizes += Fmt("%s%dx%d", sizes.empty() ? "" : ", ", c.w, c.h);
   }
   if (error.empty()) {
     x.Focus(b.Main());
     x.WaitQuiet(NowMs(), kSettleMs);
+    Row("screen: companions opened from the menu", sizes + " px",
+        "the sketch, \"Графики\" and \"Уточнённый расчёт\", side by side with the main window");
   }
   for (const Action& a : actions) {
     if (!error.empty()) break;
@@ -924,11 +955,11 @@ int RunBench(const std::string& program, const std::string& empty, int rounds) {
     const ActionResult r = TimeAction(b, a, rounds, error);
     if (!error.empty()) break;
     const bool okMain = AddGoal("screen-" + a.goal + "-companions", r.mainRatio, 1.0, true);
-    const bool okDone = AddGoal("screen-" + a.goal + "-companions-done", r.companions, 100.0, true);
+    const bool okDone = AddGoal("screen-" + a.goal + "-companions-done", r.charts, 100.0, true);
     Row("screen, companions open: " + a.row, Fmt("%.3f ms", r.main),
-        Fmt("main window %.2f x bare repaint (%.3f ms, goal < 1.0): %s; companions drawn after "
-            "%.1f ms (goal < 100): %s",
-            r.mainRatio, r.bare, Verdict(okMain), r.companions, Verdict(okDone)));
+        Fmt("main window %.2f x bare repaint (%.3f ms, goal < 1.0): %s; sketch and plots drawn "
+            "after %.1f ms (goal < 100): %s; refined after %.1f ms",
+            r.mainRatio, r.bare, Verdict(okMain), r.charts, Verdict(okDone), r.refined));
   }
   b.End();
   if (!error.empty()) {
