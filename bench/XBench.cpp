@@ -717,7 +717,7 @@ std::vector<Action> Actions() {
        click(layout::kBtnPrevSize), 1},
       {"start-optimisation", "button 7, start of the optimisation", pickCore(0),
        click(layout::kBtnStart)},
-      {"load", "Load: button 4, entry and Открыть", nullptr, click(layout::kBtnLoad), 1},
+      {"load", "Load: button 4, entry and OK in its dialog", nullptr, click(layout::kBtnLoad), 1},
   };
 }
 
@@ -947,7 +947,7 @@ int RunBench(const std::string& program, const std::string& empty, int rounds) {
     x.Focus(b.Main());
     x.WaitQuiet(NowMs(), kSettleMs);
     Row("screen: companions opened from the menu", sizes + " px",
-        "the sketch, \"Графики\" and \"Уточнённый расчёт\", side by side with the main window");
+        "the sketch, the plots and the refined window, beside the main window");
   }
   for (const Action& a : actions) {
     if (!error.empty()) break;
