@@ -479,6 +479,12 @@ class CBench {
   ~CBench() { Stop(pid_); }
 
   Window Main() const { return main_; }
+  // Takes `w` as the main window, without starting a program (the
+  // self-test's window).
+  void Adopt(Window w) {
+    main_ = w;
+    known_ = x_.Mapped();
+  }
   pid_t Pid() const { return pid_; }
 
   // The environment of the program: its own scratch home and XDG folders,
@@ -863,19 +869,21 @@ int SelfTest() {
     if (t.mapped && t.box.w == 200 && t.box.h == 120) w = win;
   }
   bool ok = w != 0;
+  // Timed as an action is, by the same code.
+  CBench b(x, "", "");
+  b.Adopt(w);
   std::vector<double> firsts, lasts;
   for (int i = 0; i < 5 && ok; ++i) {
     x.Focus(w);
-    const double t0 = x.Key(XK_a);
-    ok = x.WaitQuiet(t0, kQuietMs);
-    double first = NAN, last = NAN;
+    double t0 = 0;
+    const Times t = b.Timed([&] { return t0 = x.Key(XK_a); });
+    ok = t.quiet && t.drawings > 0;
+    double first = NAN;
     for (const Drawing& d : x.Drawings()) {
-      if (d.t < t0) continue;
-      if (std::isnan(first)) first = d.t - t0;
-      last = d.t - t0;
+      if (d.t >= t0 && std::isnan(first)) first = d.t - t0;
     }
     firsts.push_back(first);
-    lasts.push_back(last);
+    lasts.push_back(t.main);
   }
   kill(pid, SIGTERM);
   waitpid(pid, nullptr, 0);
