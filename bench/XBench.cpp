@@ -808,10 +808,13 @@ bool ColdStart(CDisplay& x, const std::vector<std::string>& args,
 // ---- the self-test ----------------------------------------------------------------------
 
 // A window of a child process of its own draws two rectangles after a key:
-// the first kFirstMs after it, the second kSecondMs after the first. The
-// measurement must find the last drawing there, not the end of the quiet
-// interval, and no drawing before the first.
-constexpr int kFirstMs = 30, kSecondMs = 40;
+// the first kFirstMs after it, the second kSecondMs after the first; with
+// `modal`, the second is a small window of its own mapped there, which on
+// Return is taken away kAnswerMs later, a last rectangle drawn in the
+// window. The measurement must find the last drawing there, not the end of
+// the quiet interval, leave out the wait for the answer, and see no drawing
+// before the first.
+constexpr int kFirstMs = 30, kSecondMs = 40, kAnswerMs = 20;
 
 int SelfTestChild(int readyFd) {
   Display* d = XOpenDisplay(nullptr);
@@ -819,7 +822,10 @@ int SelfTestChild(int readyFd) {
   const int s = DefaultScreen(d);
   const Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 40, 40, 200, 120, 0,
                                        BlackPixel(d, s), WhitePixel(d, s));
+  const Window box = XCreateSimpleWindow(d, DefaultRootWindow(d), 300, 40, 100, 60, 0,
+                                         BlackPixel(d, s), WhitePixel(d, s));
   XSelectInput(d, w, KeyPressMask | ExposureMask);
+  XSelectInput(d, box, KeyPressMask);
   XMapWindow(d, w);
   XSync(d, False);
   GC gc = XCreateGC(d, w, 0, nullptr);
@@ -830,11 +836,22 @@ int SelfTestChild(int readyFd) {
     XNextEvent(d, &e);
     if (e.type != KeyPress) continue;
     ++keys;
+    if (e.xkey.window == box) {
+      usleep(kAnswerMs * 1000);
+      XUnmapWindow(d, box);
+      XFillRectangle(d, w, gc, 10, 70, 50, 40);
+      XSync(d, False);
+      continue;
+    }
+    const bool modal = XLookupKeysym(&e.xkey, 0) == XK_m;
     usleep(kFirstMs * 1000);
     XFillRectangle(d, w, gc, 10, 10, 50, 50);
     XSync(d, False);
     usleep(kSecondMs * 1000);
-    XFillRectangle(d, w, gc, 100, 10, 50, 50);
+    if (modal)
+      XMapWindow(d, box);
+    else
+      XFillRectangle(d, w, gc, 100, 10, 50, 50);
     XSync(d, False);
   }
   return 0;
@@ -872,12 +889,18 @@ int SelfTest() {
   // Timed as an action is, by the same code.
   CBench b(x, "", "");
   b.Adopt(w);
-  std::vector<double> firsts, lasts;
-  for (int i = 0; i < 5 && ok; ++i) {
+  std::vector<double> firsts, lasts, answered;
+  for (int i = 0; i < 10 && ok; ++i) {
     x.Focus(w);
     double t0 = 0;
-    const Times t = b.Timed([&] { return t0 = x.Key(XK_a); });
-    ok = t.quiet && t.drawings > 0;
+    int modals = 0;
+    const bool modal = i % 2 == 1;
+    const Times t = b.Timed([&] { return t0 = x.Key(modal ? XK_m : XK_a); }, &modals);
+    ok = t.quiet && t.drawings > 0 && modals == (modal ? 1 : 0);
+    if (modal) {
+      answered.push_back(t.main);
+      continue;
+    }
     double first = NAN;
     for (const Drawing& d : x.Drawings()) {
       if (d.t >= t0 && std::isnan(first)) first = d.t - t0;
@@ -887,12 +910,14 @@ int SelfTest() {
   }
   kill(pid, SIGTERM);
   waitpid(pid, nullptr, 0);
-  const double first = Median(firsts), last = Median(lasts);
+  const double first = Median(firsts), last = Median(lasts), modal = Median(answered);
   // A busy machine may oversleep by a few milliseconds, never undersleep.
-  ok = ok && first >= kFirstMs && first < kFirstMs + 15 && last >= kFirstMs + kSecondMs &&
-       last < kFirstMs + kSecondMs + 15;
-  std::printf("xbench self-test: first drawing %.1f ms, last %.1f ms (drawn at %d and %d): %s\n",
-              first, last, kFirstMs, kFirstMs + kSecondMs, ok ? "ok" : "FAILED");
+  const int lastMs = kFirstMs + kSecondMs, modalMs = lastMs + kAnswerMs;
+  ok = ok && first >= kFirstMs && first < kFirstMs + 15 && last >= lastMs && last < lastMs + 15 &&
+       modal >= modalMs && modal < modalMs + 20;
+  std::printf("xbench self-test: first drawing %.1f ms, last %.1f ms, with a modal window "
+              "answered %.1f ms (drawn at %d, %d and %d): %s\n",
+              first, last, modal, kFirstMs, lastMs, modalMs, ok ? "ok" : "FAILED");
   return ok ? 0 : 1;
 }
 
