@@ -72,7 +72,10 @@ namespace kolvar::xbench {
 namespace {
 
 constexpr double kQuietMs = 150;       // no drawing for so long: the frame buffer is final
-constexpr double kSettleMs = 60;       // the same for untimed steps (pointer moves, preparations)
+// The same for the untimed steps that change nothing but the pointer's place
+// or an open list's highlight: a change of the design waits kQuietMs, as
+// the plots draw their points with gaps of up to 80 ms between them.
+constexpr double kSettleMs = 60;
 constexpr double kStepLimitMs = 20000;  // a step that never becomes quiet has hung
 constexpr int kWarmUp = 2;             // rounds not counted
 constexpr int kColdWarmUp = 1;
@@ -561,7 +564,7 @@ class CBench {
   void Untimed(const std::function<double()>& input, int* modals = nullptr) {
     double start = input();
     for (int segment = 0; segment < 8; ++segment) {
-      x_.WaitQuiet(start, kSettleMs);
+      x_.WaitQuiet(start, kQuietMs);
       const Window modal = x_.WaitNewTop(known_, false, 0);
       if (modal == 0) break;
       known_.insert(modal);
