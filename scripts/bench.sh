@@ -1,11 +1,18 @@
 #!/usr/bin/env bash
-# Builds the benchmarks in Release into build/bench and prints one table:
-# the heavy paths on a generated catalogue at the format's limits (Google
-# Benchmark, headless window), then what the user of the real Qt window
-# waits for: every action from its input event to the window idle after its
-# last repaint, against one bare repaint in the same round (offscreen), the
-# cold start against an empty window (offscreen, and on Xvfb when it is
-# installed), the peak memory, and the actions on a pathological catalogue.
+# Builds the benchmarks in Release into build/bench and prints two tables.
+# First what the user of the program sees on an X display (kolvar_xbench on
+# an Xvfb of our own, held connected by a client for the whole bench): the
+# real program `kolvarqdv` driven by real input (XTest), every action timed
+# from its input to its last drawing into the frame buffer (DAMAGE) against
+# an expose of the whole window in the same round, alone and with the
+# sketch, "Графики" and "Уточнённый расчёт" open; its cold start against a
+# plain empty QDialog. Then the heavy paths on a generated catalogue at the
+# format's limits (Google Benchmark, headless window), and what the user of
+# the real Qt window waits for offscreen: every action from its input event
+# to the window idle after its last repaint, against one bare repaint in
+# the same round, the cold start against an empty window (offscreen, and on
+# the same Xvfb), the peak memory, and the actions on a pathological
+# catalogue.
 # Ends with one line per goal, "goal<TAB>name<TAB>measured<TAB>limit<TAB>ok|MISSED",
 # and exits 3 when a goal is missed (1 when a measurement failed).
 # Extra arguments go to the Google Benchmark executable (for example
@@ -17,33 +24,71 @@ jobs="$(nproc)"
 if [ "$jobs" -gt 4 ]; then jobs=4; fi  # a shared machine
 cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release \
       -DKOLVAR_BUILD_BENCH=ON -DKOLVAR_BUILD_TESTS=OFF >/dev/null
-cmake --build build/bench -j"$jobs" --target kolvar_bench kolvar_bench_qt kolvar_run_floor >/dev/null
+cmake --build build/bench -j"$jobs" --target kolvar_bench kolvar_bench_qt kolvar_run_floor \
+      kolvar_xbench kolvar_bench_empty kolvarqdv >/dev/null
 
 work="$(mktemp -d)"
 xpid=""
+holdpid=""
 cleanup() {
+  if [ -n "$holdpid" ]; then kill "$holdpid" 2>/dev/null || true; fi
   if [ -n "$xpid" ]; then kill "$xpid" 2>/dev/null || true; fi
   rm -rf "$work"
 }
 trap cleanup EXIT
 mkdir -m 700 "$work/xdg"
 
-# An X server of our own for the cold starts; it tells its display number
-# once it accepts connections.
+# An X server of our own, private (no TCP, a cookie of its own), wide enough
+# for the main window and its companions side by side; it tells its display
+# number once it accepts connections. A client stays connected for the
+# whole bench: an X server whose last client leaves resets itself, which
+# would add its reset to every cold start.
+cookie="$(mcookie)"
+: >"$work/xauth"
+xauth -q -f "$work/xauth" add :0 . "$cookie"
+Xvfb -displayfd 7 -screen 0 4000x1400x24 -nolisten tcp -auth "$work/xauth" \
+    7>"$work/display" 2>"$work/xvfb.err" &
+xpid=$!
 display=""
-if command -v Xvfb >/dev/null 2>&1; then
-  Xvfb -displayfd 7 -screen 0 1280x800x24 -nolisten tcp 7>"$work/display" 2>"$work/xvfb.err" &
-  xpid=$!
-  for _ in $(seq 50); do
-    if [ -s "$work/display" ]; then display=":$(tr -d '[:space:]' <"$work/display")"; break; fi
-    sleep 0.1
-  done
-  if [ -z "$display" ]; then echo "bench: Xvfb did not start, cold starts offscreen only" >&2; fi
+for _ in $(seq 50); do
+  if [ -s "$work/display" ]; then display=":$(tr -d '[:space:]' <"$work/display")"; break; fi
+  sleep 0.1
+done
+if [ -z "$display" ]; then
+  cat "$work/xvfb.err" >&2
+  echo "bench: Xvfb did not start" >&2
+  exit 1
 fi
+xauth -q -f "$work/xauth" add "$display" . "$cookie"
+export XAUTHORITY="$work/xauth"
+DISPLAY="$display" build/bench/bench/kolvar_xbench --hold >"$work/hold.txt" &
+holdpid=$!
+for _ in $(seq 50); do
+  if [ -s "$work/hold.txt" ]; then break; fi
+  sleep 0.1
+done
+if [ ! -s "$work/hold.txt" ]; then echo "bench: no client could connect to Xvfb" >&2; exit 1; fi
 
 # The calculation runs print numbers with a decimal point whatever the
 # locale; run under the C locale so that the table's own figures do too.
 export LC_ALL=C
+
+# The measuring tool first times a known drawing of a test window of its
+# own; then the program on screen (21 interleaved rounds, medians).
+DISPLAY="$display" build/bench/bench/kolvar_xbench --self-test >"$work/xself.txt" || {
+  cat "$work/xself.txt" >&2
+  echo "bench: the on-screen measuring tool failed its own test" >&2
+  exit 1
+}
+screen_status=0
+DISPLAY="$display" build/bench/bench/kolvar_xbench "$PWD/build/bench/app/kolvarqdv" \
+    "$PWD/build/bench/bench/kolvar_bench_empty" 21 >"$work/screen.txt" 2>"$work/screen.err" ||
+    screen_status=$?
+if [ "$screen_status" -ne 0 ] && [ "$screen_status" -ne 3 ]; then
+  cat "$work/screen.txt"
+  cat "$work/screen.err" >&2
+  exit 1
+fi
 
 build/bench/bench/kolvar_bench --benchmark_format=csv --benchmark_repetitions=5 \
     --benchmark_report_aggregates_only=true "$@" >"$work/calc.csv" 2>"$work/calc.err" || {
@@ -59,8 +104,14 @@ if [ "$qt_status" -ne 0 ] && [ "$qt_status" -ne 3 ]; then
   exit 1
 fi
 
+printf '%-48s %12s  %s\n' "on screen (Xvfb $display, kolvarqdv)" "time" "note"
+printf '%-48s %12s  %s\n' "----" "----" "----"
+cat "$work/xself.txt"
+grep -v '^goal' "$work/screen.txt"
+grep -v '^$' "$work/screen.err" >&2 || true
+echo
 grep '^catalogue:' "$work/calc.err" || true
-printf '%-48s %12s  %s\n' "case" "time" "note"
+printf '%-48s %12s  %s\n' "case (offscreen and headless)" "time" "note"
 printf '%-48s %12s  %s\n' "----" "----" "----"
 # Google Benchmark's CSV: name,iterations,real_time,cpu_time,time_unit,...,
 # error_occurred,error_message; the median row of each case is shown.
@@ -130,6 +181,8 @@ sweep_goal="$(awk -v k="$sweep_kib" 'BEGIN { m = k / 1024; printf "goal\tsweep-m
 printf '%-48s %9.1f MiB  VmHWM, 12 801 points, highest of 3 runs (goal <= 8)\n' \
     "calc: peak memory of a sweep" "$(awk -v k="$sweep_kib" 'BEGIN { print k / 1024 }')"
 
+grep '^goal' "$work/screen.txt"
+if [ "$screen_status" -eq 3 ]; then qt_status=3; fi
 grep '^goal' "$work/qt.txt"
 cat "$work/sweep-goals.txt"
 if grep -q 'MISSED$' "$work/sweep-goals.txt" && [ "$qt_status" -ne 3 ]; then qt_status=3; fi

@@ -7,7 +7,7 @@ PKGS=(cmake ninja-build g++ pkg-config python3
       qt6-base-dev libxkbcommon-dev libxcb1-dev libfontconfig-dev qt6-translations-l10n
       libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
       qt6-charts-dev libqt6opengl6-dev qt6-svg-dev
-      fonts-dejavu-core fonts-dejavu-extra xauth xvfb xdotool
+      fonts-dejavu-core fonts-dejavu-extra xauth xvfb xdotool libx11-dev libxtst-dev libxdamage-dev libxfixes-dev
       desktop-file-utils appstream librsvg2-bin
       dpkg-dev file lintian man-db binutils time
       qt6-svg-dev poppler-utils ngspice python3-jsonschema)

@@ -46,6 +46,7 @@
 #include <clocale>
 #include <cmath>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <functional>
@@ -1844,6 +1845,32 @@ void QtWindow::showEvent(QShowEvent* e) {
   // What the window measured while it was filled (its lists) is written
   // to the captions' cache on the fitting thread.
   CaptionFitter::Shared(font()).Post([] { CaptionCache::Shared().SaveIfChanged(); });
+  if (const char* path = std::getenv("KOLVAR_BENCH_GEOMETRY"); path != nullptr && *path != '\0')
+    WriteBenchGeometry(path);
+}
+
+// For the on-screen bench only: appends one block of the controls', spin
+// arrows' and menu commands' rectangles within this window, in pixels
+// ("c|u|d|m number x y width height"), so that its X client can click them.
+void QtWindow::WriteBenchGeometry(const char* path) const {
+  std::string block = "window\n";
+  auto add = [&](char kind, int number, const QWidget* w, QRect r) {
+    if (w == nullptr) return;
+    r.moveTopLeft(w->mapTo(this, QPoint(0, 0)) + r.topLeft());
+    block += Format("%c %d %d %d %d %d\n", kind, number, r.x(), r.y(), r.width(), r.height());
+  };
+  for (const auto& [id, c] : controls_) {
+    add('c', id, c->widget, c->widget != nullptr ? c->widget->rect() : QRect());
+    if (c->up != nullptr) add('u', id, c->up, c->up->rect());
+    if (c->down != nullptr) add('d', id, c->down, c->down->rect());
+  }
+  for (size_t i = 0; i < actions_.size(); ++i)
+    add('m', actionCommands_[i], menuBar_, menuBar_->actionGeometry(actions_[i]));
+  block += "end\n";
+  if (FILE* f = std::fopen(path, "a")) {
+    std::fwrite(block.data(), 1, block.size(), f);
+    std::fclose(f);
+  }
 }
 
 void QtWindow::FixFrame() {

@@ -179,6 +179,7 @@ class QtWindow : public QDialog, public IWindow {
  protected:
   bool event(QEvent* e) override;
   void showEvent(QShowEvent* e) override;
+  void WriteBenchGeometry(const char* path) const;
   bool eventFilter(QObject* watched, QEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
