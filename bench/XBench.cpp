@@ -10,10 +10,11 @@
 // drawing before a quiet interval (kQuietMs without any drawing), the time
 // of that last drawing, not the end of the quiet.
 //
-// Each round pairs the action with a bare repaint of the same window: an
-// expose of the whole main window (XClearArea with exposures), which the
-// program answers by putting its whole window into the frame buffer; the
-// figures are medians of the per-round ratios. Modal windows that open
+// Each round pairs the action with a bare repaint of the same window: the
+// program is asked by a client message to repaint its whole main window at
+// once (every widget, as the offscreen bench's repaint()), timed to its last
+// drawing in the frame buffer the same way; the figures are medians of the
+// per-round ratios. Modal windows that open
 // during an action (message boxes, the list dialog of Load) are answered
 // by real input once they are drawn; the wait for the answer is not
 // counted. The same actions are then timed with the companion windows
@@ -38,6 +39,7 @@
 #include "design/DesignFile.h"
 #include "presentation/Companions.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -274,12 +276,21 @@ class CDisplay {
     XFlush(d_);
     return t0;
   }
-  // The whole window exposed, as when it is uncovered: the program puts
-  // its window into the frame buffer again.
-  double ExposeWindow(Window w) {
+  // The bare repaint: the program asked to repaint its whole window at
+  // once (a client message of type STRING with the word "KQDV", which the
+  // program answers under KOLVAR_BENCH_GEOMETRY by repainting every widget
+  // of that window). An expose would not do: Qt answers it from its
+  // backing store without painting a widget.
+  double RepaintWindow(Window w) {
     ForgetDrawings();
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = XA_STRING;
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = 0x4B514456;
     const double t0 = NowMs();
-    XClearArea(d_, w, 0, 0, 0, 0, True);
+    XSendEvent(d_, w, False, NoEventMask, &e);
     XFlush(d_);
     return t0;
   }
@@ -742,7 +753,7 @@ ActionResult TimeAction(CBench& b, const Action& a, int rounds, std::string& err
   ActionResult r;
   for (int i = 0; i < kWarmUp + rounds && error.empty(); ++i) {
     CDisplay& x = b.X();
-    const double b0 = x.ExposeWindow(b.Main());
+    const double b0 = x.RepaintWindow(b.Main());
     x.WaitQuiet(b0, kQuietMs);
     // Only the main window's drawings: the companions may still be busy.
     const Box mainBox = x.BoxOf(b.Main());

@@ -4,7 +4,7 @@
 # an Xvfb of our own, held connected by a client for the whole bench): the
 # real program `kolvarqdv` driven by real input (XTest), every action timed
 # from its input to its last drawing into the frame buffer (DAMAGE) against
-# an expose of the whole window in the same round, alone and with the
+# a bare repaint of the whole window in the same round, alone and with the
 # sketch, "Графики" and "Уточнённый расчёт" open; its cold start against a
 # plain empty QDialog. Then the heavy paths on a generated catalogue at the
 # format's limits (Google Benchmark, headless window), and what the user of

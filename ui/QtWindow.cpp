@@ -9,6 +9,7 @@
 #include <xcb/xcb.h>
 
 #include <QAbstractItemView>
+#include <QAbstractNativeEventFilter>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -1845,8 +1846,48 @@ void QtWindow::showEvent(QShowEvent* e) {
   // What the window measured while it was filled (its lists) is written
   // to the captions' cache on the fitting thread.
   CaptionFitter::Shared(font()).Post([] { CaptionCache::Shared().SaveIfChanged(); });
-  if (const char* path = std::getenv("KOLVAR_BENCH_GEOMETRY"); path != nullptr && *path != '\0')
+  if (const char* path = std::getenv("KOLVAR_BENCH_GEOMETRY"); path != nullptr && *path != '\0') {
     WriteBenchGeometry(path);
+    ListenForBenchRepaints();
+  }
+}
+
+namespace {
+
+// For the on-screen bench only: a client message of type STRING whose first
+// word is kBenchRepaintWord ("KQDV"), sent to a shown top-level window, has
+// that window repainted whole at once, every widget in it, as the offscreen
+// bench's bare repaint does; the bench times it to its last drawing on the
+// screen. An expose would not do: Qt answers it from its backing store
+// without painting a widget.
+constexpr uint32_t kBenchRepaintWord = 0x4B514456;
+
+class BenchRepaintFilter : public QAbstractNativeEventFilter {
+ public:
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+    if (type != "xcb_generic_event_t") return false;
+    const auto* g = static_cast<const xcb_generic_event_t*>(message);
+    if ((g->response_type & 0x7f) != XCB_CLIENT_MESSAGE) return false;
+    const auto* m = static_cast<const xcb_client_message_event_t*>(message);
+    if (m->format != 32 || m->type != XCB_ATOM_STRING || m->data.data32[0] != kBenchRepaintWord) return false;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (w->isVisible() && w->internalWinId() == m->window) {
+        w->repaint();
+        return true;
+      }
+    }
+    return false;
+  }
+};
+
+}  // namespace
+
+void QtWindow::ListenForBenchRepaints() {
+  static BenchRepaintFilter filter;
+  static bool listening = false;
+  if (listening || QCoreApplication::instance() == nullptr) return;
+  QCoreApplication::instance()->installNativeEventFilter(&filter);
+  listening = true;
 }
 
 // For the on-screen bench only: appends one block of the controls', spin

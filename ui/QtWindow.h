@@ -180,6 +180,7 @@ class QtWindow : public QDialog, public IWindow {
   bool event(QEvent* e) override;
   void showEvent(QShowEvent* e) override;
   void WriteBenchGeometry(const char* path) const;
+  static void ListenForBenchRepaints();
   bool eventFilter(QObject* watched, QEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
