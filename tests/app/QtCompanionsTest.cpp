@@ -39,26 +39,6 @@ namespace {
 
 constexpr int kTurnsResult = 1047;  // the label that shows the primary turns of a run
 
-// Runs xdotool with `args` while the event loop turns, so the window takes
-// the events as they arrive; at most 20 s. Empty when it ran well, else
-// what went wrong.
-QString Xdotool(const QStringList& args) {
-  QProcess p;
-  p.setProcessChannelMode(QProcess::MergedChannels);
-  p.start(QStringLiteral("xdotool"), args);
-  if (!p.waitForStarted(5000)) return QStringLiteral("xdotool does not start: ") + p.errorString();
-  const QDeadlineTimer deadline(20000);
-  while (p.state() != QProcess::NotRunning && !deadline.hasExpired()) QTest::qWait(5);
-  if (p.state() != QProcess::NotRunning) {
-    p.kill();
-    p.waitForFinished(2000);
-    return QStringLiteral("xdotool took over 20 s");
-  }
-  if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-    return QStringLiteral("xdotool failed: ") + QString::fromLocal8Bit(p.readAll());
-  return {};
-}
-
 // How often each companion has taken up a design.
 struct CTakeUps {
   unsigned sketch = 0, plots = 0, refined = 0;
@@ -193,11 +173,12 @@ class QtCompanionsTest : public QObject {
     QWidget* arrow = w_->SpinArrow(layout::kSpinTurns, true);
     QVERIFY(arrow != nullptr);
     const QPoint at = arrow->mapTo(w_.get(), arrow->rect().center());
-    const QString err = Xdotool(
+    const QString err = testing::Xdotool(
         {QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(w_->winId()),
          QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
          QStringLiteral("--repeat"), QString::number(count), QStringLiteral("--delay"),
-         QStringLiteral("15"), QStringLiteral("1")});
+         QStringLiteral("15"), QStringLiteral("1")},
+        /*pollMs=*/5);
     QVERIFY2(err.isEmpty(), qPrintable(err));
   }
 

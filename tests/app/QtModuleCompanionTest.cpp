@@ -32,23 +32,6 @@ using namespace kolvar::ui;
 
 namespace {
 
-QString Xdotool(const QStringList& args) {
-  QProcess p;
-  p.setProcessChannelMode(QProcess::MergedChannels);
-  p.start(QStringLiteral("xdotool"), args);
-  if (!p.waitForStarted(5000)) return QStringLiteral("xdotool does not start: ") + p.errorString();
-  const QDeadlineTimer deadline(20000);
-  while (p.state() != QProcess::NotRunning && !deadline.hasExpired()) QTest::qWait(10);
-  if (p.state() != QProcess::NotRunning) {
-    p.kill();
-    p.waitForFinished(2000);
-    return QStringLiteral("xdotool took over 20 s");
-  }
-  if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-    return QStringLiteral("xdotool failed: ") + QString::fromLocal8Bit(p.readAll());
-  return {};
-}
-
 // The Qt libraries of the first window's start that it must not map.
 const char* const kLateLibraries[] = {"libQt6Charts", "libQt6PrintSupport", "libQt6Svg",
                                       "libQt6OpenGL"};
@@ -210,7 +193,7 @@ class QtModuleCompanionTest : public QObject {
       QVERIFY(a != nullptr);
       const QPoint at = w->Menu()->mapTo(w.get(), w->Menu()->actionGeometry(a).center());
       // The window opened before may stand over the main window's menu bar.
-      const QString err = Xdotool({QStringLiteral("windowraise"), QString::number(w->winId()),
+      const QString err = testing::Xdotool({QStringLiteral("windowraise"), QString::number(w->winId()),
                                    QStringLiteral("mousemove"), QStringLiteral("--window"),
                                    QString::number(w->winId()), QString::number(at.x()),
                                    QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1")});

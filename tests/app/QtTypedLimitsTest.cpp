@@ -29,26 +29,6 @@ using namespace kolvar::ui;
 
 namespace {
 
-// Runs xdotool with `args` while the event loop turns, so the window takes
-// the events as they arrive; at most 20 s. Empty when it ran well, else
-// what went wrong.
-QString Xdotool(const QStringList& args) {
-  QProcess p;
-  p.setProcessChannelMode(QProcess::MergedChannels);
-  p.start(QStringLiteral("xdotool"), args);
-  if (!p.waitForStarted(5000)) return QStringLiteral("xdotool does not start: ") + p.errorString();
-  const QDeadlineTimer deadline(20000);
-  while (p.state() != QProcess::NotRunning && !deadline.hasExpired()) QTest::qWait(10);
-  if (p.state() != QProcess::NotRunning) {
-    p.kill();
-    p.waitForFinished(2000);
-    return QStringLiteral("xdotool took over 20 s");
-  }
-  if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-    return QStringLiteral("xdotool failed: ") + QString::fromLocal8Bit(p.readAll());
-  return {};
-}
-
 // The values of a state file ("key<TAB>= value" lines, CR LF), by key.
 std::map<std::string, std::string> StateValues(const QByteArray& bytes) {
   std::map<std::string, std::string> out;
@@ -114,7 +94,7 @@ class QtTypedLimitsTest : public QObject {
       auto* edit = qobject_cast<QLineEdit*>(w->Widget(c.id));
       QVERIFY(edit != nullptr);
       const QPoint at = edit->mapTo(w.get(), edit->rect().center());
-      const QString err = Xdotool(
+      const QString err = testing::Xdotool(
           {QStringLiteral("mousemove"), QStringLiteral("--window"), window, QString::number(at.x()),
            QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1"),
            QStringLiteral("key"), QStringLiteral("ctrl+a"), QStringLiteral("type"),
@@ -132,7 +112,7 @@ class QtTypedLimitsTest : public QObject {
     }
 
     QVERIFY(!QFile::exists(QStringLiteral("KolvarQDV.ini")));
-    const QString err = Xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+    const QString err = testing::Xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
     QVERIFY2(err.isEmpty(), qPrintable(err));
     QTRY_VERIFY_WITH_TIMEOUT(w->Ended(), 5000);
     QFile state(QStringLiteral("KolvarQDV.ini"));
