@@ -5,6 +5,10 @@
 #include <cmath>
 #include <cstdio>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "Physics.h"
 #include "Runs.h"
 
@@ -154,8 +158,8 @@ class CDowellTable {
     // The proximity term from the factor of two layers (2(m² − 1)/3 = 2).
     auto prox = [&](double y) { return y > 0 ? (DowellFactor(y, 2) - skin(y)) / 2 : 0; };
     for (int i = 0; i < kNodes; ++i) {
-      skin_[Index(i)] = skin(std::fabs(at(i)));
-      prox_[Index(i)] = prox(std::fabs(at(i)));
+      factor_[2 * Index(i)] = skin(std::fabs(at(i)));
+      factor_[2 * Index(i) + 1] = prox(std::fabs(at(i)));
     }
     // ∫ F/t³ from each node on, from the end down; beyond it ∫ t/t³ = 1/y.
     const int last = static_cast<int>(kEnd) * kPerUnit + 1;  // the node at y = 20
@@ -191,8 +195,15 @@ class CDowellTable {
   // The factor at Δ ≥ 0 for the proximity weight 2(m² − 1)/3.
   double Factor(double Delta, double proximity) const {
     if (!(Delta < kEnd)) return Delta * (1 + proximity);
-    return Interpolate(skin_, prox_, Delta, proximity);
+    const Weights w = WeightsAt(Delta);
+    const double* g = &factor_[2 * Index(w.k)];
+    return w.w0 * g[0] + w.w1 * g[2] + w.w2 * g[4] + w.w3 * g[6] +
+           proximity * (w.w0 * g[1] + w.w1 * g[3] + w.w2 * g[5] + w.w3 * g[7]);
   }
+
+  // Both terms' nodes side by side, node i's skin term at [2i] and its
+  // proximity term at [2i + 1]: one interpolation reads them together.
+  const double* FactorNodes() const { return factor_.data(); }
 
   // H(y) of the factor for the proximity weight, y ≥ 0.
   double Tail(double y, double proximity) const {
@@ -204,19 +215,29 @@ class CDowellTable {
   using CNodes = std::array<double, kNodes>;
   static size_t Index(int i) { return static_cast<size_t>(i); }
 
-  static double Interpolate(const CNodes& a, const CNodes& b, double y, double proximity) {
+  // The first of the four nodes around y and their Lagrange weights.
+  struct Weights {
+    int k;
+    double w0, w1, w2, w3;
+  };
+  static Weights WeightsAt(double y) {
     const double u = y * kPerUnit;
     const int k = static_cast<int>(u);
     const double t = u - k;
-    const double w0 = -t * (t - 1) * (t - 2) / 6, w1 = (t + 1) * (t - 1) * (t - 2) / 2;
-    const double w2 = -(t + 1) * t * (t - 2) / 2, w3 = (t + 1) * t * (t - 1) / 6;
-    const double* g = &a[Index(k)];
-    const double* h = &b[Index(k)];
-    return w0 * g[0] + w1 * g[1] + w2 * g[2] + w3 * g[3] +
-           proximity * (w0 * h[0] + w1 * h[1] + w2 * h[2] + w3 * h[3]);
+    return {k, -t * (t - 1) * (t - 2) / 6, (t + 1) * (t - 1) * (t - 2) / 2,
+            -(t + 1) * t * (t - 2) / 2, (t + 1) * t * (t - 1) / 6};
   }
 
-  CNodes skin_{}, prox_{}, tailSkin_{}, tailProx_{};
+  static double Interpolate(const CNodes& a, const CNodes& b, double y, double proximity) {
+    const Weights w = WeightsAt(y);
+    const double* g = &a[Index(w.k)];
+    const double* h = &b[Index(w.k)];
+    return w.w0 * g[0] + w.w1 * g[1] + w.w2 * g[2] + w.w3 * g[3] +
+           proximity * (w.w0 * h[0] + w.w1 * h[1] + w.w2 * h[2] + w.w3 * h[3]);
+  }
+
+  alignas(16) std::array<double, 2 * kNodes> factor_{};
+  CNodes tailSkin_{}, tailProx_{};
 };
 
 const CDowellTable& DowellTable() {
@@ -297,6 +318,50 @@ double AcFactorOver(const CHarmonicEnergies& h, double Delta, double m) {
   // Two sums side by side: the additions do not wait for each other.
   double even = h.mean2, odd = 0;
   size_t i = 0;
+#if defined(__SSE2__)
+  // The same sums two harmonics at a time, the even one in the low lane and
+  // the odd one in the high lane, each lane with the same operations in the
+  // same order as one factor of CDowellTable::Factor (the same figures to
+  // the last bit); the terms of a harmonic read their skin and proximity
+  // nodes as pairs. Stops at the first pair not both within [0, kEnd).
+  {
+    const double* nodes = table.FactorNodes();
+    const __m128d delta = _mm_set1_pd(Delta), perUnit = _mm_set1_pd(CDowellTable::kPerUnit);
+    const __m128d zero = _mm_setzero_pd(), end = _mm_set1_pd(CDowellTable::kEnd);
+    const __m128d one = _mm_set1_pd(1), two = _mm_set1_pd(2), six = _mm_set1_pd(6);
+    const __m128d half = _mm_set1_pd(0.5), sign = _mm_set1_pd(-0.0);
+    const __m128d prox = _mm_set1_pd(proximity);
+    __m128d sums = _mm_set_pd(odd, even);
+    for (; i + 1 < N; i += 2) {
+      const __m128d y = _mm_mul_pd(delta, _mm_loadu_pd(&root[i]));
+      if (_mm_movemask_pd(_mm_and_pd(_mm_cmpge_pd(y, zero), _mm_cmplt_pd(y, end))) != 3) break;
+      const __m128d u = _mm_mul_pd(y, perUnit);
+      const __m128i k = _mm_cvttpd_epi32(u);
+      const __m128d t = _mm_sub_pd(u, _mm_cvtepi32_pd(k));
+      const __m128d tm1 = _mm_sub_pd(t, one), tm2 = _mm_sub_pd(t, two), tp1 = _mm_add_pd(t, one);
+      // x/2 and x·0.5 are the same double.
+      const __m128d w0 = _mm_div_pd(_mm_mul_pd(_mm_mul_pd(_mm_xor_pd(t, sign), tm1), tm2), six);
+      const __m128d w1 = _mm_mul_pd(_mm_mul_pd(_mm_mul_pd(tp1, tm1), tm2), half);
+      const __m128d w2 = _mm_mul_pd(_mm_mul_pd(_mm_mul_pd(_mm_xor_pd(tp1, sign), t), tm2), half);
+      const __m128d w3 = _mm_div_pd(_mm_mul_pd(_mm_mul_pd(tp1, t), tm1), six);
+      // [skin, proximity] of each harmonic, its weights in both lanes.
+      auto terms = [&](const double* g, auto lane) {
+        __m128d s = _mm_mul_pd(lane(w0), _mm_load_pd(g));
+        s = _mm_add_pd(s, _mm_mul_pd(lane(w1), _mm_load_pd(g + 2)));
+        s = _mm_add_pd(s, _mm_mul_pd(lane(w2), _mm_load_pd(g + 4)));
+        return _mm_add_pd(s, _mm_mul_pd(lane(w3), _mm_load_pd(g + 6)));
+      };
+      const int k0 = _mm_cvtsi128_si32(k), k1 = _mm_cvtsi128_si32(_mm_shuffle_epi32(k, 1));
+      const __m128d a = terms(nodes + 2 * k0, [](__m128d w) { return _mm_unpacklo_pd(w, w); });
+      const __m128d b = terms(nodes + 2 * k1, [](__m128d w) { return _mm_unpackhi_pd(w, w); });
+      const __m128d factor =
+          _mm_add_pd(_mm_unpacklo_pd(a, b), _mm_mul_pd(prox, _mm_unpackhi_pd(a, b)));
+      sums = _mm_add_pd(sums, _mm_mul_pd(factor, _mm_loadu_pd(&h.In2[i])));
+    }
+    even = _mm_cvtsd_f64(sums);
+    odd = _mm_cvtsd_f64(_mm_unpackhi_pd(sums, sums));
+  }
+#endif
   for (; i + 1 < N; i += 2) {
     even += table.Factor(Delta * root[i], proximity) * h.In2[i];
     odd += table.Factor(Delta * root[i + 1], proximity) * h.In2[i + 1];
