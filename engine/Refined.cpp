@@ -2,7 +2,9 @@
 #include "Refined.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 #if defined(__SSE2__)
@@ -269,52 +271,85 @@ double TailFactor(double Delta, double m, int N) {
 
 // The energies of a pulse current's harmonics one by one, as far as
 // HarmonicAcFactor sums them; they do not depend on the winding's Δ.
+// In2 holds `count` of them; the rest of it is not set.
 struct CHarmonicEnergies {
   double rms2 = 0;   // RMS² of the whole current
   double mean2 = 0;  // the DC part's square
   double summed = 0; // mean2 and the harmonics' RMS² summed one by one
-  std::vector<double> In2;  // In2[n − 1]: RMS² of the n-th harmonic
+  size_t count = 0;
+  std::array<double, kMaxHarmonics> In2;  // In2[n − 1]: RMS² of the n-th harmonic
 };
 
-CHarmonicEnergies HarmonicEnergies(const CPulseCurrent& current) {
-  CHarmonicEnergies h;
-  h.rms2 = current.RmsSquared();
-  if (!(h.rms2 > 0) || !(current.D > 0)) return h;
-  h.mean2 = current.Mean() * current.Mean();
-  h.summed = h.mean2;
+// The energies of `count` pulse currents of one duty, found together: the
+// phase factors e_n and θ_n are the same for all of them, each current's
+// coefficients and its stop as if found alone. Currents of different
+// duties are found one by one.
+void HarmonicEnergies(const CPulseCurrent* currents, size_t count, CHarmonicEnergies* out) {
+  constexpr size_t kMost = 3;
+  bool sameDuty = count <= kMost;
+  for (size_t j = 1; j < count && sameDuty; ++j)
+    sameDuty = std::bit_cast<std::uint64_t>(currents[j].D) ==
+               std::bit_cast<std::uint64_t>(currents[0].D);
+  if (!sameDuty) {
+    for (size_t j = 0; j < count; ++j) HarmonicEnergies(&currents[j], 1, &out[j]);
+    return;
+  }
+  bool open[kMost] = {};
+  double slope[kMost] = {};
+  size_t left = 0;
+  for (size_t j = 0; j < count; ++j) {
+    const CPulseCurrent& current = currents[j];
+    CHarmonicEnergies& h = out[j];
+    h.rms2 = current.RmsSquared();
+    h.mean2 = h.summed = 0;
+    h.count = 0;
+    if (!(h.rms2 > 0) || !(current.D > 0)) continue;
+    h.mean2 = current.Mean() * current.Mean();
+    h.summed = h.mean2;
+    slope[j] = current.b / current.D;
+    open[j] = true;
+    ++left;
+  }
+  if (left == 0) return;
   // c_n = a·(1 − e_n)/(jθ_n) + (b/D)·(e_n·(1 + jθ_n·D) − 1)/θ_n², θ_n = 2πn,
   // with e_n = e^(−jθ_n·D) = e_1^n by repeated multiplication; in real
   // and imaginary parts (e_n = c − js):
   //   Re c_n = a·s/θ + (b/D)·(c + θD·s − 1)/θ²,
   //   Im c_n = a·(c − 1)/θ + (b/D)·(θD·c − s)/θ².
-  const double phase = 2 * kPi * current.D;
+  const double D = currents[0].D;
+  const double phase = 2 * kPi * D;
   const double c1 = std::cos(phase), s1 = std::sin(phase);
-  const double slope = current.b / current.D;
   double c = 1, s = 0;
-  h.In2.reserve(64);
-  for (int n = 1; n <= kMaxHarmonics; ++n) {
+  for (int n = 1; n <= kMaxHarmonics && left > 0; ++n) {
     const double cn = c * c1 - s * s1;
     s = s * c1 + c * s1;
     c = cn;
     const double theta = 2 * kPi * n, inv = 1 / theta;
-    const double thetaD = theta * current.D;
-    const double re = (current.a * s + slope * (c + thetaD * s - 1) * inv) * inv;
-    const double im = (current.a * (c - 1) + slope * (thetaD * c - s) * inv) * inv;
-    const double In2 = 2 * (re * re + im * im);
-    h.In2.push_back(In2);
-    h.summed += In2;
-    if (n >= kMinHarmonics && h.rms2 - h.summed < kHarmonicRest * h.rms2) break;
+    const double thetaD = theta * D;
+    for (size_t j = 0; j < count; ++j) {
+      if (!open[j]) continue;
+      const double a = currents[j].a;
+      const double re = (a * s + slope[j] * (c + thetaD * s - 1) * inv) * inv;
+      const double im = (a * (c - 1) + slope[j] * (thetaD * c - s) * inv) * inv;
+      const double In2 = 2 * (re * re + im * im);
+      CHarmonicEnergies& h = out[j];
+      h.In2[h.count++] = In2;
+      h.summed += In2;
+      if (n >= kMinHarmonics && h.rms2 - h.summed < kHarmonicRest * h.rms2) {
+        open[j] = false;
+        --left;
+      }
+    }
   }
-  return h;
 }
 
 // HarmonicAcFactor over energies already found.
 double AcFactorOver(const CHarmonicEnergies& h, double Delta, double m) {
-  if (!(h.rms2 > 0) || h.In2.empty()) return 1;
+  if (!(h.rms2 > 0) || h.count == 0) return 1;
   const CDowellTable& table = DowellTable();
   const double proximity = ProximityWeight(m);
   const std::array<double, kMaxHarmonics>& root = Roots();
-  const size_t N = h.In2.size();
+  const size_t N = h.count;
   // Two sums side by side: the additions do not wait for each other.
   double even = h.mean2, odd = 0;
   size_t i = 0;
@@ -375,8 +410,9 @@ double AcFactorOver(const CHarmonicEnergies& h, double Delta, double m) {
 }  // namespace
 
 double HarmonicAcFactor(double Delta, double m, const CPulseCurrent& current, int* harmonics) {
-  const CHarmonicEnergies h = HarmonicEnergies(current);
-  if (harmonics != nullptr) *harmonics = static_cast<int>(h.In2.size());
+  CHarmonicEnergies h;
+  HarmonicEnergies(&current, 1, &h);
+  if (harmonics != nullptr) *harmonics = static_cast<int>(h.count);
   return AcFactorOver(h, Delta, m);
 }
 
@@ -471,14 +507,25 @@ CRefinedOutcome EvaluateRefined(const CRunOutcome& o, const CLossModel& loss,
     // The harmonics' energies do not change with the copper's temperature;
     // the outputs' pulses differ only in their height, which the factor
     // does not depend on: they share the energies of a pulse of 1 A.
-    std::array<CHarmonicEnergies, kWindingCount> energies{};
-    const CHarmonicEnergies outputs = HarmonicEnergies({1, 0, D[x]});
+    // All of one duty: found together.
+    CPulseCurrent pulses[3];
+    CHarmonicEnergies found[3];
+    std::array<const CHarmonicEnergies*, kWindingCount> energies{};
+    size_t pulseCount = 0;
+    const CHarmonicEnergies* outputs = nullptr;
     for (int k = 0; k < kWindingCount; ++k) {
       if (!out.windings[static_cast<size_t>(k)].present) continue;
       const bool output = k >= kWindingOutput1 && k <= kWindingOutput3;
-      if (!output)
-        energies[static_cast<size_t>(k)] = HarmonicEnergies(currents[static_cast<size_t>(k)]);
+      if (output && outputs != nullptr) {
+        energies[static_cast<size_t>(k)] = outputs;
+        continue;
+      }
+      pulses[pulseCount] = output ? CPulseCurrent{1, 0, D[x]} : currents[static_cast<size_t>(k)];
+      energies[static_cast<size_t>(k)] = &found[pulseCount];
+      if (output) outputs = &found[pulseCount];
+      ++pulseCount;
     }
+    HarmonicEnergies(pulses, pulseCount, found);
     // The skin depth grows with the copper's resistivity (δ ∝ √ρ), so the
     // factors belong to the winding's temperature: found together with it,
     // from the run's own temperature, in at most kSkinRounds rounds. The
@@ -502,12 +549,10 @@ CRefinedOutcome EvaluateRefined(const CRunOutcome& o, const CLossModel& loss,
         P20[static_cast<size_t>(k)] = 0;
         if (!rw.present) continue;
         const CPulseCurrent& current = currents[static_cast<size_t>(k)];
-        const bool output = k >= kWindingOutput1 && k <= kWindingOutput3;
         const double FR =
             !(current.RmsSquared() > 0)
                 ? 1
-                : AcFactorOver(output ? outputs : energies[static_cast<size_t>(k)],
-                               rw.Delta * stretch, rw.layers);
+                : AcFactorOver(*energies[static_cast<size_t>(k)], rw.Delta * stretch, rw.layers);
         line.FR[static_cast<size_t>(k)] = FR;
         P20[static_cast<size_t>(k)] = rw.Rdc * FR * current.RmsSquared();
         Pcu20 += P20[static_cast<size_t>(k)];
