@@ -478,6 +478,8 @@ CRefinedOutcome EvaluateRefined(const CRunOutcome& o, const CLossModel& loss,
   const double U1[2] = {r.U1min, r.U1max};
   const double D[2] = {r.kiUmin, r.kiUmax};
   double skinSlope = NAN;  // the last secant slope of the skin rounds
+  // Both lines' core losses are taken at the same frequencies.
+  CSpecificLossMemo lossMemo;
   for (int x = 0; x < 2; ++x) {
     CRefinedLine& line = out.lines[static_cast<size_t>(x)];
     line.U1 = U1[x];
@@ -486,7 +488,7 @@ CRefinedOutcome EvaluateRefined(const CRunOutcome& o, const CLossModel& loss,
     line.Imag = U1[x] * D[x] / (r.L1 * F);
     double p = 0;
     if (!loss.SpecificLoss(F, line.dB / 2, loss.TableTemperature(), EFluxWaveform::Forward, D[x],
-                           p)) {
+                           p, lossMemo)) {
       out.why = "no core loss data at the working point";
       return out;
     }
