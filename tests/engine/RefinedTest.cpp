@@ -7,6 +7,7 @@
 #include <cmath>
 #include <complex>
 #include <functional>
+#include <set>
 #include <string>
 
 #include "catalogue/CoreSeries.h"
@@ -113,6 +114,50 @@ TEST(Harmonics, AcFactorOverTheHarmonics) {
       }
     }
   }
+}
+
+TEST(Harmonics, AcFactorSumsTheHarmonicsItCountsAndWeighsTheRest) {
+  // To the last digits the factor is the mean of Dowell's factor over the
+  // harmonics it reports as summed, each by its own energy, and of the
+  // rest weighted by the mean factor beyond the N-th for energies falling
+  // as 1/n²: (N + ½)·∫ F_R(Δ·√x)/x² dx from N + ½, which with
+  // x = (N + ½)/u² is 2·∫₀¹ F_R(Δ·√(N + ½)/u)·u du (midpoint sum). Δ·√n
+  // stays below 20, crosses it within the summed harmonics or is beyond
+  // it from the first; N even and odd.
+  auto dowell = [](double Delta, double m) {
+    // Beyond 40 the layer form's hyperbolic functions overflow; there
+    // F_R = Δ·(2m² + 1)/3 to the last bit.
+    return Delta < 40 ? DowellByLayers(Delta, static_cast<int>(m)) : Delta * (2 * m * m + 1) / 3;
+  };
+  const CPulseCurrent currents[] = {{2, 0, 0.4}, {1.5, 0.4, 0.3}, {0.2, -0.2, 0.45}, {1, 0, 0.1}};
+  std::set<int> counts;
+  for (const CPulseCurrent& current : currents) {
+    for (double Delta : {0.05, 0.85, 3.0, 6.0, 19.5, 25.0}) {
+      for (double m : {1.0, 2.0, 4.0}) {
+        int N = 0;
+        const double factor = HarmonicAcFactor(Delta, m, current, &N);
+        ASSERT_GE(N, 16);
+        counts.insert(N % 2);
+        double weighted = current.Mean() * current.Mean(), summed = weighted;
+        for (int n = 1; n <= N; ++n) {
+          const double In2 = std::pow(current.HarmonicRms(n), 2);
+          weighted += dowell(Delta * std::sqrt(double(n)), m) * In2;
+          summed += In2;
+        }
+        const int steps = 20000;
+        double tail = 0;
+        for (int i = 0; i < steps; ++i) {
+          const double u = (i + 0.5) / steps;
+          tail += 2 * dowell(Delta * std::sqrt(N + 0.5) / u, m) * u / steps;
+        }
+        weighted += tail * std::max(0.0, current.RmsSquared() - summed);
+        const double expected = weighted / current.RmsSquared();
+        EXPECT_NEAR(factor, expected, 1e-7 * expected)
+            << "D " << current.D << " Δ " << Delta << " m " << m << " N " << N;
+      }
+    }
+  }
+  EXPECT_EQ(counts.size(), 2u) << "both an even and an odd number of harmonics";
 }
 
 // A Steinmetz law k·f^α·B^β (kHz, T) with a temperature factor.
