@@ -10,6 +10,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__GNUC__) && defined(__x86_64__)
+#define KOLVAR_REFINED_AVX2 1
+#include <immintrin.h>
+#endif
 
 #include "Physics.h"
 #include "Runs.h"
@@ -343,6 +347,84 @@ void HarmonicEnergies(const CPulseCurrent* currents, size_t count, CHarmonicEner
   }
 }
 
+#if defined(KOLVAR_REFINED_AVX2)
+// AcFactorOver's sums four harmonics at a time from the i-th on, on a
+// processor with AVX2 (without fused multiply-adds): each lane computes one
+// factor with the same operations in the same order as
+// CDowellTable::Factor, and the four terms go to the even and the odd sum
+// in the order of the harmonics (the same figures to the last bit). The
+// four harmonics' nodes, [skin, proximity] pairs, are turned into one
+// vector per node and term. Stops at the first four not all within
+// [0, kEnd) and returns where it stopped.
+__attribute__((target("avx2"))) size_t SumByFours(const double* nodes, const double* root,
+                                                  const double* In2, size_t i, size_t N,
+                                                  double Delta, double proximity, double& even,
+                                                  double& odd) {
+  const __m256d delta = _mm256_set1_pd(Delta), perUnit = _mm256_set1_pd(CDowellTable::kPerUnit);
+  const __m256d zero = _mm256_setzero_pd(), end = _mm256_set1_pd(CDowellTable::kEnd);
+  const __m256d one = _mm256_set1_pd(1), two = _mm256_set1_pd(2), six = _mm256_set1_pd(6);
+  const __m256d half = _mm256_set1_pd(0.5), sign = _mm256_set1_pd(-0.0);
+  const __m256d prox = _mm256_set1_pd(proximity);
+  __m128d sums = _mm_set_pd(odd, even);
+  for (; i + 3 < N; i += 4) {
+    const __m256d y = _mm256_mul_pd(delta, _mm256_loadu_pd(root + i));
+    const __m256d inside =
+        _mm256_and_pd(_mm256_cmp_pd(y, zero, _CMP_GE_OQ), _mm256_cmp_pd(y, end, _CMP_LT_OQ));
+    if (_mm256_movemask_pd(inside) != 15) break;
+    const __m256d u = _mm256_mul_pd(y, perUnit);
+    const __m128i k = _mm256_cvttpd_epi32(u);
+    const __m256d t = _mm256_sub_pd(u, _mm256_cvtepi32_pd(k));
+    const __m256d tm1 = _mm256_sub_pd(t, one), tm2 = _mm256_sub_pd(t, two);
+    const __m256d tp1 = _mm256_add_pd(t, one);
+    const __m256d w0 =
+        _mm256_div_pd(_mm256_mul_pd(_mm256_mul_pd(_mm256_xor_pd(t, sign), tm1), tm2), six);
+    const __m256d w1 = _mm256_mul_pd(_mm256_mul_pd(_mm256_mul_pd(tp1, tm1), tm2), half);
+    const __m256d w2 =
+        _mm256_mul_pd(_mm256_mul_pd(_mm256_mul_pd(_mm256_xor_pd(tp1, sign), t), tm2), half);
+    const __m256d w3 = _mm256_div_pd(_mm256_mul_pd(_mm256_mul_pd(tp1, t), tm1), six);
+    alignas(16) int at[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(at), k);
+    // Nodes 0 and 1, then 2 and 3, of each harmonic: [g0 h0 g1 h1], [g2 h2 g3 h3].
+    __m256d G[4], H[4];
+    for (int half2 = 0; half2 < 2; ++half2) {
+      const __m256d a0 = _mm256_loadu_pd(nodes + 2 * at[0] + 4 * half2);
+      const __m256d a1 = _mm256_loadu_pd(nodes + 2 * at[1] + 4 * half2);
+      const __m256d a2 = _mm256_loadu_pd(nodes + 2 * at[2] + 4 * half2);
+      const __m256d a3 = _mm256_loadu_pd(nodes + 2 * at[3] + 4 * half2);
+      const __m256d g01 = _mm256_unpacklo_pd(a0, a1), h01 = _mm256_unpackhi_pd(a0, a1);
+      const __m256d g23 = _mm256_unpacklo_pd(a2, a3), h23 = _mm256_unpackhi_pd(a2, a3);
+      G[2 * half2] = _mm256_permute2f128_pd(g01, g23, 0x20);
+      G[2 * half2 + 1] = _mm256_permute2f128_pd(g01, g23, 0x31);
+      H[2 * half2] = _mm256_permute2f128_pd(h01, h23, 0x20);
+      H[2 * half2 + 1] = _mm256_permute2f128_pd(h01, h23, 0x31);
+    }
+    __m256d g = _mm256_mul_pd(w0, G[0]);
+    g = _mm256_add_pd(g, _mm256_mul_pd(w1, G[1]));
+    g = _mm256_add_pd(g, _mm256_mul_pd(w2, G[2]));
+    g = _mm256_add_pd(g, _mm256_mul_pd(w3, G[3]));
+    __m256d p = _mm256_mul_pd(w0, H[0]);
+    p = _mm256_add_pd(p, _mm256_mul_pd(w1, H[1]));
+    p = _mm256_add_pd(p, _mm256_mul_pd(w2, H[2]));
+    p = _mm256_add_pd(p, _mm256_mul_pd(w3, H[3]));
+    const __m256d factor = _mm256_add_pd(g, _mm256_mul_pd(prox, p));
+    const __m256d terms = _mm256_mul_pd(factor, _mm256_loadu_pd(In2 + i));
+    sums = _mm_add_pd(sums, _mm256_castpd256_pd128(terms));
+    sums = _mm_add_pd(sums, _mm256_extractf128_pd(terms, 1));
+  }
+  even = _mm_cvtsd_f64(sums);
+  odd = _mm_cvtsd_f64(_mm_unpackhi_pd(sums, sums));
+  return i;
+}
+
+bool HaveAvx2() {
+  static const bool have = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return have;
+}
+#endif
+
 // HarmonicAcFactor over energies already found.
 double AcFactorOver(const CHarmonicEnergies& h, double Delta, double m) {
   if (!(h.rms2 > 0) || h.count == 0) return 1;
@@ -353,6 +435,11 @@ double AcFactorOver(const CHarmonicEnergies& h, double Delta, double m) {
   // Two sums side by side: the additions do not wait for each other.
   double even = h.mean2, odd = 0;
   size_t i = 0;
+#if defined(KOLVAR_REFINED_AVX2)
+  if (HaveAvx2())
+    i = SumByFours(table.FactorNodes(), root.data(), h.In2.data(), i, N, Delta, proximity, even,
+                   odd);
+#endif
 #if defined(__SSE2__)
   // The same sums two harmonics at a time, the even one in the low lane and
   // the odd one in the high lane, each lane with the same operations in the
