@@ -256,6 +256,32 @@ TEST(Igse, SineGivesTheTablesLossAndTheEquivalentDutyToo) {
   EXPECT_NEAR(forward, sine, 1e-4 * sine);
 }
 
+TEST(Igse, OneMemoOverManyWorkingPointsGivesTheFiguresOfFreshOnes) {
+  // One caller's memo carried from point to point: within a cell of the
+  // table, into the next flux column, into another frequency row, back to
+  // the first frequency, and at a frequency a point's F·(1 ± 0.1 %) was.
+  CCoreSeries series;
+  std::string text;
+  ASSERT_TRUE(ReadTextFile(std::string(KOLVAR_DATA_DIR) + "/QDVN-TH cores.txt", text).ok());
+  ParseSeriesDatabase(text, series);
+  const CTableLossModel model(series, MaterialFamilyOf("QDVN-TH cores"));
+  struct Point {
+    double F, B, Tc, D;
+  };
+  const Point points[] = {{100, 0.1, 100, 0.45}, {100, 0.1005, 100, 0.3}, {100, 0.2, 80, 0.45},
+                          {170, 0.2, 100, 0.45}, {100, 0.1, 60, 0.2},    {100.1, 0.1, 100, 0.45},
+                          {30, 0.05, 100, 0.4},  {100, 0.1, 100, 0.45}};
+  CSpecificLossMemo memo;
+  for (const Point& c : points) {
+    for (EFluxWaveform wave : {EFluxWaveform::Forward, EFluxWaveform::Sine}) {
+      double kept = 0, fresh = 0;
+      ASSERT_TRUE(model.SpecificLoss(c.F, c.B, c.Tc, wave, c.D, kept, memo)) << c.F << " " << c.B;
+      ASSERT_TRUE(model.SpecificLoss(c.F, c.B, c.Tc, wave, c.D, fresh)) << c.F << " " << c.B;
+      EXPECT_EQ(kept, fresh) << c.F << " " << c.B << " " << c.D;
+    }
+  }
+}
+
 TEST(MaterialFamilies, ByNameWithTheirTemperatureFactors) {
   // The published polynomials ct2·T² − ct1·T + ct0 over their value at
   // 100 °C, and the flat wide-temperature grades.
