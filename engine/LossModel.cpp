@@ -75,11 +75,21 @@ double CosinePowerIntegral(double alpha) {
   return 2 * std::sqrt(physics::kPi) * std::tgamma((alpha + 1) / 2) / std::tgamma(alpha / 2 + 1);
 }
 
+bool CLossModel::SineLossKept(double F, double B, double& p, CCoreLossMemo&) const {
+  return SineLoss(F, B, p);
+}
+
 bool CLossModel::LocalExponents(double F, double B, double& alpha, double& beta) const {
+  CSpecificLossMemo memo;
+  return LocalExponents(F, B, alpha, beta, memo);
+}
+
+bool CLossModel::LocalExponents(double F, double B, double& alpha, double& beta,
+                                CSpecificLossMemo& memo) const {
   double pF1 = 0, pF2 = 0, pB1 = 0, pB2 = 0;
   const double up = 1 + kSlopeStep, down = 1 - kSlopeStep;
-  if (!SineLoss(F * up, B, pF2) || !SineLoss(F * down, B, pF1) || !SineLoss(F, B * up, pB2) ||
-      !SineLoss(F, B * down, pB1)) {
+  if (!SineLossKept(F * up, B, pF2, memo.above) || !SineLossKept(F * down, B, pF1, memo.below) ||
+      !SineLossKept(F, B * up, pB2, memo.atF) || !SineLossKept(F, B * down, pB1, memo.atF)) {
     return false;
   }
   if (!(pF1 > 0 && pF2 > 0 && pB1 > 0 && pB2 > 0)) return false;
@@ -90,12 +100,18 @@ bool CLossModel::LocalExponents(double F, double B, double& alpha, double& beta)
 
 bool CLossModel::SpecificLoss(double F, double B, double Tc, EFluxWaveform wave, double D,
                               double& p) const {
+  CSpecificLossMemo memo;
+  return SpecificLoss(F, B, Tc, wave, D, p, memo);
+}
+
+bool CLossModel::SpecificLoss(double F, double B, double Tc, EFluxWaveform wave, double D,
+                              double& p, CSpecificLossMemo& memo) const {
   double sine = 0;
-  if (!SineLoss(F, B, sine)) return false;
+  if (!SineLossKept(F, B, sine, memo.atF)) return false;
   double result = sine;
   if (wave == EFluxWaveform::Forward) {
     double alpha = 0, beta = 0;
-    if (!LocalExponents(F, B, alpha, beta) || !(D > 0) || !(F > 0) || !(B > 0)) return false;
+    if (!LocalExponents(F, B, alpha, beta, memo) || !(D > 0) || !(F > 0) || !(B > 0)) return false;
     // k from the local Steinmetz law through the working point, k_i from k.
     const double k = sine / (std::pow(F, alpha) * std::pow(B, beta));
     const double ki = k / (std::pow(2 * physics::kPi, alpha - 1) * CosinePowerIntegral(alpha) *
@@ -113,6 +129,11 @@ bool CLossModel::SpecificLoss(double F, double B, double Tc, EFluxWaveform wave,
 bool CTableLossModel::SineLoss(double F, double B, double& p) const {
   double P = 0;
   return table_.CoreLoss(F, B, 0, p, P);
+}
+
+bool CTableLossModel::SineLossKept(double F, double B, double& p, CCoreLossMemo& memo) const {
+  double P = 0;
+  return table_.CoreLoss(F, B, 0, p, P, memo);
 }
 
 double CTableLossModel::TemperatureFactor(double Tc) const {

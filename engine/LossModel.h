@@ -51,6 +51,15 @@ struct CMaterialFamily {
 // a general-purpose MnZn power ferrite for a name it does not know.
 const CMaterialFamily& MaterialFamilyOf(const std::string& series);
 
+// What one caller's loss evaluations keep for its next ones at the same
+// frequencies: at the working frequency F and at F·(1 ± 0.1 %), where the
+// local exponents are taken (for the series' table its interpolation over
+// frequency, CCoreLossMemo). The figures are the same to the last bit with
+// or without it. One memo serves one caller on one model.
+struct CSpecificLossMemo {
+  CCoreLossMemo atF, above, below;
+};
+
 class CLossModel {
  public:
   virtual ~CLossModel() = default;
@@ -58,6 +67,10 @@ class CLossModel {
   // Specific loss for a sinusoidal flux of peak B at F, at the temperature
   // of the data (TableTemperature). False where the data have none.
   virtual bool SineLoss(double F, double B, double& p) const = 0;
+  // The same, keeping in `memo` what the next call at the same F can take
+  // over (the same figures to the last bit). A model that keeps nothing
+  // need not override it.
+  virtual bool SineLossKept(double F, double B, double& p, CCoreLossMemo& memo) const;
   // The loss at Tc over the loss at the data's temperature.
   virtual double TemperatureFactor(double Tc) const = 0;
   virtual double TableTemperature() const { return 100; }
@@ -66,12 +79,18 @@ class CLossModel {
   // β = ∂ln p/∂ln B, by central differences of ±0.1 % in F and B. False
   // where the data have none there.
   bool LocalExponents(double F, double B, double& alpha, double& beta) const;
+  bool LocalExponents(double F, double B, double& alpha, double& beta,
+                      CSpecificLossMemo& memo) const;
 
   // Specific loss at F for a peak flux density B (half the swing) at the
   // core temperature Tc with the waveform `wave` (for Forward, duty D).
   // Forward: iGSE, p = k_i·ΔB^β·2·D·(D·T)^(−α) with k_i from the local k,
   // α, β. False where the data have none or the result is not finite.
   bool SpecificLoss(double F, double B, double Tc, EFluxWaveform wave, double D, double& p) const;
+  // The same, keeping in `memo` what the next evaluation at the same F
+  // takes over.
+  bool SpecificLoss(double F, double B, double Tc, EFluxWaveform wave, double D, double& p,
+                    CSpecificLossMemo& memo) const;
 };
 
 // ∫₀^{2π} |cos θ|^α dθ, in closed form: 2·√π·Γ((α+1)/2) / Γ(α/2 + 1).
@@ -84,6 +103,7 @@ class CTableLossModel : public CLossModel {
   CTableLossModel(const CCoreSeries& series, const CMaterialFamily& family)
       : table_(series), family_(family) {}
   bool SineLoss(double F, double B, double& p) const override;
+  bool SineLossKept(double F, double B, double& p, CCoreLossMemo& memo) const override;
   double TemperatureFactor(double Tc) const override;
   double TableTemperature() const override { return family_.Tref; }
 

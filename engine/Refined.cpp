@@ -2,8 +2,18 @@
 #include "Refined.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__GNUC__) && defined(__x86_64__)
+#define KOLVAR_REFINED_AVX2 1
+#include <immintrin.h>
+#endif
 
 #include "Physics.h"
 #include "Runs.h"
@@ -154,8 +164,8 @@ class CDowellTable {
     // The proximity term from the factor of two layers (2(m² − 1)/3 = 2).
     auto prox = [&](double y) { return y > 0 ? (DowellFactor(y, 2) - skin(y)) / 2 : 0; };
     for (int i = 0; i < kNodes; ++i) {
-      skin_[Index(i)] = skin(std::fabs(at(i)));
-      prox_[Index(i)] = prox(std::fabs(at(i)));
+      factor_[2 * Index(i)] = skin(std::fabs(at(i)));
+      factor_[2 * Index(i) + 1] = prox(std::fabs(at(i)));
     }
     // ∫ F/t³ from each node on, from the end down; beyond it ∫ t/t³ = 1/y.
     const int last = static_cast<int>(kEnd) * kPerUnit + 1;  // the node at y = 20
@@ -191,8 +201,15 @@ class CDowellTable {
   // The factor at Δ ≥ 0 for the proximity weight 2(m² − 1)/3.
   double Factor(double Delta, double proximity) const {
     if (!(Delta < kEnd)) return Delta * (1 + proximity);
-    return Interpolate(skin_, prox_, Delta, proximity);
+    const Weights w = WeightsAt(Delta);
+    const double* g = &factor_[2 * Index(w.k)];
+    return w.w0 * g[0] + w.w1 * g[2] + w.w2 * g[4] + w.w3 * g[6] +
+           proximity * (w.w0 * g[1] + w.w1 * g[3] + w.w2 * g[5] + w.w3 * g[7]);
   }
+
+  // Both terms' nodes side by side, node i's skin term at [2i] and its
+  // proximity term at [2i + 1]: one interpolation reads them together.
+  const double* FactorNodes() const { return factor_.data(); }
 
   // H(y) of the factor for the proximity weight, y ≥ 0.
   double Tail(double y, double proximity) const {
@@ -204,19 +221,29 @@ class CDowellTable {
   using CNodes = std::array<double, kNodes>;
   static size_t Index(int i) { return static_cast<size_t>(i); }
 
-  static double Interpolate(const CNodes& a, const CNodes& b, double y, double proximity) {
+  // The first of the four nodes around y and their Lagrange weights.
+  struct Weights {
+    int k;
+    double w0, w1, w2, w3;
+  };
+  static Weights WeightsAt(double y) {
     const double u = y * kPerUnit;
     const int k = static_cast<int>(u);
     const double t = u - k;
-    const double w0 = -t * (t - 1) * (t - 2) / 6, w1 = (t + 1) * (t - 1) * (t - 2) / 2;
-    const double w2 = -(t + 1) * t * (t - 2) / 2, w3 = (t + 1) * t * (t - 1) / 6;
-    const double* g = &a[Index(k)];
-    const double* h = &b[Index(k)];
-    return w0 * g[0] + w1 * g[1] + w2 * g[2] + w3 * g[3] +
-           proximity * (w0 * h[0] + w1 * h[1] + w2 * h[2] + w3 * h[3]);
+    return {k, -t * (t - 1) * (t - 2) / 6, (t + 1) * (t - 1) * (t - 2) / 2,
+            -(t + 1) * t * (t - 2) / 2, (t + 1) * t * (t - 1) / 6};
   }
 
-  CNodes skin_{}, prox_{}, tailSkin_{}, tailProx_{};
+  static double Interpolate(const CNodes& a, const CNodes& b, double y, double proximity) {
+    const Weights w = WeightsAt(y);
+    const double* g = &a[Index(w.k)];
+    const double* h = &b[Index(w.k)];
+    return w.w0 * g[0] + w.w1 * g[1] + w.w2 * g[2] + w.w3 * g[3] +
+           proximity * (w.w0 * h[0] + w.w1 * h[1] + w.w2 * h[2] + w.w3 * h[3]);
+  }
+
+  alignas(16) std::array<double, 2 * kNodes> factor_{};
+  CNodes tailSkin_{}, tailProx_{};
 };
 
 const CDowellTable& DowellTable() {
@@ -248,55 +275,215 @@ double TailFactor(double Delta, double m, int N) {
 
 // The energies of a pulse current's harmonics one by one, as far as
 // HarmonicAcFactor sums them; they do not depend on the winding's Δ.
+// In2 holds `count` of them; the rest of it is not set.
 struct CHarmonicEnergies {
   double rms2 = 0;   // RMS² of the whole current
   double mean2 = 0;  // the DC part's square
   double summed = 0; // mean2 and the harmonics' RMS² summed one by one
-  std::vector<double> In2;  // In2[n − 1]: RMS² of the n-th harmonic
+  size_t count = 0;
+  std::array<double, kMaxHarmonics> In2;  // In2[n − 1]: RMS² of the n-th harmonic
 };
 
-CHarmonicEnergies HarmonicEnergies(const CPulseCurrent& current) {
-  CHarmonicEnergies h;
-  h.rms2 = current.RmsSquared();
-  if (!(h.rms2 > 0) || !(current.D > 0)) return h;
-  h.mean2 = current.Mean() * current.Mean();
-  h.summed = h.mean2;
+// The energies of `count` pulse currents of one duty, found together: the
+// phase factors e_n and θ_n are the same for all of them, each current's
+// coefficients and its stop as if found alone. Currents of different
+// duties are found one by one.
+void HarmonicEnergies(const CPulseCurrent* currents, size_t count, CHarmonicEnergies* out) {
+  constexpr size_t kMost = 3;
+  bool sameDuty = count <= kMost;
+  for (size_t j = 1; j < count && sameDuty; ++j)
+    sameDuty = std::bit_cast<std::uint64_t>(currents[j].D) ==
+               std::bit_cast<std::uint64_t>(currents[0].D);
+  if (!sameDuty) {
+    for (size_t j = 0; j < count; ++j) HarmonicEnergies(&currents[j], 1, &out[j]);
+    return;
+  }
+  bool open[kMost] = {};
+  double slope[kMost] = {};
+  size_t left = 0;
+  for (size_t j = 0; j < count; ++j) {
+    const CPulseCurrent& current = currents[j];
+    CHarmonicEnergies& h = out[j];
+    h.rms2 = current.RmsSquared();
+    h.mean2 = h.summed = 0;
+    h.count = 0;
+    if (!(h.rms2 > 0) || !(current.D > 0)) continue;
+    h.mean2 = current.Mean() * current.Mean();
+    h.summed = h.mean2;
+    slope[j] = current.b / current.D;
+    open[j] = true;
+    ++left;
+  }
+  if (left == 0) return;
   // c_n = a·(1 − e_n)/(jθ_n) + (b/D)·(e_n·(1 + jθ_n·D) − 1)/θ_n², θ_n = 2πn,
   // with e_n = e^(−jθ_n·D) = e_1^n by repeated multiplication; in real
   // and imaginary parts (e_n = c − js):
   //   Re c_n = a·s/θ + (b/D)·(c + θD·s − 1)/θ²,
   //   Im c_n = a·(c − 1)/θ + (b/D)·(θD·c − s)/θ².
-  const double phase = 2 * kPi * current.D;
+  const double D = currents[0].D;
+  const double phase = 2 * kPi * D;
   const double c1 = std::cos(phase), s1 = std::sin(phase);
-  const double slope = current.b / current.D;
   double c = 1, s = 0;
-  h.In2.reserve(64);
-  for (int n = 1; n <= kMaxHarmonics; ++n) {
+  for (int n = 1; n <= kMaxHarmonics && left > 0; ++n) {
     const double cn = c * c1 - s * s1;
     s = s * c1 + c * s1;
     c = cn;
     const double theta = 2 * kPi * n, inv = 1 / theta;
-    const double thetaD = theta * current.D;
-    const double re = (current.a * s + slope * (c + thetaD * s - 1) * inv) * inv;
-    const double im = (current.a * (c - 1) + slope * (thetaD * c - s) * inv) * inv;
-    const double In2 = 2 * (re * re + im * im);
-    h.In2.push_back(In2);
-    h.summed += In2;
-    if (n >= kMinHarmonics && h.rms2 - h.summed < kHarmonicRest * h.rms2) break;
+    const double thetaD = theta * D;
+    for (size_t j = 0; j < count; ++j) {
+      if (!open[j]) continue;
+      const double a = currents[j].a;
+      const double re = (a * s + slope[j] * (c + thetaD * s - 1) * inv) * inv;
+      const double im = (a * (c - 1) + slope[j] * (thetaD * c - s) * inv) * inv;
+      const double In2 = 2 * (re * re + im * im);
+      CHarmonicEnergies& h = out[j];
+      h.In2[h.count++] = In2;
+      h.summed += In2;
+      if (n >= kMinHarmonics && h.rms2 - h.summed < kHarmonicRest * h.rms2) {
+        open[j] = false;
+        --left;
+      }
+    }
   }
-  return h;
 }
+
+#if defined(KOLVAR_REFINED_AVX2)
+// AcFactorOver's sums four harmonics at a time from the i-th on, on a
+// processor with AVX2 (without fused multiply-adds): each lane computes one
+// factor with the same operations in the same order as
+// CDowellTable::Factor, and the four terms go to the even and the odd sum
+// in the order of the harmonics (the same figures to the last bit). The
+// four harmonics' nodes, [skin, proximity] pairs, are turned into one
+// vector per node and term. Stops at the first four not all within
+// [0, kEnd) and returns where it stopped.
+__attribute__((target("avx2"))) size_t SumByFours(const double* nodes, const double* root,
+                                                  const double* In2, size_t i, size_t N,
+                                                  double Delta, double proximity, double& even,
+                                                  double& odd) {
+  const __m256d delta = _mm256_set1_pd(Delta), perUnit = _mm256_set1_pd(CDowellTable::kPerUnit);
+  const __m256d zero = _mm256_setzero_pd(), end = _mm256_set1_pd(CDowellTable::kEnd);
+  const __m256d one = _mm256_set1_pd(1), two = _mm256_set1_pd(2), six = _mm256_set1_pd(6);
+  const __m256d half = _mm256_set1_pd(0.5), sign = _mm256_set1_pd(-0.0);
+  const __m256d prox = _mm256_set1_pd(proximity);
+  __m128d sums = _mm_set_pd(odd, even);
+  for (; i + 3 < N; i += 4) {
+    const __m256d y = _mm256_mul_pd(delta, _mm256_loadu_pd(root + i));
+    const __m256d inside =
+        _mm256_and_pd(_mm256_cmp_pd(y, zero, _CMP_GE_OQ), _mm256_cmp_pd(y, end, _CMP_LT_OQ));
+    if (_mm256_movemask_pd(inside) != 15) break;
+    const __m256d u = _mm256_mul_pd(y, perUnit);
+    const __m128i k = _mm256_cvttpd_epi32(u);
+    const __m256d t = _mm256_sub_pd(u, _mm256_cvtepi32_pd(k));
+    const __m256d tm1 = _mm256_sub_pd(t, one), tm2 = _mm256_sub_pd(t, two);
+    const __m256d tp1 = _mm256_add_pd(t, one);
+    const __m256d w0 =
+        _mm256_div_pd(_mm256_mul_pd(_mm256_mul_pd(_mm256_xor_pd(t, sign), tm1), tm2), six);
+    const __m256d w1 = _mm256_mul_pd(_mm256_mul_pd(_mm256_mul_pd(tp1, tm1), tm2), half);
+    const __m256d w2 =
+        _mm256_mul_pd(_mm256_mul_pd(_mm256_mul_pd(_mm256_xor_pd(tp1, sign), t), tm2), half);
+    const __m256d w3 = _mm256_div_pd(_mm256_mul_pd(_mm256_mul_pd(tp1, t), tm1), six);
+    alignas(16) int at[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(at), k);
+    // Nodes 0 and 1, then 2 and 3, of each harmonic: [g0 h0 g1 h1], [g2 h2 g3 h3].
+    __m256d G[4], H[4];
+    for (int half2 = 0; half2 < 2; ++half2) {
+      const __m256d a0 = _mm256_loadu_pd(nodes + 2 * at[0] + 4 * half2);
+      const __m256d a1 = _mm256_loadu_pd(nodes + 2 * at[1] + 4 * half2);
+      const __m256d a2 = _mm256_loadu_pd(nodes + 2 * at[2] + 4 * half2);
+      const __m256d a3 = _mm256_loadu_pd(nodes + 2 * at[3] + 4 * half2);
+      const __m256d g01 = _mm256_unpacklo_pd(a0, a1), h01 = _mm256_unpackhi_pd(a0, a1);
+      const __m256d g23 = _mm256_unpacklo_pd(a2, a3), h23 = _mm256_unpackhi_pd(a2, a3);
+      G[2 * half2] = _mm256_permute2f128_pd(g01, g23, 0x20);
+      G[2 * half2 + 1] = _mm256_permute2f128_pd(g01, g23, 0x31);
+      H[2 * half2] = _mm256_permute2f128_pd(h01, h23, 0x20);
+      H[2 * half2 + 1] = _mm256_permute2f128_pd(h01, h23, 0x31);
+    }
+    __m256d g = _mm256_mul_pd(w0, G[0]);
+    g = _mm256_add_pd(g, _mm256_mul_pd(w1, G[1]));
+    g = _mm256_add_pd(g, _mm256_mul_pd(w2, G[2]));
+    g = _mm256_add_pd(g, _mm256_mul_pd(w3, G[3]));
+    __m256d p = _mm256_mul_pd(w0, H[0]);
+    p = _mm256_add_pd(p, _mm256_mul_pd(w1, H[1]));
+    p = _mm256_add_pd(p, _mm256_mul_pd(w2, H[2]));
+    p = _mm256_add_pd(p, _mm256_mul_pd(w3, H[3]));
+    const __m256d factor = _mm256_add_pd(g, _mm256_mul_pd(prox, p));
+    const __m256d terms = _mm256_mul_pd(factor, _mm256_loadu_pd(In2 + i));
+    sums = _mm_add_pd(sums, _mm256_castpd256_pd128(terms));
+    sums = _mm_add_pd(sums, _mm256_extractf128_pd(terms, 1));
+  }
+  even = _mm_cvtsd_f64(sums);
+  odd = _mm_cvtsd_f64(_mm_unpackhi_pd(sums, sums));
+  return i;
+}
+
+bool HaveAvx2() {
+  static const bool have = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return have;
+}
+#endif
 
 // HarmonicAcFactor over energies already found.
 double AcFactorOver(const CHarmonicEnergies& h, double Delta, double m) {
-  if (!(h.rms2 > 0) || h.In2.empty()) return 1;
+  if (!(h.rms2 > 0) || h.count == 0) return 1;
   const CDowellTable& table = DowellTable();
   const double proximity = ProximityWeight(m);
   const std::array<double, kMaxHarmonics>& root = Roots();
-  const size_t N = h.In2.size();
+  const size_t N = h.count;
   // Two sums side by side: the additions do not wait for each other.
   double even = h.mean2, odd = 0;
   size_t i = 0;
+#if defined(KOLVAR_REFINED_AVX2)
+  if (HaveAvx2())
+    i = SumByFours(table.FactorNodes(), root.data(), h.In2.data(), i, N, Delta, proximity, even,
+                   odd);
+#endif
+#if defined(__SSE2__)
+  // The same sums two harmonics at a time, the even one in the low lane and
+  // the odd one in the high lane, each lane with the same operations in the
+  // same order as one factor of CDowellTable::Factor (the same figures to
+  // the last bit); the terms of a harmonic read their skin and proximity
+  // nodes as pairs. Stops at the first pair not both within [0, kEnd).
+  {
+    const double* nodes = table.FactorNodes();
+    const __m128d delta = _mm_set1_pd(Delta), perUnit = _mm_set1_pd(CDowellTable::kPerUnit);
+    const __m128d zero = _mm_setzero_pd(), end = _mm_set1_pd(CDowellTable::kEnd);
+    const __m128d one = _mm_set1_pd(1), two = _mm_set1_pd(2), six = _mm_set1_pd(6);
+    const __m128d half = _mm_set1_pd(0.5), sign = _mm_set1_pd(-0.0);
+    const __m128d prox = _mm_set1_pd(proximity);
+    __m128d sums = _mm_set_pd(odd, even);
+    for (; i + 1 < N; i += 2) {
+      const __m128d y = _mm_mul_pd(delta, _mm_loadu_pd(&root[i]));
+      if (_mm_movemask_pd(_mm_and_pd(_mm_cmpge_pd(y, zero), _mm_cmplt_pd(y, end))) != 3) break;
+      const __m128d u = _mm_mul_pd(y, perUnit);
+      const __m128i k = _mm_cvttpd_epi32(u);
+      const __m128d t = _mm_sub_pd(u, _mm_cvtepi32_pd(k));
+      const __m128d tm1 = _mm_sub_pd(t, one), tm2 = _mm_sub_pd(t, two), tp1 = _mm_add_pd(t, one);
+      // x/2 and x·0.5 are the same double.
+      const __m128d w0 = _mm_div_pd(_mm_mul_pd(_mm_mul_pd(_mm_xor_pd(t, sign), tm1), tm2), six);
+      const __m128d w1 = _mm_mul_pd(_mm_mul_pd(_mm_mul_pd(tp1, tm1), tm2), half);
+      const __m128d w2 = _mm_mul_pd(_mm_mul_pd(_mm_mul_pd(_mm_xor_pd(tp1, sign), t), tm2), half);
+      const __m128d w3 = _mm_div_pd(_mm_mul_pd(_mm_mul_pd(tp1, t), tm1), six);
+      // [skin, proximity] of each harmonic, its weights in both lanes.
+      auto terms = [&](const double* g, auto lane) {
+        __m128d s = _mm_mul_pd(lane(w0), _mm_load_pd(g));
+        s = _mm_add_pd(s, _mm_mul_pd(lane(w1), _mm_load_pd(g + 2)));
+        s = _mm_add_pd(s, _mm_mul_pd(lane(w2), _mm_load_pd(g + 4)));
+        return _mm_add_pd(s, _mm_mul_pd(lane(w3), _mm_load_pd(g + 6)));
+      };
+      const int k0 = _mm_cvtsi128_si32(k), k1 = _mm_cvtsi128_si32(_mm_shuffle_epi32(k, 1));
+      const __m128d a = terms(nodes + 2 * k0, [](__m128d w) { return _mm_unpacklo_pd(w, w); });
+      const __m128d b = terms(nodes + 2 * k1, [](__m128d w) { return _mm_unpackhi_pd(w, w); });
+      const __m128d factor =
+          _mm_add_pd(_mm_unpacklo_pd(a, b), _mm_mul_pd(prox, _mm_unpackhi_pd(a, b)));
+      sums = _mm_add_pd(sums, _mm_mul_pd(factor, _mm_loadu_pd(&h.In2[i])));
+    }
+    even = _mm_cvtsd_f64(sums);
+    odd = _mm_cvtsd_f64(_mm_unpackhi_pd(sums, sums));
+  }
+#endif
   for (; i + 1 < N; i += 2) {
     even += table.Factor(Delta * root[i], proximity) * h.In2[i];
     odd += table.Factor(Delta * root[i + 1], proximity) * h.In2[i + 1];
@@ -310,8 +497,9 @@ double AcFactorOver(const CHarmonicEnergies& h, double Delta, double m) {
 }  // namespace
 
 double HarmonicAcFactor(double Delta, double m, const CPulseCurrent& current, int* harmonics) {
-  const CHarmonicEnergies h = HarmonicEnergies(current);
-  if (harmonics != nullptr) *harmonics = static_cast<int>(h.In2.size());
+  CHarmonicEnergies h;
+  HarmonicEnergies(&current, 1, &h);
+  if (harmonics != nullptr) *harmonics = static_cast<int>(h.count);
   return AcFactorOver(h, Delta, m);
 }
 
@@ -377,6 +565,8 @@ CRefinedOutcome EvaluateRefined(const CRunOutcome& o, const CLossModel& loss,
   const double U1[2] = {r.U1min, r.U1max};
   const double D[2] = {r.kiUmin, r.kiUmax};
   double skinSlope = NAN;  // the last secant slope of the skin rounds
+  // Both lines' core losses are taken at the same frequencies.
+  CSpecificLossMemo lossMemo;
   for (int x = 0; x < 2; ++x) {
     CRefinedLine& line = out.lines[static_cast<size_t>(x)];
     line.U1 = U1[x];
@@ -385,7 +575,7 @@ CRefinedOutcome EvaluateRefined(const CRunOutcome& o, const CLossModel& loss,
     line.Imag = U1[x] * D[x] / (r.L1 * F);
     double p = 0;
     if (!loss.SpecificLoss(F, line.dB / 2, loss.TableTemperature(), EFluxWaveform::Forward, D[x],
-                           p)) {
+                           p, lossMemo)) {
       out.why = "no core loss data at the working point";
       return out;
     }
@@ -406,14 +596,25 @@ CRefinedOutcome EvaluateRefined(const CRunOutcome& o, const CLossModel& loss,
     // The harmonics' energies do not change with the copper's temperature;
     // the outputs' pulses differ only in their height, which the factor
     // does not depend on: they share the energies of a pulse of 1 A.
-    std::array<CHarmonicEnergies, kWindingCount> energies{};
-    const CHarmonicEnergies outputs = HarmonicEnergies({1, 0, D[x]});
+    // All of one duty: found together.
+    CPulseCurrent pulses[3];
+    CHarmonicEnergies found[3];
+    std::array<const CHarmonicEnergies*, kWindingCount> energies{};
+    size_t pulseCount = 0;
+    const CHarmonicEnergies* outputs = nullptr;
     for (int k = 0; k < kWindingCount; ++k) {
       if (!out.windings[static_cast<size_t>(k)].present) continue;
       const bool output = k >= kWindingOutput1 && k <= kWindingOutput3;
-      if (!output)
-        energies[static_cast<size_t>(k)] = HarmonicEnergies(currents[static_cast<size_t>(k)]);
+      if (output && outputs != nullptr) {
+        energies[static_cast<size_t>(k)] = outputs;
+        continue;
+      }
+      pulses[pulseCount] = output ? CPulseCurrent{1, 0, D[x]} : currents[static_cast<size_t>(k)];
+      energies[static_cast<size_t>(k)] = &found[pulseCount];
+      if (output) outputs = &found[pulseCount];
+      ++pulseCount;
     }
+    HarmonicEnergies(pulses, pulseCount, found);
     // The skin depth grows with the copper's resistivity (δ ∝ √ρ), so the
     // factors belong to the winding's temperature: found together with it,
     // from the run's own temperature, in at most kSkinRounds rounds. The
@@ -437,12 +638,10 @@ CRefinedOutcome EvaluateRefined(const CRunOutcome& o, const CLossModel& loss,
         P20[static_cast<size_t>(k)] = 0;
         if (!rw.present) continue;
         const CPulseCurrent& current = currents[static_cast<size_t>(k)];
-        const bool output = k >= kWindingOutput1 && k <= kWindingOutput3;
         const double FR =
             !(current.RmsSquared() > 0)
                 ? 1
-                : AcFactorOver(output ? outputs : energies[static_cast<size_t>(k)],
-                               rw.Delta * stretch, rw.layers);
+                : AcFactorOver(*energies[static_cast<size_t>(k)], rw.Delta * stretch, rw.layers);
         line.FR[static_cast<size_t>(k)] = FR;
         P20[static_cast<size_t>(k)] = rw.Rdc * FR * current.RmsSquared();
         Pcu20 += P20[static_cast<size_t>(k)];

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <complex>
 #include <functional>
+#include <set>
 #include <string>
 
 #include "catalogue/CoreSeries.h"
@@ -115,6 +116,50 @@ TEST(Harmonics, AcFactorOverTheHarmonics) {
   }
 }
 
+TEST(Harmonics, AcFactorSumsTheHarmonicsItCountsAndWeighsTheRest) {
+  // To the last digits the factor is the mean of Dowell's factor over the
+  // harmonics it reports as summed, each by its own energy, and of the
+  // rest weighted by the mean factor beyond the N-th for energies falling
+  // as 1/n²: (N + ½)·∫ F_R(Δ·√x)/x² dx from N + ½, which with
+  // x = (N + ½)/u² is 2·∫₀¹ F_R(Δ·√(N + ½)/u)·u du (midpoint sum). Δ·√n
+  // stays below 20, crosses it within the summed harmonics or is beyond
+  // it from the first; N even and odd.
+  auto dowell = [](double Delta, double m) {
+    // Beyond 40 the layer form's hyperbolic functions overflow; there
+    // F_R = Δ·(2m² + 1)/3 to the last bit.
+    return Delta < 40 ? DowellByLayers(Delta, static_cast<int>(m)) : Delta * (2 * m * m + 1) / 3;
+  };
+  const CPulseCurrent currents[] = {{2, 0, 0.4}, {1.5, 0.4, 0.3}, {0.2, -0.2, 0.45}, {1, 0, 0.1}};
+  std::set<int> counts;
+  for (const CPulseCurrent& current : currents) {
+    for (double Delta : {0.05, 0.85, 3.0, 6.0, 19.5, 25.0}) {
+      for (double m : {1.0, 2.0, 4.0}) {
+        int N = 0;
+        const double factor = HarmonicAcFactor(Delta, m, current, &N);
+        ASSERT_GE(N, 16);
+        counts.insert(N % 2);
+        double weighted = current.Mean() * current.Mean(), summed = weighted;
+        for (int n = 1; n <= N; ++n) {
+          const double In2 = std::pow(current.HarmonicRms(n), 2);
+          weighted += dowell(Delta * std::sqrt(double(n)), m) * In2;
+          summed += In2;
+        }
+        const int steps = 20000;
+        double tail = 0;
+        for (int i = 0; i < steps; ++i) {
+          const double u = (i + 0.5) / steps;
+          tail += 2 * dowell(Delta * std::sqrt(N + 0.5) / u, m) * u / steps;
+        }
+        weighted += tail * std::max(0.0, current.RmsSquared() - summed);
+        const double expected = weighted / current.RmsSquared();
+        EXPECT_NEAR(factor, expected, 1e-7 * expected)
+            << "D " << current.D << " Δ " << Delta << " m " << m << " N " << N;
+      }
+    }
+  }
+  EXPECT_EQ(counts.size(), 2u) << "both an even and an odd number of harmonics";
+}
+
 // A Steinmetz law k·f^α·B^β (kHz, T) with a temperature factor.
 class SteinmetzModel : public CLossModel {
  public:
@@ -209,6 +254,32 @@ TEST(Igse, SineGivesTheTablesLossAndTheEquivalentDutyToo) {
   ASSERT_TRUE(steinmetz.SpecificLoss(80, 0.1, 100, EFluxWaveform::Sine, 0, sine));
   ASSERT_TRUE(steinmetz.SpecificLoss(80, 0.1, 100, EFluxWaveform::Forward, Dstar, forward));
   EXPECT_NEAR(forward, sine, 1e-4 * sine);
+}
+
+TEST(Igse, OneMemoOverManyWorkingPointsGivesTheFiguresOfFreshOnes) {
+  // One caller's memo carried from point to point: within a cell of the
+  // table, into the next flux column, into another frequency row, back to
+  // the first frequency, and at a frequency a point's F·(1 ± 0.1 %) was.
+  CCoreSeries series;
+  std::string text;
+  ASSERT_TRUE(ReadTextFile(std::string(KOLVAR_DATA_DIR) + "/QDVN-TH cores.txt", text).ok());
+  ParseSeriesDatabase(text, series);
+  const CTableLossModel model(series, MaterialFamilyOf("QDVN-TH cores"));
+  struct Point {
+    double F, B, Tc, D;
+  };
+  const Point points[] = {{100, 0.1, 100, 0.45}, {100, 0.1005, 100, 0.3}, {100, 0.2, 80, 0.45},
+                          {170, 0.2, 100, 0.45}, {100, 0.1, 60, 0.2},    {100.1, 0.1, 100, 0.45},
+                          {30, 0.05, 100, 0.4},  {100, 0.1, 100, 0.45}};
+  CSpecificLossMemo memo;
+  for (const Point& c : points) {
+    for (EFluxWaveform wave : {EFluxWaveform::Forward, EFluxWaveform::Sine}) {
+      double kept = 0, fresh = 0;
+      ASSERT_TRUE(model.SpecificLoss(c.F, c.B, c.Tc, wave, c.D, kept, memo)) << c.F << " " << c.B;
+      ASSERT_TRUE(model.SpecificLoss(c.F, c.B, c.Tc, wave, c.D, fresh)) << c.F << " " << c.B;
+      EXPECT_EQ(kept, fresh) << c.F << " " << c.B << " " << c.D;
+    }
+  }
 }
 
 TEST(MaterialFamilies, ByNameWithTheirTemperatureFactors) {
