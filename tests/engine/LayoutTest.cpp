@@ -175,7 +175,7 @@ class LayoutTest : public ::testing::Test {
   int Lay() {
     CRunOutcome out;
     const int code = LayWindings(in, wires, res.run, out);
-    ShowComputedTexts(out, in, res);
+    ShowComputedTexts(out, BuildRunDisplay(out), in, res);
     return code;
   }
 
@@ -517,8 +517,8 @@ TEST_F(LayoutTest, KeptLayoutOnlyForTheSameWindings) {
         EXPECT_EQ((a.*f).computed, (b.*f).computed);
         EXPECT_EQ((a.*f).value, (b.*f).value);
       }
-      EXPECT_EQ(kept.tips.layer[k].computed, freshOut.tips.layer[k].computed);
-      EXPECT_EQ(kept.tips.layer[k].value, freshOut.tips.layer[k].value);
+      EXPECT_EQ(kept.trace.layer[k].computed, freshOut.trace.layer[k].computed);
+      EXPECT_EQ(kept.trace.layer[k].value, freshOut.trace.layer[k].value);
     }
   }
 }
