@@ -85,8 +85,8 @@ void FinalTips(const CRunOutcome& o, std::vector<CTipWrite>& tips) {
     // winding keeps its stem.
     for (int k = 0; k < kWindingCount; ++k) {
       const bool absentOutput = k != kWindingPrimary && k != kWindingDemag && !t.layer[k].computed;
-      tips.push_back({kLayerTips[k], t.layersNotNumbers || absentOutput ? std::string()
-                                                                        : LayerTip(t.layer[k])});
+      tips.push_back({kLayerTips[k],
+                      t.layersNotNumbers || absentOutput ? std::string() : LayerTip(t.layer[k])});
     }
   }
 }
@@ -97,7 +97,8 @@ CRunDisplay BuildRunDisplay(const CRunOutcome& o) {
   CRunDisplay d;
   const CRunTrace& t = o.trace;
   d.notices.reserve(o.notices.size());
-  for (const CNotice& n : o.notices) d.notices.push_back({n.caption, n.text, PointOf(n.moment), n.winding});
+  for (const CNotice& n : o.notices)
+    d.notices.push_back({n.caption, n.text, PointOf(n.moment), n.winding});
   for (int k = 0; k < kWireSpinCount; ++k) {
     if (t.wireSettled[static_cast<size_t>(k)])
       d.spinMoves[static_cast<size_t>(k)] = o.windings[static_cast<size_t>(k)].wire;
