@@ -74,7 +74,7 @@ void ApplyCorrections(const CRunOutcome& o, bool preparation, CDesignInputs& des
 }
 
 void ApplyCorrections(const CRunOutcome& o, CDesignInputs& design) {
-  if (o.prepared) ApplyCorrections(o, true, design);
+  if (o.trace.prepared) ApplyCorrections(o, true, design);
   ApplyCorrections(o, false, design);
 }
 

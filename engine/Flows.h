@@ -82,10 +82,9 @@ struct CCoreChoice {
 CCoreChoice ChooseSmallestCore(int lastCore, CCoreRun run);
 
 // The corrections a run makes to the design it ran on (`o` a run of
-// `design`): those made before its first write of the window
-// (`preparation`), or those of its final state.
+// `design`): those of its preparation (`preparation`), or those of its final state.
 void ApplyCorrections(const CRunOutcome& o, bool preparation, CDesignInputs& design);
-// Both, as the window is left after the run: the preparation's when the run
+// Both, as the design stands after the run: the preparation's when the run
 // got that far, then the final ones.
 void ApplyCorrections(const CRunOutcome& o, CDesignInputs& design);
 

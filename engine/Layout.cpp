@@ -310,7 +310,7 @@ int LayWindings(const CDesignValues& v, int priSec, const CWireTable& wires, CRu
   w[kDemag]   = {Passes(v.w11, 1),       1,     res.iw31, v.d31 != 0,  &res.nl31, nullptr,  nullptr};
   // clang-format on
 
-  // The layer counts of the tooltips: only the windings laid have one.
+  // The layer counts the layout reports: only the windings laid have one.
   CFigure layers[kWindingCount];
   CLayoutMemo::CKey key{priSec, res.OD, res.ID, res.H, {}, {}, {}, {}};
   for (int i = 0; i < kWindingCount; ++i) {
@@ -363,10 +363,10 @@ int LayWindings(const CDesignValues& v, int priSec, const CWireTable& wires, CRu
     if (memo != nullptr) memo->heat.Keep(heat, res);
   }
 
-  CTipFigures& tips = out.tips;
-  tips.layers = true;
-  tips.layersCleared = false;
-  for (int i = 0; i < kWindingCount; ++i) tips.layer[i] = layers[i];
+  CRunTrace& trace = out.trace;
+  trace.layersKnown = true;
+  trace.layersNotNumbers = false;
+  for (int i = 0; i < kWindingCount; ++i) trace.layer[i] = layers[i];
   CFigures& fig = out.figures;
   fig.Pcu = {res.Pcu, true};
   out.windings[kPrimary].P = {res.P11, true};

@@ -2,9 +2,9 @@
 // its status, every figure it computed (flagged "computed by this run"), the
 // layout of each winding on the stack, the corrections it makes to the
 // design's texts and the messages it has for the user, each with the point
-// of the run at which it appears. The runs (engine/Runs.h) return it; the
-// main window formats and shows it, and scripts, sweeps, plots and drawings
-// read it directly.
+// of the run at which it appears, and the run's path (CRunTrace). The runs
+// (engine/Runs.h) return it; the presentation layer formats it for the
+// faces, and scripts, sweeps, plots and drawings read it directly.
 //
 // Units are those of the calculation: mm, mm², kHz, T, A, V, W, °C, mH, Ω
 // (resistances), m (wire lengths). The physics names of the figures (dB,
@@ -48,7 +48,7 @@ struct CWindingOutcome {
   // demagnetising wire other than 0; the primary always).
   bool present = false;
 
-  // Figures, each as the window shows it after the run.
+  // Figures, each as the run left it.
   CFigure w;     // turns
   CFigure d;     // bare wire diameter, mm (a standard wire)
   CFigure n;     // parallel wires
@@ -67,8 +67,6 @@ struct CWindingOutcome {
 
   // The standard wire (index into CWireTable), -1 when the run chose none.
   int wire = -1;
-  // Whether the run moved the wire's diameter spin to `wire`.
-  bool spinSet = false;
 
   // The layout, filled once the layout reached this winding (laid): what a
   // drawing of the cross-section needs.
@@ -81,7 +79,7 @@ struct CWindingOutcome {
   std::vector<double> turnLength;  // length of one turn in each of those layers, mm
 };
 
-// The figures of the design as a whole, each as the window shows it.
+// The figures of the design as a whole, each as the run left it.
 struct CFigures {
   // The core stack.
   CFigure OD, ID, H;  // outer and inner diameter, stack height, mm
@@ -127,9 +125,9 @@ extern const int kWindingFigureNameCount;
 extern const char* const kWindingKeys[kWindingCount];
 
 // A correction of the design: the field with `key` (a key of
-// kDesignFields) gets the text `text`. `preparation`: made before the
-// run's first write of the window (the snapped wires, the core name, a
-// raised temperature limit); the others come with the run's final state.
+// kDesignFields) gets the text `text`. `preparation`: made by the run's
+// preparation (the snapped wires, the core name, a raised temperature
+// limit); the others come with the run's final state.
 struct CCorrection {
   const char* key;
   std::string text;
@@ -138,51 +136,58 @@ struct CCorrection {
   std::string CDesignInputs::*field = nullptr;
 };
 
-// Where in the run a message appears, that is what the window shows behind
-// it.
-enum class ENoticePoint {
-  // Before the run changed anything in the window (a refusal of the
-  // inputs).
-  Start,
-  // After the run selected its core in the core list, before anything
-  // else (a stack figure out of range).
-  CoreSelected,
-  // While the entered wires are matched to the standard wires, in the order
-  // primary, outputs 1..3, demagnetising winding: the core is selected and
-  // the diameter spins of the windings before `winding` are set.
-  WireSnap,
-  // With the run's final state in the window.
-  End,
+// The moment of the run at which a message arises.
+enum class ENoticeMoment {
+  // Before the run did anything (a refusal of the inputs).
+  BeforeRun,
+  // Once the run has its core, before anything else (a stack figure out of
+  // range).
+  CoreChosen,
+  // While the entered wires are snapped to the standard wires, in the order
+  // primary, outputs 1..3, demagnetising winding: the core is chosen and
+  // the wires of the windings before `winding` are snapped.
+  WireSnapped,
+  // At the end of the run.
+  RunEnd,
 };
 
 struct CNotice {
   std::string caption;
   std::string text;
-  ENoticePoint point = ENoticePoint::End;
-  int winding = -1;  // WireSnap: the winding whose wire was replaced
+  ENoticeMoment moment = ENoticeMoment::RunEnd;
+  int winding = -1;  // WireSnapped: the winding whose wire was replaced
 };
 
-// The tooltips' figures as the run last showed them (the tooltips are not
-// emptied at a pass start as the result fields are, so they may lag behind
-// the figures when a run stops).
-struct CTipFigures {
-  bool skin = false;     // skin depth tip (1049) written
-  CFigure skinDiameter;  // 2 δ, mm
-  bool duty = false;     // duty-cycle tip (1051) written
+// The run's path: the events of the calculation and the side figures as
+// the passes last reported them. A pass that stops early leaves the side
+// figures of the pass before it here, so they may lag behind `figures`.
+struct CRunTrace {
+  bool skinDepthKnown = false;  // the skin depth was worked out
+  CFigure skinDiameter;         // 2 δ, mm
+  bool dutyKnown = false;       // the duty cycles of a pass were worked out
   CFigure dutyMin, dutyNom, dutyMax;
-  // Amplitude tips (1057, 1092, 1062): `amplitudesCleared` means the
-  // nominal one was emptied at a pass start and not written again.
-  bool amplitudes = false;
+  // The output amplitudes of a pass: `amplitudesCleared` means a pass
+  // start discarded them and no later pass worked them out again.
+  bool amplitudesKnown = false;
   bool amplitudesCleared = false;
-  bool amplitudesEverCleared = false;  // a pass start emptied them at all
+  bool amplitudesEverCleared = false;  // a pass start discarded them at all
   CFigure amplitude[3][3];             // [output][min, nom, max], V
-  bool densities = false;              // current-density tips (1088, 1084..1086) written
-  CFigure density[4];                  // primary, outputs 1..3, A/mm²
-  bool layers = false;                 // layer tips (1047, 1050, 1052, 1053, 1055) written
-  bool layersCleared = false;          // emptied because a layer count was not a number
+  bool densitiesKnown = false;         // current densities of primary, outputs 1..3
+  CFigure density[4];                  // A/mm²
+  bool layersKnown = false;            // the layout reported its layer counts
+  bool layersNotNumbers = false;       // a layer count was no number
   CFigure layer[kWindingCount];        // computed iff the winding was laid
-  bool inductanceUnit = false;         // the inductance's unit (1082) written
-  bool millihenry = false;             // in mH, else in µH
+  bool inductanceKnown = false;        // the primary inductance was worked out
+  bool inductanceLarge = false;        // at or above the run's millihenry limit
+  // Winding k's wire was settled on the standard wire `windings[k].wire`.
+  std::array<bool, kWindingCount> wireSettled{};
+  // The preparation done: core, skin depth, snapped wires and raised
+  // limits in place before the first pass (the automatic run's later
+  // failures leave that state until the caller goes on).
+  bool prepared = false;
+  // A pass start reset the pass figures at least once: every figure of a
+  // pass stands only as `figures` and `windings` flag it computed.
+  bool figuresReset = false;
 };
 
 enum class ERunKind { Automatic, Optimisation };
@@ -199,20 +204,13 @@ struct CRunOutcome {
   Status refusal;
   // The run got past its input checks and selected its core.
   bool coreSelected = false;
-  // The run wrote its preparation to the window (the automatic run's
-  // later failures leave that state in the window until the caller
-  // writes).
-  bool prepared = false;
-  // The run emptied the result fields of its passes at least once: every
-  // field of a pass shows only what `figures` and `windings` flag computed.
-  bool textsReset = false;
   // How often the automatic run chose the primary's wire: once in every
   // pass that got past the core loss (0 for the optimisation run).
   int primaryWires = 0;
 
   CFigures figures;
   std::array<CWindingOutcome, kWindingCount> windings{};
-  CTipFigures tips;
+  CRunTrace trace;
   std::vector<CCorrection> corrections;
   std::vector<CNotice> notices;
 

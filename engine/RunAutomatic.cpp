@@ -174,7 +174,7 @@ int CAutomaticRun::PassStart() {
   if (v_.d31 != 0) Winding(kWindingDemag).d = {v_.d31, true};
   res_.kiUmin = res_.kiUnom = res_.kiUmax = v_.ki;
   if (int s = SwitchDrop(); s != kGoOn) return s;
-  out_.tips.amplitudesCleared = out_.tips.amplitudesEverCleared = true;
+  out_.trace.amplitudesCleared = out_.trace.amplitudesEverCleared = true;
   if (!CheckPrimaryTurns()) return OutOfRange();
   return kGoOn;
 }
@@ -227,7 +227,7 @@ int CAutomaticRun::OutputWinding(int k) {
   res_.*o.Aw = wires_.copperArea[iw];
   res_.*o.kac = ac_.AcFactor(v_.*o.d, res_.delta);
   W.wire = iw;
-  W.spinSet = true;
+  out_.trace.wireSettled[static_cast<size_t>(k + 1)] = true;
   res_.*o.Acu = n * (res_.*o.Aw) * w2;
   SetText(o.dText, CWireTable::DiameterText(iw));
   SetText(o.nText, n);
@@ -247,7 +247,7 @@ void CAutomaticRun::PrimaryWire(double A) {
   v_.d11 = CWireTable::bareDiameter[res_.iw11];
   res_.Aw11 = wires_.copperArea[res_.iw11];
   W.wire = res_.iw11;
-  W.spinSet = true;
+  out_.trace.wireSettled[kWindingPrimary] = true;
   ++out_.primaryWires;
   res_.Acu11 = v_.n11 * res_.Aw11 * v_.w11;
   SetText(kTextD11, CWireTable::DiameterText(res_.iw11));

@@ -1,7 +1,7 @@
 // The optimisation run: evaluates the user's own primary turns, wires and
 // parallel wires on the selected core stack, in five passes that carry the
 // switch drop and the losses of one pass into the next. Every failure is a
-// notice with the message the window shows.
+// notice with the message for the user.
 #include <cmath>
 #include <string>
 
@@ -25,7 +25,7 @@ class COptimisationRun : public CRun {
   int Run(int selectedCore);
 
  private:
-  // A failure shown with the run's final state in the window.
+  // A failure noticed at the run's end.
   int Fail(int status, const std::string& text);
   // Inputs or figures the run cannot compute on: the refusal is shown with
   // the run's final state and kept in the outcome.
@@ -48,12 +48,12 @@ class COptimisationRun : public CRun {
 };
 
 int COptimisationRun::Fail(int status, const std::string& text) {
-  Notice(text, ENoticePoint::End);
+  Notice(text, ENoticeMoment::RunEnd);
   return status;
 }
 
 int COptimisationRun::Refuse(Status why) {
-  Notice(why.message(), ENoticePoint::End);
+  Notice(why.message(), ENoticeMoment::RunEnd);
   out_.refusal = std::move(why);
   return CalcInputRefused;
 }
@@ -69,11 +69,11 @@ int COptimisationRun::Snap(int k, double& d, TextId msg, ECorrectable text) {
   double standard = CWireTable::bareDiameter[i];
   if (standard != d)
     Notice(kolvar::TextF(msg, {Format("%.3f", d), Format("%.3f", standard)}),
-           ENoticePoint::WireSnap, k);
+           ENoticeMoment::WireSnapped, k);
   d = standard;
   SetText(text, CWireTable::DiameterText(i));
   Winding(k).wire = i;
-  Winding(k).spinSet = true;
+  out_.trace.wireSettled[static_cast<size_t>(k)] = true;
   return i;
 }
 
@@ -82,7 +82,7 @@ bool COptimisationRun::Prepare(int selectedCore) {
   if (!fault.empty()) {
     fig_.OD.computed = fig_.ID.computed = fig_.H.computed = false;
     Status why = RangeRefusal();
-    Notice(why.message(), ENoticePoint::CoreSelected);
+    Notice(why.message(), ENoticeMoment::CoreChosen);
     out_.refusal = std::move(why);
     return false;
   }
@@ -150,7 +150,7 @@ int COptimisationRun::Pass() {
   P.n = {static_cast<double>(v_.n11), true};
   Show(P.kac, res_.kac11);
   res_.kiUmax = res_.kiUnom = res_.kiUmin = v_.ki;
-  out_.tips.amplitudesCleared = out_.tips.amplitudesEverCleared = true;
+  out_.trace.amplitudesCleared = out_.trace.amplitudesEverCleared = true;
 
   OutputsOptimisation();
   PrimaryInductance(0.1);
@@ -181,7 +181,7 @@ int COptimisationRun::Run(int selectedCore) {
   {
     Status why = Refusal(selectedCore);
     if (!why.ok()) {
-      Notice(why.message(), ENoticePoint::Start);
+      Notice(why.message(), ENoticeMoment::BeforeRun);
       out_.refusal = std::move(why);
       return CalcInputRefused;
     }

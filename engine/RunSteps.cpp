@@ -2,7 +2,7 @@
 // stack, the skin depth, the demagnetising wire, the primary currents, the
 // window fill and the efficiency, and the bookkeeping of the outcome.
 //
-// Every figure that the window shows is checked where it is computed: a
+// Every figure that the run reports is checked where it is computed: a
 // run that meets one that is not a number records the quantity in `fault`
 // and stops as a refusal naming it before the figure is shown.
 #include "RunSteps.h"
@@ -141,7 +141,7 @@ void CRun::Finish() {
         {kCorrectable[i].key, std::move(text), preparation, kCorrectable[i].text});
   };
   std::array<std::string, kCorrectableCount> preparedText;
-  if (out_.prepared) {
+  if (out_.trace.prepared) {
     for (int i = 0; i < kCorrectableCount; ++i) {
       const CTextRecipe& prepared = prepared_[static_cast<size_t>(i)];
       if (!prepared.Written()) continue;
@@ -154,7 +154,7 @@ void CRun::Finish() {
     const CTextRecipe& prepared = prepared_[static_cast<size_t>(i)];
     const CTextRecipe& now = texts_[static_cast<size_t>(i)];
     if (!now.Written()) continue;
-    const bool fromPrepared = out_.prepared && prepared.Written();
+    const bool fromPrepared = out_.trace.prepared && prepared.Written();
     if (fromPrepared && now.Same(prepared)) continue;
     std::string text = now.Text();
     if (text != (fromPrepared ? preparedText[static_cast<size_t>(i)] : given(i)))
@@ -165,12 +165,12 @@ void CRun::Finish() {
 }
 
 void CRun::Prepared() {
-  out_.prepared = true;
+  out_.trace.prepared = true;
   prepared_ = texts_;
 }
 
-void CRun::Notice(const std::string& text, ENoticePoint point, int winding) {
-  out_.notices.push_back({kolvar::Text(TextId::MsgCaptionWarning), text, point, winding});
+void CRun::Notice(const std::string& text, ENoticeMoment moment, int winding) {
+  out_.notices.push_back({kolvar::Text(TextId::MsgCaptionWarning), text, moment, winding});
 }
 
 bool CRun::Check(double x, TextId what) {
@@ -221,10 +221,10 @@ bool CRun::CheckLayout() {
     badText = badText || bad(w.l) || bad(w.R, 1000) || bad(w.P) || (k > 0 && bad(w.kac));
   }
   if (badText) return Check(std::nan(""), TextId::RunFaultWinding);
-  if (out_.tips.layers) {
-    for (const CFigure& nl : out_.tips.layer)
+  if (out_.trace.layersKnown) {
+    for (const CFigure& nl : out_.trace.layer)
       if (bad(nl)) {
-        out_.tips.layersCleared = true;
+        out_.trace.layersNotNumbers = true;
         return Check(std::nan(""), TextId::RunFaultWinding);
       }
   }
@@ -266,8 +266,8 @@ void CRun::StackGeometry(int selectedCore) {
 void CRun::SkinDepth() {
   res_.delta = CWireTable::SkinDepth(v_.F);
   fig_.delta = {res_.delta, true};
-  out_.tips.skin = true;
-  out_.tips.skinDiameter = Shown(2 * res_.delta);
+  out_.trace.skinDepthKnown = true;
+  out_.trace.skinDiameter = Shown(2 * res_.delta);
 }
 
 // The entered demagnetising wire snapped to the table (0: no such winding).
@@ -282,7 +282,7 @@ void CRun::DemagWireSnap() {
   double standard = CWireTable::bareDiameter[res_.iw31];
   if (standard != v_.d31)
     Notice(kolvar::TextF(TextId::RunSnapDemag, {Format("%.3f", v_.d31), Format("%.3f", standard)}),
-           ENoticePoint::WireSnap, kWindingDemag);
+           ENoticeMoment::WireSnapped, kWindingDemag);
   v_.d31 = standard;
   res_.Aw31 = wires_.copperArea[res_.iw31];
   SetText(kTextD31, CWireTable::DiameterText(res_.iw31));
@@ -299,7 +299,7 @@ void CRun::AcSupply() {
 // The figures that a pass shows anew; the stack and the unit of the
 // inductance stay.
 void CRun::EmptyPassTexts() {
-  out_.textsReset = true;
+  out_.trace.figuresReset = true;
   for (CFigure CFigures::*f :
        {&CFigures::dB, &CFigures::Pgab, &CFigures::Pout, &CFigures::L11, &CFigures::Imag,
         &CFigures::I1max, &CFigures::I1dc, &CFigures::Iac, &CFigures::kfill, &CFigures::Pcu,
@@ -361,23 +361,23 @@ void CRun::OutputsOptimisation() {
 }
 
 // The primary turns, the inductance with its unit (millihenry from
-// `unitLimit` mH up) and the amplitude tooltips.
+// `unitLimit` mH up) and the output amplitudes.
 void CRun::PrimaryInductance(double unitLimit) {
   double w1 = v_.w11;
   Show(Winding(kWindingPrimary).w, w1);
   res_.L1 = res_.muF * kMu0 * (w1 * w1) * res_.Aestack / res_.le;
   Check(res_.L1, TextId::RunFaultL1);
-  out_.tips.inductanceUnit = true;
-  out_.tips.millihenry = res_.L1 >= unitLimit;
-  if (out_.tips.millihenry) {
+  out_.trace.inductanceKnown = true;
+  out_.trace.inductanceLarge = res_.L1 >= unitLimit;
+  if (out_.trace.inductanceLarge) {
     Show(fig_.L11, res_.L1);
   } else {
     fig_.L11 = {res_.L1, Shown(1000 * res_.L1).computed};
   }
-  out_.tips.amplitudes = true;
-  out_.tips.amplitudesCleared = false;
+  out_.trace.amplitudesKnown = true;
+  out_.trace.amplitudesCleared = false;
   for (int k = 0; k < 3; ++k)
-    for (int level = 0; level < 3; ++level) out_.tips.amplitude[k][level] = amplitude[k][level];
+    for (int level = 0; level < 3; ++level) out_.trace.amplitude[k][level] = amplitude[k][level];
 }
 
 // The working flux swing and the core loss at half of it; false when the
@@ -394,8 +394,8 @@ bool CRun::CoreLossAtWork() {
 }
 
 void CRun::DutyAndLoad() {
-  CTipFigures& t = out_.tips;
-  t.duty = true;
+  CRunTrace& t = out_.trace;
+  t.dutyKnown = true;
   t.dutyMin = Shown(res_.kiUmin);
   t.dutyNom = Shown(res_.kiUnom);
   t.dutyMax = Shown(res_.kiUmax);
@@ -454,8 +454,8 @@ void CRun::WindowFill() {
 }
 
 void CRun::DensityTips() {
-  out_.tips.densities = true;
-  for (int k = 0; k < 4; ++k) out_.tips.density[k] = Winding(k).J;
+  out_.trace.densitiesKnown = true;
+  for (int k = 0; k < 4; ++k) out_.trace.density[k] = Winding(k).J;
 }
 
 // Efficiency and, with mains supply, the largest mains current. Without any

@@ -3,7 +3,7 @@
 // face is engine/Runs.h.
 //
 // A run works on its own copy of the design and of the working values; it
-// records what the window would show as flagged figures in the outcome, and
+// records its results as flagged figures in the outcome, and
 // its corrections as the difference between the design's texts before and
 // after (RunAutomatic.cpp, RunOptimisation.cpp).
 #pragma once
@@ -157,7 +157,7 @@ class CRun {
   bool Check(double x, TextId what);
   // True iff the primary turns are a number within kMaxPrimaryTurns.
   bool CheckPrimaryTurns();
-  // `x` as a figure the window shows; not computed (and a fault) when it
+  // `x` as a figure of the outcome; not computed (and a fault) when it
   // is not a number, so that no result shows "nan" or "inf".
   CFigure Shown(double x);
   void Show(CFigure& f, double x) { f = Shown(x); }
@@ -174,8 +174,9 @@ class CRun {
   // run (the skin depth is set before the first choice and stays).
   int ChooseWire(double a);
 
-  void Notice(const std::string& text, ENoticePoint point, int winding = -1);
-  // The run writes its preparation to the window.
+  void Notice(const std::string& text, ENoticeMoment moment, int winding = -1);
+  // The preparation is done: its corrections stand apart from the final
+  // ones, and the trace records it.
   void Prepared();
 
   // Steps shared by both runs (RunSteps.cpp).

@@ -11,17 +11,6 @@ namespace kolvar {
 
 namespace {
 
-// A figure in a printf format; empty when the run did not compute it.
-std::string Fig(const char* fmt, const CFigure& f, double scale = 1) {
-  return f.computed ? Format(fmt, f.value * scale) : std::string();
-}
-
-// A figure in a printf format inside a text of the table (%1 the figure);
-// empty when the run did not compute it.
-std::string Unit(TextId text, const char* fmt, const CFigure& f) {
-  return f.computed ? TextF(text, {Format(fmt, f.value)}) : std::string();
-}
-
 // A result field that shows one figure of the design.
 struct CDesignText {
   int id;
@@ -110,22 +99,6 @@ constexpr CInputText kInputTexts[] = {
     {layout::kResultWires[3], kWindingOutput3, &CWindingOutcome::n, &CDesignInputs::n23},
 };
 
-// The current-density tips lie over the parallel wires (primary, outputs
-// 1..3); the layer tips, by winding, over the turns and the demagnetising wire.
-constexpr int kLayerTips[kWindingCount] = {layout::kResultTurns[0], layout::kResultTurns[1],
-                                           layout::kResultTurns[2], layout::kResultTurns[3],
-                                           layout::kResultWire[4]};
-
-struct CAmplitudeTip {
-  int tool;
-  TextId stem;
-};
-constexpr CAmplitudeTip kAmplitudeTips[3] = {
-    {layout::kResultUmin[0], TextId::ResultAmplitudeUmin},
-    {layout::kResultUnom[0], TextId::ResultAmplitudeUnom},
-    {layout::kResultUmax[0], TextId::ResultAmplitudeUmax},
-};
-
 void StackTexts(const CRunOutcome& o, const CCoreSeries& series, int core, int stek,
                 CDesignResults& res) {
   const CFigures& f = o.figures;
@@ -141,12 +114,6 @@ void StackTexts(const CRunOutcome& o, const CCoreSeries& series, int core, int s
                                    " x " + Format("%.1f", f.H.value);
 }
 
-void SkinTip(const CRunOutcome& o, CDesignResults& res) {
-  if (o.tips.skin)
-    res.Tip(layout::kResultWire[0]) = Text(TextId::ResultSkinDiameter) +
-                                      Unit(TextId::ResultMillimetres, "%.3f", o.tips.skinDiameter);
-}
-
 // The result fields that a pass of a run fills anew.
 constexpr int kPassTextRanges[][2] = {{layout::kResultPgab, layout::kResultUmin[2]},
                                       {layout::kResultUmax[0], layout::kResultResistance[0]},
@@ -156,7 +123,8 @@ constexpr int kPassTextRanges[][2] = {{layout::kResultPgab, layout::kResultUmin[
                                       {layout::kResultI1ac, layout::kResultI1ac},
                                       {layout::kResultUmax[1], layout::kResultUmax[2]}};
 
-void ComputedTexts(const CRunOutcome& o, const CDesignInputs& in, CDesignResults& res) {
+void ComputedTexts(const CRunOutcome& o, const CRunDisplay& d, const CDesignInputs& in,
+                   CDesignResults& res) {
   const CFigures& f = o.figures;
   auto set = [&](int id, const CFigure& figure, const char* format, double scale) {
     if (figure.computed) res.Text(id) = Format(format, figure.value * scale);
@@ -169,7 +137,7 @@ void ComputedTexts(const CRunOutcome& o, const CDesignInputs& in, CDesignResults
       res.Text(t.id) = in.*t.text;
   }
   // The primary inductance in its unit.
-  if (o.tips.millihenry) {
+  if (d.millihenry) {
     set(layout::kResultL11, f.L11, "%.3f", 1);
   } else {
     set(layout::kResultL11, f.L11, "%.1f", 1000);
@@ -179,50 +147,9 @@ void ComputedTexts(const CRunOutcome& o, const CDesignInputs& in, CDesignResults
     res.Text(layout::kResultOutline) = Format("%.1f x %.1f", f.Dt.value, f.Ht.value);
 }
 
-void Tips(const CRunOutcome& o, CDesignResults& res) {
-  const CTipFigures& t = o.tips;
-  SkinTip(o, res);
-  if (t.duty) {
-    res.Tip(layout::kResultWire[1]) = std::string(Text(TextId::ResultDutyTip)) +
-                                      Fig("%.5f", t.dutyMin) + "  " + Fig("%.5f", t.dutyNom) +
-                                      "  " + Fig("%.5f", t.dutyMax);
-  }
-  if (t.amplitudes) {
-    for (int level = 0; level < 3; ++level) {
-      std::string amplitude[3];
-      for (int k = 0; k < 3; ++k) {
-        // The automatic run shows output 2 with two decimals and its unit.
-        const bool fine = o.kind == ERunKind::Automatic && k == 1;
-        amplitude[k] = fine ? Unit(TextId::ResultVolts, "%.2f", t.amplitude[k][level])
-                            : Fig("%.1f", t.amplitude[k][level]);
-      }
-      res.Tip(kAmplitudeTips[level].tool) = Text(kAmplitudeTips[level].stem) + amplitude[0] +
-                                            "    2. " + amplitude[1] + "    3. " + amplitude[2];
-    }
-  }
-  // A pass start empties the nominal amplitude tip and the two tips beside
-  // it that the window never registered (kept in the record only).
-  if (t.amplitudesCleared) res.Tip(layout::kResultUnom[0]).clear();
-  if (t.amplitudesEverCleared) {
-    res.Tip(layout::kResultUnom[1]).clear();
-    res.Tip(layout::kResultUnom[2]).clear();
-  }
-  if (t.densities) {
-    for (int k = 0; k < 4; ++k)
-      res.Tip(layout::kResultWires[k]) = Unit(TextId::ResultDensityTip, "%.3f", t.density[k]);
-  }
-  if (t.layers) {
-    // An absent output shows nothing; the tip of an absent demagnetising
-    // winding keeps its stem.
-    for (int k = 0; k < kWindingCount; ++k) {
-      const bool absentOutput = k != kWindingPrimary && k != kWindingDemag && !t.layer[k].computed;
-      res.Tip(kLayerTips[k]) =
-          t.layersCleared || absentOutput ? std::string() : LayerTip(t.layer[k]);
-    }
-  }
-  if (t.inductanceUnit)
-    res.Text(layout::kResultL11Unit) =
-        Text(t.millihenry ? TextId::ResultMillihenry : TextId::ResultMicrohenry);
+
+void WriteTips(const std::vector<CTipWrite>& tips, CDesignResults& res) {
+  for (const CTipWrite& t : tips) res.Tip(t.tool) = t.text;
 }
 
 }  // namespace
@@ -239,32 +166,44 @@ const char* InCurrentLanguage(const char* russian) {
   return russian;
 }
 
+std::string FigureText(const char* fmt, const CFigure& f) {
+  return f.computed ? Format(fmt, f.value) : std::string();
+}
+
+std::string FigureInText(TextId text, const char* fmt, const CFigure& f) {
+  return f.computed ? TextF(text, {Format(fmt, f.value)}) : std::string();
+}
+
 std::string LayerTip(const CFigure& nl) {
   return nl.computed ? TextF(TextId::ResultLayersTip, {Format("%.3f", nl.value)})
                      : std::string(Text(TextId::ResultLayersStem));
 }
 
-void ShowPreparedTexts(const CRunOutcome& o, const CCoreSeries& series, int core, int stek,
-                       CDesignResults& res) {
+void ShowPreparedTexts(const CRunOutcome& o, const CRunDisplay& d, const CCoreSeries& series,
+                       int core, int stek, CDesignResults& res) {
   StackTexts(o, series, core, stek, res);
   res.Text(layout::kResultWire[4]).clear();
-  if (o.kind == ERunKind::Optimisation) SkinTip(o, res);
+  WriteTips(d.preparedTips, res);
 }
 
-void ShowFinalTexts(const CRunOutcome& o, const CCoreSeries& series, int core,
-                    const CDesignInputs& in, CDesignResults& res) {
+void ShowFinalTexts(const CRunOutcome& o, const CRunDisplay& d, const CCoreSeries& series,
+                    int core, const CDesignInputs& in, CDesignResults& res) {
   // The preparation's write showed the stack and emptied layout::kResultWire[4] already.
-  if (o.coreSelected && !o.prepared) StackTexts(o, series, core, in.v.stek, res);
-  if (o.textsReset) {
+  if (o.coreSelected && !d.preparationWritten) StackTexts(o, series, core, in.v.stek, res);
+  if (d.passFieldsEmptied) {
     for (const auto& r : kPassTextRanges)
       for (int id = r[0]; id <= r[1]; ++id) res.Text(id).clear();
   }
-  ShowComputedTexts(o, in, res);
+  ShowComputedTexts(o, d, in, res);
 }
 
-void ShowComputedTexts(const CRunOutcome& o, const CDesignInputs& in, CDesignResults& res) {
-  ComputedTexts(o, in, res);
-  Tips(o, res);
+void ShowComputedTexts(const CRunOutcome& o, const CRunDisplay& d, const CDesignInputs& in,
+                       CDesignResults& res) {
+  ComputedTexts(o, d, in, res);
+  WriteTips(d.tips, res);
+  if (d.inductanceUnitWritten)
+    res.Text(layout::kResultL11Unit) =
+        Text(d.millihenry ? TextId::ResultMillihenry : TextId::ResultMicrohenry);
 }
 
 }  // namespace kolvar

@@ -12,6 +12,8 @@
 #include "design/DesignInputs.h"
 #include "engine/Outcome.h"
 #include "engine/Results.h"
+#include "presentation/RunDisplay.h"
+#include "text/Text.h"
 
 namespace kolvar {
 
@@ -47,25 +49,32 @@ struct CDesignResults {
 // the stack label and sizes, the emptied demagnetising wire, and (in the
 // optimisation run) the skin-depth tip; the rest stays as it was.
 // `core` is the run's core of `series`, `stek` the stack's cores.
-void ShowPreparedTexts(const CRunOutcome& o, const CCoreSeries& series, int core, int stek,
-                       CDesignResults& res);
+void ShowPreparedTexts(const CRunOutcome& o, const CRunDisplay& d, const CCoreSeries& series,
+                       int core, int stek, CDesignResults& res);
 
 // Every text and tooltip of the run's final state, from the outcome and
 // the corrected design `in` (whose wire and count texts the window shows):
 // a field of a pass that the run did not compute is empty, fields and
 // tooltips the run never reached stay as they were. REQUIRES: the texts of
 // a prepared run's preparation already shown (ShowPreparedTexts).
-void ShowFinalTexts(const CRunOutcome& o, const CCoreSeries& series, int core,
-                    const CDesignInputs& in, CDesignResults& res);
+void ShowFinalTexts(const CRunOutcome& o, const CRunDisplay& d, const CCoreSeries& series,
+                    int core, const CDesignInputs& in, CDesignResults& res);
 
 // The texts of the figures that the run computed and the tooltips it
-// wrote; every other text stays as it was.
-void ShowComputedTexts(const CRunOutcome& o, const CDesignInputs& in, CDesignResults& res);
+// wrote (`d`, the run's display); every other text stays as it was.
+void ShowComputedTexts(const CRunOutcome& o, const CRunDisplay& d, const CDesignInputs& in,
+                       CDesignResults& res);
 
 // The current language's text of an entry of the layouts' constant tables,
 // which hold the Russian table's own strings (RussianText): the id whose
 // Russian string it is; an empty text as it is.
 const char* InCurrentLanguage(const char* russian);
+
+// A figure in a printf format; empty when the run did not compute it.
+std::string FigureText(const char* fmt, const CFigure& f);
+// A figure in a printf format inside a text of the table (%1 the figure);
+// empty when the run did not compute it.
+std::string FigureInText(TextId text, const char* fmt, const CFigure& f);
 
 // The layer-count tooltip text of a winding laid in `nl` layers; `laid`
 // false gives the bare stem.

@@ -8,16 +8,16 @@ namespace kolvar {
 
 namespace {
 
-void ShowNotices(const CRunOutcome& o, ENoticePoint point, int winding, IRunView& view) {
-  for (const CNotice& n : o.notices) {
-    if (n.point == point && (point != ENoticePoint::WireSnap || n.winding == winding))
+void ShowNotices(const CRunDisplay& d, EWindowPoint point, int winding, IRunView& view) {
+  for (const CDisplayNotice& n : d.notices) {
+    if (n.point == point && (point != EWindowPoint::WireSnap || n.winding == winding))
       view.ShowMessage(n.text, n.caption);
   }
 }
 
-void SetSpin(const CRunOutcome& o, int k, IRunView& view) {
-  const CWindingOutcome& w = o.windings[static_cast<size_t>(k)];
-  if (w.spinSet) view.SetSpinPos(layout::kSpinWire[k], w.wire);
+void SetSpin(const CRunDisplay& d, int k, IRunView& view) {
+  const int pos = d.spinMoves[static_cast<size_t>(k)];
+  if (pos >= 0) view.SetSpinPos(layout::kSpinWire[k], pos);
 }
 
 }  // namespace
@@ -25,18 +25,19 @@ void SetSpin(const CRunOutcome& o, int k, IRunView& view) {
 void PresentRun(const CRunOutcome& o, const CCoreSeries& series, int core, CDesignInputs& inputs,
                 CDesignResults& results, IRunView& view) {
   const bool optimisation = o.kind == ERunKind::Optimisation;
-  ShowNotices(o, ENoticePoint::Start, -1, view);
+  const CRunDisplay d = BuildRunDisplay(o);
+  ShowNotices(d, EWindowPoint::Start, -1, view);
   if (o.coreSelected) view.SelectCoreEntry(series.cores[static_cast<size_t>(core)].name);
-  ShowNotices(o, ENoticePoint::CoreSelected, -1, view);
+  ShowNotices(d, EWindowPoint::CoreSelected, -1, view);
   // The optimisation run sets each spin as it matches the wire; the
   // automatic run only in its passes, after its preparation.
   for (int k = 0; k < kWindingCount; ++k) {
-    ShowNotices(o, ENoticePoint::WireSnap, k, view);
-    if (optimisation && k < 4) SetSpin(o, k, view);
+    ShowNotices(d, EWindowPoint::WireSnap, k, view);
+    if (optimisation && k < kWireSpinCount) SetSpin(d, k, view);
   }
-  if (o.prepared) {
+  if (d.preparationWritten) {
     ApplyCorrections(o, true, inputs);
-    ShowPreparedTexts(o, series, core, o.values.stek, results);
+    ShowPreparedTexts(o, d, series, core, o.values.stek, results);
     view.WriteControls();
   }
 
@@ -44,15 +45,15 @@ void PresentRun(const CRunOutcome& o, const CCoreSeries& series, int core, CDesi
   inputs.v = o.values;
   results.run = o.run;
   if (!o.refusal.ok()) results.refusal = o.refusal.message();
-  ShowFinalTexts(o, series, core, inputs, results);
+  ShowFinalTexts(o, d, series, core, inputs, results);
   if (!optimisation) {
-    for (int k = 0; k < 4; ++k) SetSpin(o, k, view);
+    for (int k = 0; k < kWireSpinCount; ++k) SetSpin(d, k, view);
     if (o.status == CalcSwitchDropTooLarge) view.WriteControls();
     return;
   }
-  if (!o.prepared) return;
+  if (!d.preparationWritten) return;
   view.WriteControls();
-  ShowNotices(o, ENoticePoint::End, -1, view);
+  ShowNotices(d, EWindowPoint::End, -1, view);
   // A run that went through, or one whose winding did not fit, marks the
   // figures it shows over their limits.
   if (o.status == CalcOk || LayoutFailed(o.status)) view.DrawLimitWarnings(o);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "presentation/ResultTexts.h"
+#include "presentation/RunDisplay.h"
 #include "catalogue/CoreSeries.h"
 #include "design/DesignInputs.h"
 #include "engine/Outcome.h"

@@ -90,7 +90,7 @@ std::string Difference(const CRunOutcome& a, const CRunOutcome& b) {
       return "correction " + std::string(a.corrections[i].key);
   if (a.notices.size() != b.notices.size()) return "notices";
   for (size_t i = 0; i < a.notices.size(); ++i)
-    if (a.notices[i].text != b.notices[i].text || a.notices[i].point != b.notices[i].point)
+    if (a.notices[i].text != b.notices[i].text || a.notices[i].moment != b.notices[i].moment)
       return "notice " + std::to_string(i);
   return "";
 }

@@ -4,7 +4,7 @@
 A second, plain model of the transformer calculation, written from the
 physics of the design rules (standard wires, Steinmetz-type loss grid,
 layer-by-layer toroid winding, automatic and optimisation runs) and not from
-the C++ engine. It runs the cases of RunsTest.cpp on the same fixture series
+the C++ engine. It runs the cases of tests/presentation/RunReplayTest.cpp on the same fixture series
 and writes what every case must show to
 tests/fixtures/engine/runs_expected.inc:
 
