@@ -1,5 +1,6 @@
 #include "explorer/SweepRows.h"
 
+#include <charconv>
 #include <cmath>
 #include <utility>
 
@@ -10,34 +11,48 @@
 namespace kolvar::explorer {
 namespace {
 
-// The figure columns with their formats: the window's precision plus two.
+// The figure columns with their decimals: the window's precision plus two.
 struct FigureColumn {
   const char* name;
   double CPointFigures::*value;
-  const char* format;
+  int decimals;
 };
 constexpr FigureColumn kFigures[] = {
-    {"dB", &CPointFigures::dB, "%.5f"},       {"Pfe", &CPointFigures::Pfe, "%.5f"},
-    {"Pcu", &CPointFigures::Pcu, "%.5f"},     {"Ptot", &CPointFigures::Ptot, "%.5f"},
-    {"dT", &CPointFigures::dT, "%.3f"},       {"Tt", &CPointFigures::Tt, "%.3f"},
-    {"eta", &CPointFigures::eta, "%.6f"},     {"kfill", &CPointFigures::kfill, "%.5f"},
+    {"dB", &CPointFigures::dB, 5},   {"Pfe", &CPointFigures::Pfe, 5}, {"Pcu", &CPointFigures::Pcu, 5},
+    {"Ptot", &CPointFigures::Ptot, 5}, {"dT", &CPointFigures::dT, 3},   {"Tt", &CPointFigures::Tt, 3},
+    {"eta", &CPointFigures::eta, 6}, {"kfill", &CPointFigures::kfill, 5},
 };
 
 // The refined columns, after the run's own.
 struct RefinedColumn {
   const char* name;
   double CPointRefined::*value;
-  const char* format;
+  int decimals;
 };
 constexpr RefinedColumn kRefined[] = {
-    {"Tt_refined", &CPointRefined::Tt, "%.3f"},     {"Ptot_refined", &CPointRefined::Ptot, "%.5f"},
-    {"Pcu_refined", &CPointRefined::Pcu, "%.5f"},   {"Pfe_refined", &CPointRefined::Pfe, "%.5f"},
-    {"Bstart_refined", &CPointRefined::Bstart, "%.5f"},
+    {"Tt_refined", &CPointRefined::Tt, 3},   {"Ptot_refined", &CPointRefined::Ptot, 5},
+    {"Pcu_refined", &CPointRefined::Pcu, 5}, {"Pfe_refined", &CPointRefined::Pfe, 5},
+    {"Bstart_refined", &CPointRefined::Bstart, 5},
 };
 constexpr const char* kRefinedMarks = "marks_refined";
 
-std::string Figure(double x, const char* format) {
-  return std::isfinite(x) ? Format(format, x) : std::string();
+// A figure with `decimals` digits after the point, as printf's "%.*f"
+// writes it (std::to_chars with a precision is defined to give printf's
+// digits, and it never looks at the locale); empty when not finite. A row
+// holds a dozen figures, and formatting them through printf cost a sweep
+// point about a fifth of its run.
+std::string Figure(double x, int decimals) {
+  if (!std::isfinite(x)) return std::string();
+  char buf[400];  // the longest double in fixed notation with 6 decimals fits
+  const std::to_chars_result r =
+      std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed, decimals);
+  if (r.ec != std::errc()) return Format("%.*f", decimals, x);
+  return std::string(buf, r.ptr);
+}
+
+std::string WholeText(int n) {
+  char buf[16];
+  return std::string(buf, std::to_chars(buf, buf + sizeof buf, n).ptr);
 }
 
 std::string Joined(const std::vector<std::string>& cells, RowFormat format) {
@@ -64,14 +79,14 @@ std::vector<std::string> RowCells(const std::vector<std::string>& keys,
                                   bool refined) {
   std::vector<std::string> cells;
   for (size_t k = 0; k < keys.size(); ++k) cells.push_back(ValueText(keys[k], values[k]));
-  cells.push_back(outcome.status == kNothingRun ? std::string() : Format("%i", outcome.status));
+  cells.push_back(outcome.status == kNothingRun ? std::string() : WholeText(outcome.status));
   cells.push_back(outcome.marks);
-  for (const FigureColumn& f : kFigures) cells.push_back(Figure(outcome.figures.*f.value, f.format));
+  for (const FigureColumn& f : kFigures) cells.push_back(Figure(outcome.figures.*f.value, f.decimals));
   cells.push_back(outcome.core);
-  cells.push_back(Figure(outcome.figures.w11, "%.0f"));
+  cells.push_back(Figure(outcome.figures.w11, 0));
   cells.push_back(outcome.message);
   if (refined) {
-    for (const RefinedColumn& f : kRefined) cells.push_back(Figure(outcome.refined.*f.value, f.format));
+    for (const RefinedColumn& f : kRefined) cells.push_back(Figure(outcome.refined.*f.value, f.decimals));
     cells.push_back(outcome.refined.marks);
   }
   return cells;
