@@ -3,9 +3,10 @@
 with a Cyrillic letter: every text the program shows lives in the tables
 of text/ (ru.def, en.def). Comments may be Russian; character and string
 literals are read as C++ lexes them (escapes, adjacent literals, raw
-strings). PENDING lists the files whose texts are still to move to the
-tables; a file leaves the list when it is moved, and the check then guards
-it. Prints the remaining count of literals in the pending files."""
+strings). FIXTURES lists the sources outside tests/ that make test data,
+not texts the program shows (the bench's generated catalogue fills its
+comments with Russian words, as a maker's file would); they may hold
+Cyrillic literals. Prints how many literals the fixtures hold."""
 
 import os
 import re
@@ -13,7 +14,7 @@ import sys
 
 CYRILLIC = re.compile('[\u0400-\u04FF]')
 
-PENDING = {
+FIXTURES = {
     "bench/BenchCatalogue.cpp",
 }
 
@@ -63,7 +64,7 @@ def literals(src):
 
 def main():
     root = sys.argv[1] if len(sys.argv) > 1 else '.'
-    found, pending, stale = [], 0, []
+    found, inFixtures, stale = [], 0, []
     seen = set()
     for folder, dirs, files in os.walk(root):
         rel_folder = os.path.relpath(folder, root)
@@ -76,9 +77,9 @@ def main():
             rel = os.path.normpath(os.path.join(rel_folder, name))
             with open(os.path.join(folder, name), encoding='utf-8') as f:
                 hits = [(line, text) for line, text in literals(f.read()) if CYRILLIC.search(text)]
-            if rel in PENDING:
+            if rel in FIXTURES:
                 seen.add(rel)
-                pending += len(hits)
+                inFixtures += len(hits)
                 if not hits:
                     stale.append(rel)
             else:
@@ -86,10 +87,10 @@ def main():
     for rel, line, text in found:
         print(f'{rel}:{line}: a Cyrillic string literal: "{text}" (its text belongs in text/ru.def)')
     for rel in stale:
-        print(f'note: {rel} has no Cyrillic literal left: take it off the pending list')
-    for rel in sorted(PENDING - seen):
-        print(f'note: {rel} is on the pending list but not in the tree')
-    print(f'{pending} Cyrillic literals remain in {len(PENDING) - len(stale)} files still to be moved')
+        print(f'note: {rel} has no Cyrillic literal left: take it off the fixtures list')
+    for rel in sorted(FIXTURES - seen):
+        print(f'note: {rel} is on the fixtures list but not in the tree')
+    print(f'{inFixtures} Cyrillic literals in {len(FIXTURES) - len(stale)} fixture sources')
     return 1 if found else 0
 
 
