@@ -164,23 +164,37 @@ Status CDesignSession::LoadSeries(const std::string& name, ISessionView& view) {
     return read;
   }
   Clear(layout::kListCore, view);
-  // The same text read into the very tables its last reading left gives
-  // those tables again: a design loaded in the series it names is not
-  // read twice.
-  if (!(haveParsed_ && text == databaseText_ && series == parsedSeries_)) {
-    databaseText_ = std::move(text);
+  // A text read before into the same tables gives what it gave then; the
+  // same text read into the very tables its reading left gives those tables
+  // again (a design loaded in the series it names is not read twice).
+  int kept = -1;
+  for (int i = 0; i < parsedCount_ && kept < 0; ++i) {
+    const CParsedDatabase& p = parsed_[static_cast<size_t>(i)];
+    if (p.text == text && (series == p.before || series == p.after)) kept = i;
+  }
+  if (kept < 0) {
+    // The newest reading goes first; the oldest of two is forgotten.
+    parsed_[1] = std::move(parsed_[0]);
+    parsedCount_ = std::min(parsedCount_ + 1, 2);
+    CParsedDatabase& p = parsed_[0];
+    p.text = std::move(text);
+    p.before = series;
+    p.warnings.clear();
     if (readEarly && series == early.before) {
       series = std::move(early.series);
-      parsedStatus_ = early.parsed;
-      parsedWarnings_ = std::move(early.warnings);
+      p.status = early.parsed;
+      p.warnings = std::move(early.warnings);
     } else {
-      parsedStatus_ = ParseSeriesDatabase(databaseText_, series, &parsedWarnings_);
+      p.status = ParseSeriesDatabase(p.text, series, &p.warnings);
     }
-    parsedSeries_ = series;
-    haveParsed_ = true;
+    p.after = series;
+    kept = 0;
+  } else {
+    series = parsed_[static_cast<size_t>(kept)].after;
   }
-  const std::vector<std::string>& warnings = parsedWarnings_;
-  const Status loaded = parsedStatus_.InFile(file);
+  const CParsedDatabase& reading = parsed_[static_cast<size_t>(kept)];
+  const std::vector<std::string>& warnings = reading.warnings;
+  const Status loaded = reading.status.InFile(file);
   for (int i = 0; i <= series.lastCore; ++i)
     Append(layout::kListCore, series.cores[static_cast<size_t>(i)].name, view);
   // No core is selected until a flow selects one.

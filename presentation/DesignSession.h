@@ -232,13 +232,20 @@ class CDesignSession {
   std::vector<CLimitMark> marks_;
   ISeriesReadAhead* readAhead_ = nullptr;  // until the first LoadSeries
   std::string seriesListText_;             // "Cores series.txt" as read last
-  std::string databaseText_;               // the series database as read last
-  // What reading databaseText_ made of `series` and told, for LoadSeries
-  // to know a reading it has already done.
-  bool haveParsed_ = false;
-  CCoreSeries parsedSeries_;
-  Status parsedStatus_;
-  std::vector<std::string> parsedWarnings_;
+  // The last two readings of a series database: the text read, the tables
+  // the reading started from and what it made of them and told, so that
+  // LoadSeries knows a reading it has already done (a design loaded in the
+  // series it names, a user going back to the series before). A reading
+  // depends on the text and on the tables it reads into, and on nothing else.
+  struct CParsedDatabase {
+    std::string text;
+    CCoreSeries before;
+    CCoreSeries after;
+    Status status;
+    std::vector<std::string> warnings;
+  };
+  std::array<CParsedDatabase, 2> parsed_{};
+  int parsedCount_ = 0;  // readings kept, at most 2, the newest first
   // Whether the figures of the last run decide the flows' red marking: an
   // automatic run on a selected core.
   bool marksOfLastRun_ = false;

@@ -635,8 +635,9 @@ TEST(MainWindowSeries, LoadSeriesReportsAMissingOrUnsafeDatabaseAndKeepsTheOldOn
 // A series loaded again is read as if for the first time: the same tables
 // and list, the same messages in the same order, whether the text and the
 // tables are still those of the last reading (which the window need not
-// read again), the file has changed since, or the tables were changed in
-// between.
+// read again), the file has changed since, the tables were changed in
+// between, or the user goes back and forth between two series (the window
+// keeps both readings).
 TEST(MainWindowSeries, LoadingASeriesAgainGivesWhatReadingItAgainGives) {
   ProgramFolder folder;
   folder.WriteText("Cores series.txt", "series1 = QDVN-TH cores\n");
@@ -649,12 +650,15 @@ TEST(MainWindowSeries, LoadingASeriesAgainGivesWhatReadingItAgainGives) {
   CKolvarDlg dlg(factory, true, false);
   auto w = factory.Open(CKolvarDlg::Template(), dlg);
 
-  auto loadAndCompare = [&](const std::string& text, const char* what) {
+  auto loadAndCompare = [&](const std::string& text, const char* what,
+                            const std::string& name = "QDVT") {
     SCOPED_TRACE(what);
     CCoreSeries expected = dlg.series;
-    const Status read = ParseSeriesDatabase(Cp1251ToUtf8(text), expected).InFile("QDVT.txt");
+    std::vector<std::string> warnings;
+    const Status read =
+        ParseSeriesDatabase(Cp1251ToUtf8(text), expected, &warnings).InFile(name + ".txt");
     factory.ClearMessages();
-    const Status loaded = dlg.LoadSeries("QDVT");
+    const Status loaded = dlg.LoadSeries(name);
     EXPECT_EQ(loaded.kind(), read.kind());
     EXPECT_EQ(loaded.key(), read.key());
     EXPECT_EQ(loaded.message(), read.message());
@@ -678,6 +682,29 @@ TEST(MainWindowSeries, LoadingASeriesAgainGivesWhatReadingItAgainGives) {
   dlg.series.cores[0].Ae = 1;
   loadAndCompare(changed, "the tables changed in between");
   EXPECT_EQ(dlg.series.cores[0].Ae, 6);
+
+  // The other series lacks tmax: what it keeps of the tables before it
+  // depends on which series came before.
+  const std::string other = "[QDVU-1]\r\nAe = 7\r\nro = 4\r\ndB = 0,25";
+  folder.WriteBytes("QDVU.txt", other);
+  const auto otherFirst = loadAndCompare(other, "the other series", "QDVU");
+  EXPECT_EQ(dlg.series.tmax, 90);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    loadAndCompare(changed, "back to the first");
+    EXPECT_EQ(Entries(*w, 1002), (std::vector<std::string>{"QDVT-2"}));
+    EXPECT_EQ(loadAndCompare(other, "and to the other again", "QDVU"), otherFirst);
+    EXPECT_EQ(Entries(*w, 1002), (std::vector<std::string>{"QDVU-1"}));
+  }
+  // The other series read over tables changed since its last reading:
+  // what it lacks stays as the tables now have it.
+  dlg.series.tmax = 55;
+  loadAndCompare(other, "the other over changed tables", "QDVU");
+  EXPECT_EQ(dlg.series.tmax, 55);
+  // The first series changed on disk while the other was shown.
+  folder.WriteBytes("QDVT.txt", partial);
+  EXPECT_EQ(loadAndCompare(partial, "the first changed meanwhile"), first);
+  EXPECT_EQ(dlg.series.tmax, 55);
 }
 
 TEST(MainWindowExit, ButtonEscAndCloseBoxWriteTheStateFile) {
